@@ -1,0 +1,339 @@
+#include "PointSynthesizer.h"
+
+#include "model/SamplerSoundPointLoader.h"
+
+PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
+    : playHeadSource (std::move (playHead))
+{
+    outputGain.reset (outputRampSamples);
+    outputGain.setCurrentAndTargetValue (0.0f);
+    monolithFormatManager.registerBasicFormats();
+    loader = std::make_unique<SamplerSoundPointLoader> (*this);
+
+    notePoints.reserve (64);
+    singlePoint.reserve (1);
+
+    createVoices();
+
+    if (layers.isEmpty())
+    {
+        auto* layer = new SoundLayer (this, juce::String ("Layer 1"));
+        settings.preset.appendChild (layer->state, nullptr);
+        layers.add (layer);
+    }
+}
+
+PointSynthesizer::~PointSynthesizer()
+{
+    loader->stopThread (-1);
+    clearVoices();
+    layers.clear();
+}
+
+void PointSynthesizer::createVoices()
+{
+    const juce::ScopedLock sl (lock);
+    clearVoices();
+
+    for (int i = 0; i < numPedalVoices; ++i)
+        addVoice (new VoicePoint (*this, true));
+
+    for (int i = 0; i < numNoteVoices; ++i)
+        addVoice (new VoicePoint (*this, false));
+
+    shouldStealNotes = true;
+}
+
+bool PointSynthesizer::acceptsChannel (int midiChannel) const noexcept
+{
+    const auto wanted = settings.midiChannel.get();
+    return wanted == 0 || wanted == midiChannel;
+}
+
+juce::uint32 PointSynthesizer::getRenderedMillis() const noexcept
+{
+    return sampleRate > 0.0 ? (juce::uint32) ((double) sampleClock * 1000.0 / sampleRate) : 0;
+}
+
+void PointSynthesizer::handleMidiEvent (const juce::MidiMessage& message)
+{
+    keyboardState.processNextMidiEvent (message);
+    Synthesizer::handleMidiEvent (message);
+}
+
+void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float velocity)
+{
+    if (! acceptsChannel (midiChannel))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    // Layers are searched with the shifted note; players are tuned to the played one.
+    const int lookupNote = midiNoteNumber - settings.toneShift.get();
+
+    notePoints.clear();
+
+    for (auto* layer : layers)
+    {
+        const auto trigger = layer->trigger.get();
+
+        if (trigger == SoundLayer::none)
+            continue;
+
+        if (trigger == SoundLayer::noteOnSingle)
+        {
+            bool instanceSounding = false;
+            for (auto* voice : voices)
+                instanceSounding = instanceSounding || static_cast<VoicePoint*> (voice)->holdsUnreleasedPlayerOf (layer);
+
+            if (instanceSounding)
+                continue;
+
+            if (auto point = layer->findPoint (midiChannel, lookupNote, velocity))
+            {
+                singlePoint.clear();
+                singlePoint.push_back (point);
+                auto* voice = findFreeVoice (point.get(), midiChannel, midiNoteNumber, shouldStealNotes);
+                startVoiceWithPoints (static_cast<VoicePoint*> (voice), singlePoint, midiChannel, midiNoteNumber, velocity);
+                singlePoint.clear();
+            }
+
+            continue;
+        }
+
+        auto point = layer->findPoint (midiChannel, lookupNote, velocity);
+        if (point == nullptr)
+            continue;
+
+        if (trigger == SoundLayer::noteOff || trigger == SoundLayer::noteOffNoSustain)
+        {
+            // Only the newest voice of a key keeps a pending release sound.
+            for (auto* voice : voices)
+                if (voice->currentlyPlayingNote == midiNoteNumber && voice->isPlayingChannel (midiChannel))
+                    static_cast<VoicePoint*> (voice)->cancelPendingPlayersOf (layer);
+        }
+
+        notePoints.push_back (std::move (point));
+    }
+
+    if (! notePoints.empty())
+    {
+        auto* voice = findFreeVoice (notePoints.front().get(), midiChannel, midiNoteNumber, shouldStealNotes);
+        startVoiceWithPoints (static_cast<VoicePoint*> (voice), notePoints, midiChannel, midiNoteNumber, velocity);
+    }
+
+    notePoints.clear();
+}
+
+void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vector<SoundPoint::Ptr>& points,
+                                             int midiChannel, int midiNoteNumber, float velocity)
+{
+    if (voice == nullptr || points.empty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    if (voice->isVoiceActive())
+        voice->releaseNote (voice->currentlyPlayingNote, false, false);
+
+    const bool validChannel = midiChannel >= 1 && midiChannel <= 16;
+
+    voice->currentlyPlayingNote = midiNoteNumber;
+    voice->currentPlayingMidiChannel = midiChannel;
+    voice->noteOnTime = ++noteOnCounter;
+    voice->keyIsDown = true;
+    voice->sostenutoPedalDown = false;
+    voice->sustainPedalDown = validChannel && sustainPedalsDown[(size_t) midiChannel];
+
+    const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
+
+    for (auto& point : points)
+        voice->startNote (midiNoteNumber, velocity, point.get(), wheel);
+}
+
+void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool allowTailOff)
+{
+    if (! acceptsChannel (midiChannel))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    const bool pedalDown = midiChannel >= 1 && midiChannel <= 16 && sustainPedalsDown[(size_t) midiChannel];
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<VoicePoint*> (v);
+
+        if (voice->currentlyPlayingNote != midiNoteNumber || ! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        for (auto& point : voice->points)
+        {
+            if (point->layer != nullptr && point->layer->trigger.get() == SoundLayer::noteOnSingle)
+                break; // single-instance voices ignore note-off
+
+            if (point->appliesToNote (midiNoteNumber) && point->appliesToChannel (midiChannel))
+            {
+                voice->keyIsDown = false;
+
+                if (! pedalDown)
+                    voice->releaseNote (midiNoteNumber, allowTailOff, false);
+
+                break; // releasing again for further points changes nothing
+            }
+        }
+    }
+}
+
+void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
+{
+    if (! acceptsChannel (midiChannel) || midiChannel < 1 || midiChannel > 16)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    const auto bit = (size_t) midiChannel;
+
+    const auto playPedalLayers = [this, midiChannel] (SoundLayer::LayerTrigger trigger, int voiceIndex)
+    {
+        for (auto* layer : layers)
+        {
+            if (layer->trigger.get() != trigger || layer->points.isEmpty())
+                continue;
+
+            notePoints.clear();
+            for (auto* point : layer->points)
+                notePoints.push_back (point);
+
+            startVoiceWithPoints (getPointVoice (voiceIndex), notePoints, midiChannel, 0, 1.0f);
+            notePoints.clear();
+        }
+    };
+
+    if (isDown)
+    {
+        if (sustainPedalsDown[bit])
+            return;
+
+        sustainPedalsDown.set (bit);
+
+        for (auto* voice : voices)
+            if (voice->isPlayingChannel (midiChannel) && voice->keyIsDown)
+                voice->sustainPedalDown = true;
+
+        playPedalLayers (SoundLayer::sustainOn, pedalDownVoiceIndex);
+        getPointVoice (pedalUpVoiceIndex)->stopNote (1.0f, false);
+        return;
+    }
+
+    if (! sustainPedalsDown[bit])
+        return;
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<VoicePoint*> (v);
+        if (! voice->isPlayingChannel (midiChannel))
+            continue;
+
+        voice->sustainPedalDown = false;
+
+        const auto note = voice->currentlyPlayingNote;
+        const bool keyHeld = juce::isPositiveAndBelow (note, 128) && keyboardState.isNoteOn (midiChannel, note);
+
+        if (! keyHeld && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
+            voice->releaseNote (note, true, true);
+    }
+
+    playPedalLayers (SoundLayer::sustainOff, pedalUpVoiceIndex);
+    sustainPedalsDown.reset (bit);
+}
+
+void PointSynthesizer::releaseSingleInstancesIfAlone()
+{
+    const juce::ScopedLock sl (lock);
+
+    for (auto* voice : voices)
+        if (voice->isVoiceActive() && static_cast<VoicePoint*> (voice)->holdsPlayerOtherThanSingleInstance())
+            return;
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<VoicePoint*> (v);
+        if (voice->isVoiceActive())
+            voice->releaseNote (voice->currentlyPlayingNote, true, false);
+    }
+}
+
+void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
+                                        int startSample, int numSamples)
+{
+    {
+        // A mapping load holds this lock; never wait for it here: the block stays silent instead.
+        const juce::ScopedTryLock tryLock (loadLock);
+
+        if (tryLock.isLocked())
+            processBlock (outputAudio, inputMidi, startSample, numSamples);
+        else
+            sampleClock += numSamples;
+    }
+
+    applyOutputLevel (outputAudio, startSample, numSamples);
+}
+
+void PointSynthesizer::applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    auto target = settings.outputVolume.get();
+    if (! std::isfinite (target))
+        target = 0.0f;
+    target = juce::jmin (target, 24.0f); // restored state can hold anything; never amplify without bound
+
+    if (! (target == outputGain.getTargetValue()))
+        outputGain.setTargetValue (target);
+
+    const bool cleared = buffer.hasBeenCleared();
+    const int numChannels = buffer.getNumChannels();
+
+    if (! outputGain.isSmoothing())
+    {
+        const auto factor = InstrumentSettings::decibelsToGain (outputGain.getCurrentValue());
+
+        if (cleared || (factor == 1.0f))
+            return;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            if (factor == 0.0f)
+                juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, startSample), numSamples);
+            else
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, startSample), factor, numSamples);
+        }
+
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto factor = InstrumentSettings::decibelsToGain (outputGain.getNextValue());
+
+        if (cleared || (factor == 1.0f))
+            continue;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* sample = buffer.getWritePointer (ch, startSample + i);
+            *sample = factor == 0.0f ? 0.0f : *sample * factor;
+        }
+    }
+}
+
+juce::String PointSynthesizer::getMonolithPath() const
+{
+    const juce::SpinLock::ScopedLockType sl (monolithPathLock);
+    return monolithPath;
+}
+
+void PointSynthesizer::setLoadingProgress (float progress, bool notify)
+{
+    loadingProgress.store (progress, std::memory_order_relaxed);
+
+    if (notify)
+        sendChangeMessage();
+}

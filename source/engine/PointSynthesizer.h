@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Synthesizer.h"
+#include "VoicePoint.h"
+#include "model/InstrumentSettings.h"
+#include "model/MappingEntry.h"
+#include "model/SoundLayer.h"
+
+#include <functional>
+
+class SamplerSoundPointLoader;
+
+/** The instrument's synthesizer: the instrument tree (settings and layers), 2 pedal voices and
+    64 note voices, the sample loader and the render lock that shields rendering from mapping
+    loads. Change messages announce loading progress. */
+class PointSynthesizer : public Synthesizer, public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int numNoteVoices = 64;
+    static constexpr int numPedalVoices = 2;
+    static constexpr int outputRampSamples = 2000;
+
+    /** The play-head source gives the host's play head (tempo) while rendering; it may be empty. */
+    explicit PointSynthesizer (std::function<juce::AudioPlayHead*()> playHeadSource = {});
+    ~PointSynthesizer() override;
+
+    void noteOn (int midiChannel, int midiNoteNumber, float velocity) override;
+    void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
+    void handleSustainPedal (int midiChannel, bool isDown) override;
+    void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
+                          int startSample, int numSamples) override;
+    void handleMidiEvent (const juce::MidiMessage& message) override;
+
+    void startVoiceWithPoints (VoicePoint* voice, const std::vector<SoundPoint::Ptr>& points, int midiChannel,
+                               int midiNoteNumber, float velocity);
+
+    /** Rebuilds the 66 voices: the two pedal voices first, then the note voices. */
+    void createVoices();
+
+    VoicePoint* getPointVoice (int index) const noexcept { return static_cast<VoicePoint*> (voices[index]); }
+
+    /** Releases every voice when nothing but single-instance sounds remains. */
+    void releaseSingleInstancesIfAlone();
+
+    /** Milliseconds of output rendered so far; the clock for how long a key was held, so that
+        offline renders time release sounds like real-time playback. */
+    juce::uint32 getRenderedMillis() const noexcept;
+
+    juce::AudioPlayHead* getPlayHead() const { return playHeadSource ? playHeadSource() : nullptr; }
+
+    /** Replaces the instrument with a mapping and starts loading its samples. Message thread. */
+    void loadMapping (MappingEntry entry);
+
+    /** Reads the whole monolith into `monolithBuffer`. Loader thread. */
+    void loadMonolith (const juce::String& path);
+
+    /** Current mapping's monolith path; read by the loader. */
+    juce::String getMonolithPath() const;
+
+    float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
+    void setLoadingProgress (float progress, bool notify);
+
+    InstrumentSettings settings;
+    juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
+    juce::MidiKeyboardState keyboardState;
+    const int pedalDownVoiceIndex = 0;
+    const int pedalUpVoiceIndex = 1;
+    juce::uint32 noteOnCounter = 0;
+    juce::CriticalSection loadLock;
+    juce::SmoothedValue<float> outputGain;
+
+    std::atomic<float> loadingProgress { 0.0f };
+    juce::ValueTree mappingTree;
+    juce::AudioFormatManager monolithFormatManager;
+    std::unique_ptr<juce::AudioBuffer<float>> monolithBuffer;
+    std::unique_ptr<SamplerSoundPointLoader> loader;
+
+private:
+    void applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void rebuildLayersFromPreset();
+    bool acceptsChannel (int midiChannel) const noexcept;
+
+    std::function<juce::AudioPlayHead*()> playHeadSource;
+    juce::String monolithPath;
+    mutable juce::SpinLock monolithPathLock;
+    std::vector<SoundPoint::Ptr> notePoints;
+    std::vector<SoundPoint::Ptr> singlePoint;
+
+    JUCE_DECLARE_NON_COPYABLE (PointSynthesizer)
+};

@@ -1,0 +1,354 @@
+#include "SamplerSoundPlayer.h"
+
+#include "PointSynthesizer.h"
+
+namespace
+{
+bool isNoteOnTrigger (SoundLayer::LayerTrigger t) noexcept
+{
+    return t == SoundLayer::noteOn || t == SoundLayer::noteOnSingle;
+}
+} // namespace
+
+SamplerSoundPlayer::SamplerSoundPlayer (SamplerSoundPoint& p, VoicePoint& v)
+    : SoundPlayer (&p, v), samplerPoint (p)
+{
+    captureRegion();
+    smoothedGain.setCurrentAndTargetValue (0.0f);
+    compressAmount.setCurrentAndTargetValue (0.0f);
+    position = getStartPosition (1.0);
+
+    const auto rms = samplerPoint.rmsLevel;
+    // A silent sample would make the gain infinite; it has nothing to normalise.
+    normalisingGain = rms > 0.0f && std::isfinite (rms) ? 0.01f / rms : 0.0f;
+}
+
+void SamplerSoundPlayer::captureRegion() noexcept
+{
+    if (! samplerPoint.isLoaded())
+        return;
+
+    data = samplerPoint.sample;
+    const int available = data != nullptr && data->buffer.getNumChannels() > 0
+                              ? juce::jmin (samplerPoint.numLoadedSamples, data->buffer.getNumSamples())
+                              : 0;
+
+    // Reads never leave the loaded data, whatever the mapping's region says.
+    regionEnd = juce::jlimit (0, available, samplerPoint.endSample.get());
+    regionStart = juce::jlimit (0, regionEnd, samplerPoint.startSample.get());
+}
+
+double SamplerSoundPlayer::outputRate() const noexcept
+{
+    return voice->currentSampleRate > 0.0 ? voice->currentSampleRate : 44100.0;
+}
+
+float SamplerSoundPlayer::targetGain() const noexcept
+{
+    const auto* layer = samplerPoint.layer;
+    const float layerLevel = layer != nullptr ? layer->gain.get() * layer->levelFactor.load (std::memory_order_relaxed) : 1.0f;
+    return layerLevel * samplerPoint.gain.get() * normalisingGain;
+}
+
+void SamplerSoundPlayer::startNote (int note, float velocity, int)
+{
+    if (! samplerPoint.isLoaded())
+        return;
+
+    isStarted = true;
+    startPlayback (note, samplerPoint.shouldUseVelocity.get() ? velocity : 1.0f);
+}
+
+void SamplerSoundPlayer::startDeferred (int note, float velocity, bool allowTailOff)
+{
+    startNote (note, velocity, 0);
+
+    const auto trigger = getTrigger();
+    if (reverseType != ReverseType::off && (trigger == SoundLayer::noteOff || trigger == SoundLayer::noteOffNoSustain))
+        finish(); // reversed playback has no release sounds
+}
+
+double SamplerSoundPlayer::getPitchRatio (double noteValue) const
+{
+    const auto& settings = voice->synth.settings;
+    const int root = juce::jmax (samplerPoint.rootMidiNote.get(), 0);
+
+    const double n = samplerPoint.shouldRepitch.get()
+                         ? samplerPoint.detuneCents.get() * 0.01 + noteValue + settings.detuneCents.get() * 0.01
+                         : (double) root;
+
+    auto ratio = std::pow (2.0, (n - root) / 12.0) * samplerPoint.sourceSampleRate.get() / outputRate();
+
+    if (reverseType != ReverseType::off && isNoteOnTrigger (getTrigger()))
+        ratio = -ratio;
+
+    return ratio;
+}
+
+double SamplerSoundPlayer::getBentPitchRatio() const
+{
+    const int wheel = voice->pitchWheelPosition;
+    const double bend = wheel == 8192 ? 0.0 : ((double) wheel / 16383.0 - 0.5) * 2.0;
+    const auto ratio = getPitchRatio (voice->synth.settings.pitchBendRange.get() * bend + noteNumber);
+    return directionFlipped ? -ratio : ratio;
+}
+
+double SamplerSoundPlayer::getStartPosition (double ratio)
+{
+    const auto& settings = voice->synth.settings;
+    const auto rate = (double) samplerPoint.sourceSampleRate.get();
+    const double base = (double) (int) (regionStart + settings.sampleOffset.get() * rate);
+    double start = base;
+
+    if (isNoteOnTrigger (getTrigger()))
+    {
+        playHead = voice->synth.getPlayHead();
+
+        int bpm = 120;
+        if (playHead != nullptr)
+            if (const auto info = playHead->getPosition())
+                if (const auto hostBpm = info->getBpm())
+                    bpm = (int) *hostBpm != 0 ? (int) *hostBpm : 120;
+
+        const double lead = -rate * ratio;
+        const double beat = 60.0 / bpm * settings.reverseSampleLengthBpm.get() * lead;
+
+        switch (reverseType)
+        {
+            case ReverseType::time: start = base + lead * settings.reverseSampleLength.get(); break;
+            case ReverseType::note: start = base + beat; break;
+            case ReverseType::dotted: start = base + beat * 1.5; break;
+            case ReverseType::triplet: start = base + beat * 1.3333334; break;
+            case ReverseType::off:
+            default: break;
+        }
+    }
+
+    return juce::jmin (start, (double) regionEnd - 1.0);
+}
+
+void SamplerSoundPlayer::startPlayback (int note, float velocity)
+{
+    const auto& settings = voice->synth.settings;
+    const auto rate = samplerPoint.sourceSampleRate.get();
+
+    if (rate <= 0 || regionEnd <= regionStart)
+    {
+        finish(); // no rate or no frames: nothing can be played
+        return;
+    }
+
+    loopMode = samplerPoint.loopMode.get();
+    reverseType = settings.reverseSamplers.get();
+    pitchRatio = getPitchRatio (note);
+    position = getStartPosition (pitchRatio);
+    startPosition = (int) (rate * settings.sampleOffset.get() + regionStart);
+
+    smoothedGain.reset (1000);
+    smoothedGain.setCurrentAndTargetValue (targetGain());
+
+    noteNumber = note;
+    fadeIn = 0.0f;
+    fadeOut = 1.0f;
+    levelFollower = 0.0f;
+    followerPrimed = false;
+
+    const auto velocityFactor = 1.0f - (1.0f - velocity) * settings.velocitySensitivity.get();
+    velocityGainLeft = velocityGainRight = velocityFactor;
+
+    // Loop points are positions in the source: seconds times the source rate.
+    const auto offset = settings.sampleOffset.get();
+    const int s = regionStart, e = regionEnd;
+
+    auto end = (int) ((offset + samplerPoint.loopEnd.get()) * (float) rate);
+    end = end < s ? s : juce::jmin (end, juce::jmax (s, e));
+    loopEndPosition = (float) end;
+
+    auto start = (int) ((offset + samplerPoint.loopStart.get()) * (float) rate);
+    start = start < s ? s : juce::jmin (start, juce::jmax (s, (int) (loopEndPosition - 1000.0f)));
+    loopStartPosition = (float) start;
+
+    compressAmount.reset ((int) (outputRate() * 0.02));
+    compressAmount.setCurrentAndTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
+                                                                             : settings.forwardCompressVoices.get());
+}
+
+float SamplerSoundPlayer::readSample (const float* channelData, double p, double r) const noexcept
+{
+    const double lo = regionStart, hi = regionEnd - 1;
+
+    const auto interpolate = [&] (double x) noexcept
+    {
+        x = juce::jlimit (lo, hi, x);
+        const int i = (int) x;
+        const int j = juce::jmin (i + 1, regionEnd - 1);
+        const auto f = (float) (x - i);
+        return channelData[i] + f * (channelData[j] - channelData[i]);
+    };
+
+    const auto value = interpolate (p);
+
+    if (loopMode == LoopMode::loopOff)
+        return value;
+
+    const double g = std::abs (r) * samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get();
+    const double h = juce::jmax (g, 1.0);
+    const bool pingPong = loopMode == LoopMode::loopPingPong;
+
+    if (r > 0.0 && p > loopEndPosition - g)
+    {
+        const double d = loopEndPosition - p;
+        const auto partner = interpolate (pingPong ? loopEndPosition + d : loopStartPosition - d);
+        const auto w = (float) juce::jlimit (0.0, 1.0, (p - (loopEndPosition - g)) / h);
+        return partner * w + value * (1.0f - w);
+    }
+
+    if (r < 0.0 && p < loopStartPosition + g)
+    {
+        const double d = p - loopStartPosition;
+        const auto partner = interpolate (pingPong ? loopStartPosition - d : loopEndPosition + d);
+        const auto w = (float) juce::jlimit (0.0, 1.0, 1.0 - d / h);
+        return partner * w + value * (1.0f - w);
+    }
+
+    return value;
+}
+
+float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
+{
+    const float* first = data->buffer.getReadPointer (0);
+    const int window = juce::jmax (1, (int) (followerWindowSeconds * outputRate()));
+
+    if (! followerPrimed)
+    {
+        levelFollower = 0.0f;
+        for (int i = 0; i < window; ++i)
+            levelFollower += (std::abs (readSample (first, position + i * r, r)) - levelFollower) / (float) window;
+        followerPrimed = true;
+    }
+    else
+    {
+        const auto ahead = std::abs (readSample (first, position + window * r, r));
+        levelFollower += (ahead - levelFollower) / (float) window;
+    }
+
+    const auto rms = samplerPoint.rmsLevel;
+    if (! (rms > 0.0f))
+        return 1.0f;
+
+    const float h = levelFollower > 0.0f ? rms / levelFollower : maxCompressionRatio;
+
+    return h > 1.0f ? 1.0f + (juce::jmin (h, maxCompressionRatio) - 1.0f) * amount
+                    : 1.0f - (1.0f - juce::jmax (h, 1.0f / maxCompressionRatio)) * amount;
+}
+
+void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int)
+{
+    if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
+        return;
+
+    const auto& settings = voice->synth.settings;
+    const auto& source = data->buffer;
+    const float* left = source.getReadPointer (0);
+    const float* right = source.getNumChannels() > 1 ? source.getReadPointer (1) : nullptr;
+    float* outLeft = buffer.getWritePointer (0, bufferStart);
+    float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
+
+    pitchRatio = getBentPitchRatio();
+    smoothedGain.setTargetValue (targetGain());
+    compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
+                                                                   : settings.forwardCompressVoices.get());
+
+    const bool compressible = getTrigger() == SoundLayer::noteOn;
+    const bool reversed = reverseType != ReverseType::off;
+    const double end = regionEnd;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double r = pitchRatio;
+        const double p = position;
+
+        auto l = readSample (left, p, r);
+        auto rr = right != nullptr ? readSample (right, p, r) : l;
+
+        const auto amount = juce::jlimit (0.0f, 1.0f, compressAmount.getNextValue());
+        if (amount > 0.0f && compressible)
+        {
+            const auto k = compressionFactor (amount, r);
+            l *= k;
+            rr *= k;
+        }
+
+        fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
+
+        if (fadeOut < 1.0f)
+            fadeOut = juce::jmax (fadeOut - 0.005f, 0.0f);
+
+        const auto level = nextEnvelopeLevel() * fadeIn * fadeOut;
+        const auto g = smoothedGain.getCurrentValue();
+        smoothedGain.getNextValue();
+
+        l *= g * level * velocityGainLeft;
+        rr *= g * level * velocityGainRight;
+
+        if (outRight != nullptr)
+        {
+            outLeft[i] += l;
+            outRight[i] += rr;
+        }
+        else
+        {
+            outLeft[i] += (l + rr) * 0.5f;
+        }
+
+        position += r;
+
+        if (loopMode == LoopMode::loopOff)
+        {
+            const double q = r < 0.0 ? (double) startPosition : end;
+            if ((fadeOut == 1.0f) && std::abs (position - q) < 200.0)
+                fadeOut = 0.999f;
+            directionFlipped = false;
+        }
+        else
+        {
+            const bool pingPong = loopMode == LoopMode::loopPingPong;
+
+            if (r > 0.0 && position > loopEndPosition)
+            {
+                const double over = position - loopEndPosition;
+                if (pingPong)
+                {
+                    position -= 2.0 * over;
+                    directionFlipped = ! reversed;
+                    pitchRatio = getBentPitchRatio();
+                }
+                else
+                {
+                    position = loopStartPosition + over;
+                }
+            }
+
+            if (pitchRatio < 0.0 && position < loopStartPosition)
+            {
+                const double under = loopStartPosition - position;
+                if (pingPong)
+                {
+                    position += 2.0 * under;
+                    directionFlipped = reversed;
+                    pitchRatio = getBentPitchRatio();
+                }
+                else
+                {
+                    position = loopEndPosition - under;
+                }
+            }
+        }
+
+        if (position + 1.0 > end || position < startPosition || governingEnvelopeEnded())
+        {
+            finish();
+            return;
+        }
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "SoundPlayer.h"
+#include "model/SamplerSoundPoint.h"
+
+/** Plays a sampler point's recorded data for one voice: repitched with linear interpolation,
+    optional loop (plain or ping-pong, crossfaded at the seam), optional reversed playback with a
+    lead, voice compression toward the sample's RMS level, end fades, gains and envelopes. */
+class SamplerSoundPlayer : public SoundPlayer
+{
+public:
+    SamplerSoundPlayer (SamplerSoundPoint& point, VoicePoint& voice);
+
+    void startNote (int note, float velocity, int pitchWheel) override;
+    void startDeferred (int note, float velocity, bool allowTailOff) override;
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int pitchWheel) override;
+
+    void startPlayback (int note, float velocity);
+    double getPitchRatio (double noteValue) const;
+    double getBentPitchRatio() const;
+    double getStartPosition (double ratio);
+    float readSample (const float* channelData, double position, double ratio) const noexcept;
+
+    juce::AudioPlayHead* playHead = nullptr;
+    juce::SmoothedValue<float> smoothedGain;
+    juce::SmoothedValue<float> compressAmount;
+    float loopStartPosition = 0.0f;
+    float loopEndPosition = 0.0f;
+    double pitchRatio = 1.0;
+    int noteNumber = 0;
+    double position = 0.0;
+    float velocityGainLeft = 1.0f;
+    float velocityGainRight = 1.0f;
+    float fadeIn = 0.0f;
+    float fadeOut = 1.0f;
+    float normalisingGain = 0.0f;
+    float followerWindowSeconds = 0.05f;
+    LoopMode loopMode = LoopMode::loopOff;
+    ReverseType reverseType = ReverseType::off;
+    float levelFollower = 1.0f;
+    int startPosition = 0;
+    bool directionFlipped = false;
+    SamplerSoundPoint& samplerPoint;
+
+    static constexpr float maxCompressionRatio = 31.622776f; // 10^1.5: +-30 dB
+
+private:
+    float targetGain() const noexcept;
+    float compressionFactor (float amount, double ratio) noexcept;
+    double outputRate() const noexcept;
+    void captureRegion() noexcept;
+
+    SampleData::Ptr data;   // kept for the player's life, so the buffer outlives every read
+    int regionStart = 0;    // first readable frame
+    int regionEnd = 0;      // one past the last readable frame, never beyond the loaded data
+    bool followerPrimed = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/SoundLayer.h"
+
+class VoicePoint;
+
+/** A per-voice sound generator for one point: its start, deferred start, release and stop rules
+    and its two envelopes. `envelope` shapes the sound; `killEnvelope` holds 1 until a stop
+    without tail-off fades it out over 5 ms. Audio thread only. */
+class SoundPlayer : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SoundPlayer>;
+
+    SoundPlayer (SoundPoint::Ptr point, VoicePoint& voice);
+    ~SoundPlayer() override;
+
+    virtual void startNote (int note, float velocity, int pitchWheel);
+    virtual void stopNote (float velocity, bool allowTailOff);
+    virtual void startDeferred (int note, float velocity, bool allowTailOff);
+    virtual void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int pitchWheel) = 0;
+
+    /** The voice's note was released (by key, pedal or a restart). */
+    void noteReleased (int note, float velocity, bool allowTailOff, bool fromPedal);
+
+    /** The trigger of the layer of the player's own point. */
+    SoundLayer::LayerTrigger getTrigger() const noexcept;
+
+    SoundPoint::Ptr point;
+    VoicePoint* voice;
+    bool isKilling = false;
+    bool isFinished = false;
+    bool isReleased = false;
+    bool isStarted = false;
+    bool releaseSoundStarted = false;
+    juce::ADSR envelope;
+    juce::ADSR killEnvelope;
+
+protected:
+    /** Ends the player: both envelopes reset, `isFinished` set. */
+    void finish() noexcept;
+
+    /** The level for this sample from the envelopes; ends the player when the envelope that
+        governs it has run out. */
+    float nextEnvelopeLevel() noexcept;
+
+    /** True once the envelope that governs the player is idle. */
+    bool governingEnvelopeEnded() const noexcept;
+
+    double envelopeSampleRate() const noexcept;
+};
+
+using PlayerList = PlayerArray;

@@ -1,0 +1,200 @@
+#include "VoicePoint.h"
+
+#include "PointSynthesizer.h"
+
+VoicePoint::VoicePoint (PointSynthesizer& owner, bool reserved)
+    : NVStore (NoteVel {}, juce::Colour (0xff90ee90)), synth (owner), isReserved (reserved)
+{
+    points.reserve (maxPlayers);
+    players.reserve (maxPlayers);
+    newPlayers.reserve (maxPlayers);
+}
+
+VoicePoint::~VoicePoint()
+{
+    const juce::ScopedLock sl (playersLock);
+    players.clear();
+    points.clear();
+}
+
+bool VoicePoint::isSingleInstance() const
+{
+    return ! points.empty() && points.front()->layer != nullptr
+           && points.front()->layer->trigger.get() == SoundLayer::noteOnSingle;
+}
+
+bool VoicePoint::canPlaySound (SoundPoint*)
+{
+    return ! isReserved && ! isSingleInstance();
+}
+
+void VoicePoint::startNote (int note, float velocity, SoundPoint* point, int pitchWheel)
+{
+    noteVelocity127 = (int) (velocity * 127.0f);
+    // The voice's position is display-only: keep it in the cached copy, never write the tree here.
+    noteVel.setCachedValueOnly ({ juce::jmax (note, 0), juce::jlimit (0, NoteVel::maxVelocity, noteVelocity127) });
+    pitchWheelPosition = pitchWheel;
+    startPoint (point, note, velocity, pitchWheel);
+    noteOnMillis = synth.getRenderedMillis();
+}
+
+void VoicePoint::startPoint (SoundPoint* point, int note, float velocity, int pitchWheel)
+{
+    newPlayers.clear();
+    point->createPlayers (*this, velocity, newPlayers);
+
+    const auto& settings = synth.settings;
+    const bool useGlobal = settings.useGlobalADSR.get();
+    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+
+    for (auto& player : newPlayers)
+    {
+        switch (player->getTrigger())
+        {
+            case SoundLayer::noteOn:
+            case SoundLayer::noteOnSingle: player->startNote (note, velocity, pitchWheel); break;
+            case SoundLayer::sustainOn:
+            case SoundLayer::sustainOff: player->startDeferred (note, velocity, true); break;
+            case SoundLayer::noteOff:
+            case SoundLayer::noteOffNoSustain:
+            case SoundLayer::none:
+            default: break; // waits for the note's release
+        }
+
+        const auto& own = *player->point;
+        const auto params = useGlobal ? settings.getGlobalADSR()
+                                      : juce::ADSR::Parameters { own.attack.get(), own.decay.get(), own.sustain.get(),
+                                                                 own.release.get() };
+        player->envelope.setSampleRate (rate);
+        player->envelope.setParameters (params);
+        player->envelope.reset();
+        player->envelope.noteOn();
+
+        addPlayer (point, std::move (player));
+    }
+
+    newPlayers.clear();
+}
+
+void VoicePoint::addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player)
+{
+    const juce::ScopedLock sl (playersLock);
+
+    if ((int) players.size() < maxPlayers)
+    {
+        points.push_back (std::move (point));
+        players.push_back (std::move (player));
+        nextReplaceIndex = 0;
+        return;
+    }
+
+    // A full ring drops its oldest slot at once.
+    points[(size_t) nextReplaceIndex] = std::move (point);
+    players[(size_t) nextReplaceIndex] = std::move (player);
+    nextReplaceIndex = (nextReplaceIndex + 1) % maxPlayers;
+}
+
+void VoicePoint::stopNote (float, bool allowTailOff)
+{
+    releaseNote (currentlyPlayingNote, allowTailOff, false);
+}
+
+void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
+{
+    const juce::ScopedLock sl (playersLock);
+
+    if (players.empty())
+        return;
+
+    const auto heldSeconds = (float) (synth.getRenderedMillis() - noteOnMillis) / 1000.0f;
+    const auto baseVelocity = (float) noteVelocity127 / 127.0f;
+
+    for (auto& player : players)
+    {
+        const bool allow = allowTailOff && ! (fromPedal && player->getTrigger() == SoundLayer::noteOffNoSustain);
+        const auto maxLength = player->point->maxNoteOnLength.get();
+        const auto velocity = maxLength > 0.0f ? juce::jmax (maxLength - heldSeconds, 0.0f) / maxLength * baseVelocity
+                                               : baseVelocity;
+        player->noteReleased (note, velocity, allow, fromPedal);
+    }
+
+    if (! allowTailOff)
+    {
+        currentlyPlayingSound = nullptr;
+        currentPlayingMidiChannel = 0;
+    }
+}
+
+void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+{
+    if (points.empty())
+        return;
+
+    bool removedAny = false;
+    {
+        const juce::ScopedLock sl (playersLock);
+
+        for (auto& player : players)
+            player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+
+        for (size_t i = players.size(); i-- > 0;)
+        {
+            if (players[i]->isFinished)
+            {
+                players.erase (players.begin() + (std::ptrdiff_t) i);
+                points.erase (points.begin() + (std::ptrdiff_t) i);
+                removedAny = true;
+            }
+        }
+
+        if (nextReplaceIndex >= (int) players.size())
+            nextReplaceIndex = 0;
+
+        clearIfIdle();
+    }
+
+    if (removedAny)
+        synth.releaseSingleInstancesIfAlone();
+}
+
+void VoicePoint::clearIfIdle()
+{
+    if (points.empty())
+    {
+        currentlyPlayingSound = nullptr;
+        currentPlayingMidiChannel = 0;
+    }
+}
+
+bool VoicePoint::holdsUnreleasedPlayerOf (const SoundLayer* layer) const
+{
+    // points[i] is the point the note started (a multi point for its children's players).
+    for (size_t i = 0; i < players.size(); ++i)
+        if (points[i]->layer == layer && ! players[i]->isReleased)
+            return true;
+
+    return false;
+}
+
+bool VoicePoint::holdsPlayerOtherThanSingleInstance() const
+{
+    for (auto& player : players)
+        if (player->getTrigger() != SoundLayer::noteOnSingle)
+            return true;
+
+    return false;
+}
+
+void VoicePoint::cancelPendingPlayersOf (const SoundLayer* layer)
+{
+    const juce::ScopedLock sl (playersLock);
+
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        if (points[i]->layer == layer && ! players[i]->isStarted)
+        {
+            players[i]->isReleased = true;
+            players[i]->stopNote (1.0f, false);
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "SoundPlayer.h"
+#include "SynthesizerVoice.h"
+
+class PointSynthesizer;
+
+/** A voice of the instrument: holds the players of every point of one note (or one pedal
+    event), starts them by their layer's trigger, passes releases on and mixes them. */
+class VoicePoint : public SynthesizerVoice, public NVStore
+{
+public:
+    static constexpr int maxPlayers = 64;
+
+    VoicePoint (PointSynthesizer& synth, bool isReserved);
+    ~VoicePoint() override;
+
+    bool canPlaySound (SoundPoint* sound) override;
+    void startNote (int note, float velocity, SoundPoint* point, int pitchWheel) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    bool isVoiceActive() const override { return ! points.empty(); }
+    void pitchWheelMoved (int newValue) override { pitchWheelPosition = newValue; }
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples) override;
+
+    void releaseNote (int note, bool allowTailOff, bool fromPedal);
+
+    /** Has a player of the layer that has not received its release yet. */
+    bool holdsUnreleasedPlayerOf (const SoundLayer* layer) const;
+
+    /** Active, and every player belongs to a layer other than a single-instance one. */
+    bool holdsPlayerOtherThanSingleInstance() const;
+
+    /** Ends at once every not yet started player of the layer (a pending release sound). */
+    void cancelPendingPlayersOf (const SoundLayer* layer);
+
+    /** The first point's layer plays one instance at a time. */
+    bool isSingleInstance() const;
+
+    PointSynthesizer& synth;
+    const bool isReserved;
+    int pitchWheelPosition = 8192;
+    std::vector<SoundPoint::Ptr> points;
+    PlayerList players;
+    juce::CriticalSection playersLock;
+    int nextReplaceIndex = -1;
+    int noteVelocity127 = 0;
+    juce::uint32 noteOnMillis = 0;
+
+private:
+    void startPoint (SoundPoint* point, int note, float velocity, int pitchWheel);
+    void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
+    void clearIfIdle();
+
+    PlayerList newPlayers;
+
+    JUCE_DECLARE_NON_COPYABLE (VoicePoint)
+};

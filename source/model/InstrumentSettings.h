@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AtomicCachedValue.h"
+#include "Enumerations.h"
+#include "Identifiers.h"
+
+/** The synthesizer's two root nodes, "preset" (the loaded mapping) and "settings" (the
+    performance settings), with typed copies of every setting the engine reads. */
+class InstrumentSettings : private juce::ValueTree::Listener
+{
+public:
+    InstrumentSettings();
+    ~InstrumentSettings() override;
+
+    /** Replaces all settings with the source's properties (an invalid source removes them all),
+        then copies "globalADSR" from the source, void when it has none. */
+    void loadFrom (const juce::ValueTree& source);
+
+    /** The global envelope of the "settings" node: attack, decay and release in seconds, and
+        the sustain level from decibels (-100 dB or below is silence, absent reads 0 dB).
+        Reads a snapshot that the message thread refreshes on every change, so the audio
+        thread may call it. */
+    juce::ADSR::Parameters getGlobalADSR() const noexcept;
+
+    juce::ValueTree preset { Ids::preset };
+    juce::ValueTree settings { Ids::settings };
+
+    juce::CachedValue<juce::String> name;
+    juce::CachedValue<juce::String> monolithPath;
+
+    AtomicCachedValue<NoteSearchMode> noteSearchMode;
+    AtomicCachedValue<int> toneShift;
+    AtomicCachedValue<bool> useGlobalADSR;
+    AtomicCachedValue<float> forwardCompressVoices;
+    AtomicCachedValue<float> reverseCompressVoices;
+    AtomicCachedValue<float> velocitySensitivity;
+    AtomicCachedValue<float> outputVolume;
+    AtomicCachedValue<int> detuneCents;
+    AtomicCachedValue<int> midiChannel;
+    AtomicCachedValue<int> pitchBendRange;
+    AtomicCachedValue<float> sampleOffset;
+    AtomicCachedValue<ReverseType> reverseSamplers;
+    AtomicCachedValue<float> reverseSampleLength;
+    AtomicCachedValue<float> reverseSampleLengthBpm;
+
+    /** Linear gain of a level in decibels; -100 dB or below is silence. */
+    static float decibelsToGain (float dB) noexcept;
+
+private:
+    void refreshEnvelopeSnapshot();
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    std::atomic<float> envelopeAttack { 0.0f }, envelopeDecay { 0.0f }, envelopeSustain { 1.0f },
+        envelopeRelease { 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE (InstrumentSettings)
+};

@@ -1,0 +1,28 @@
+#include "Identifiers.h"
+#include "MappingEntry.h"
+
+MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder)
+{
+    if (mappingFile.getFullPathName().isEmpty() || ! mappingFile.existsAsFile())
+        return {};
+
+    const auto xml = juce::XmlDocument::parse (mappingFile);
+    if (xml == nullptr)
+        return {};
+
+    auto root = juce::ValueTree::fromXml (*xml);
+    if (! root.isValid())
+        return {};
+
+    auto monolith = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
+
+    // A missing or empty "monolithpath" falls back to the FLAC file named like the mapping.
+    if (! monolith.existsAsFile())
+        monolith = mappingFile.withFileExtension ("flac");
+
+    if (! monolith.existsAsFile())
+        return {};
+
+    root.setProperty (Ids::relativepath, mappingFile.getRelativePathFrom (sampleFolder), nullptr);
+    return { root, monolith.getFullPathName() };
+}

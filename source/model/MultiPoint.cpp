@@ -1,0 +1,55 @@
+#include "MultiPoint.h"
+
+#include "engine/SoundPlayer.h"
+
+MultiPoint::MultiPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
+    : SoundPoint (owningLayer, soundNode),
+      SoundLayer (owningLayer != nullptr ? owningLayer->owner : nullptr, soundNode),
+      state (soundNode)
+{
+    expanded.referTo (state, Ids::expanded, nullptr, true);
+    multiType.referTo (state, Ids::multiType, nullptr, roundRobin);
+
+    if (owningLayer != nullptr)
+        SoundLayer::setColour (owningLayer->colour.get());
+}
+
+void MultiPoint::createPlayers (VoicePoint& voice, float velocity, PlayerArray& out)
+{
+    auto& children = SoundLayer::points;
+    const int count = children.size();
+
+    if (count == 0)
+        return;
+
+    switch (multiType.get())
+    {
+        case roundRobin:
+            nextIndex = (nextIndex + 1) % count;
+            children.getUnchecked (nextIndex)->createPlayers (voice, velocity, out);
+            break;
+
+        case random:
+            nextIndex = randomSource.nextInt (count);
+            children.getUnchecked (nextIndex)->createPlayers (voice, velocity, out);
+            break;
+
+        case all:
+        default:
+            for (auto* child : children)
+                child->createPlayers (voice, velocity, out);
+            break;
+    }
+}
+
+void MultiPoint::setLayer (SoundLayer* newLayer)
+{
+    SoundPoint::setLayer (newLayer);
+    SoundLayer::setColour (newLayer->colour.get());
+}
+
+void MultiPoint::addPoint (SoundPoint* point)
+{
+    point->setLayer (this);
+    SoundLayer::setColour (SoundLayer::colour.get());
+}

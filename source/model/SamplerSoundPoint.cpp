@@ -1,0 +1,103 @@
+#include "SamplerSoundPoint.h"
+
+#include "SoundLayer.h"
+
+SamplerSoundPoint::SamplerSoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
+    : SoundPoint (owningLayer, soundNode),
+      path (soundNode, Ids::path, nullptr, {}),
+      sourceSampleRate (soundNode, Ids::sourceSampleRate, nullptr, 0),
+      usingMonolith (soundNode, Ids::usingMonolith, nullptr, false),
+      rootMidiNote (soundNode, Ids::rootMidiNote, nullptr, 0),
+      rootMidiVelocity (soundNode, Ids::rootMidiVelocity, nullptr, 0),
+      maxSampleLengthSeconds (soundNode, Ids::maxSampleLengthSeconds, nullptr, 0.0),
+      monolithStartSample (soundNode, Ids::monolithStartSample, nullptr, 0),
+      monolithEndSample (soundNode, Ids::monolithEndSample, nullptr, 0),
+      startSample (soundNode, Ids::startSample, nullptr, 0),
+      endSample (soundNode, Ids::endSample, nullptr, 0),
+      loopCrossfadeSeconds (soundNode, Ids::loopCrossfadeSeconds, nullptr, 0.0f),
+      loopStart (soundNode, Ids::loopStart, nullptr, 0.0f),
+      loopEnd (soundNode, Ids::loopEnd, nullptr, 0.0f),
+      loopMode (soundNode, Ids::loopMode, nullptr, LoopMode::loopOff)
+{
+    installLoopConstraints();
+}
+
+SamplerSoundPoint::~SamplerSoundPoint()
+{
+    cancelPendingUpdate();
+}
+
+void SamplerSoundPoint::installLoopConstraints()
+{
+    // Region bounds in seconds; they only exist while the point knows its sample rate.
+    struct Region
+    {
+        bool known;
+        float start, end;
+    };
+
+    const auto region = [this]() -> Region
+    {
+        const auto rate = (float) sourceSampleRate.get();
+        if (! (rate > 0.0f))
+            return { false, 0.0f, 0.0f };
+
+        return { true, (float) startSample.get() / rate, (float) endSample.get() / rate };
+    };
+
+    const auto r = region();
+    if (r.known)
+    {
+        const auto x = loopCrossfadeSeconds.get();
+        loopStart.setDefault (r.start + x);
+        loopEnd.setDefault (r.end - x);
+    }
+
+    loopStart.setConstrainer ([this, region] (float v)
+    {
+        const auto reg = region();
+        const auto lo = reg.known ? reg.start + loopCrossfadeSeconds.get() : v;
+        if (v < lo)
+            return lo;
+        return juce::jmin (v, juce::jmax (loopEnd.get(), lo));
+    });
+
+    loopEnd.setConstrainer ([this, region] (float v)
+    {
+        const auto start = loopStart.get();
+        if (v < start)
+            return start;
+
+        const auto reg = region();
+        if (! reg.known)
+            return v;
+
+        return juce::jmin (v, juce::jmax (reg.end - loopCrossfadeSeconds.get(), start));
+    });
+
+    loopCrossfadeSeconds.setConstrainer ([this, region] (float v)
+    {
+        if (v < 0.0f)
+            return 0.0f;
+
+        const auto reg = region();
+        if (! reg.known)
+            return v;
+
+        const auto before = juce::jmin (juce::jmax (loopStart.get() - reg.start, 0.0f), v);
+        const auto after = juce::jmax (reg.end - loopEnd.get(), 0.0f);
+        return juce::jmin (before, after);
+    });
+}
+
+void SamplerSoundPoint::handleAsyncUpdate()
+{
+    state.sendPropertyChangeMessage (Ids::noteVel);
+}
+
+#include "engine/SamplerSoundPlayer.h"
+
+void SamplerSoundPoint::createPlayers (VoicePoint& voice, float, PlayerArray& out)
+{
+    out.push_back (new SamplerSoundPlayer (*this, voice));
+}

@@ -1,0 +1,64 @@
+#include "SoundPoint.h"
+
+#include "BasicSynthSoundPoint.h"
+#include "MultiPoint.h"
+#include "SamplerSoundPoint.h"
+#include "SoundLayer.h"
+
+SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
+    : NVStore (soundNode.getChildWithName (Ids::point)),
+      state (soundNode),
+      shouldRepitch (soundNode, Ids::shouldRepitch, nullptr, false),
+      shouldUseVelocity (soundNode, Ids::shouldUseVelocity, nullptr, false),
+      detuneCents (soundNode, Ids::detuneCents, nullptr, 0),
+      maxNoteOnLength (soundNode, Ids::maxNoteOnLength, nullptr, 0.0f),
+      layer (owningLayer),
+      attack (soundNode, Ids::attack, nullptr, 0.0f),
+      decay (soundNode, Ids::decay, nullptr, 0.0f),
+      sustain (soundNode, Ids::sustain, nullptr, 0.0f),
+      release (soundNode, Ids::release, nullptr, 0.0f),
+      gain (soundNode, Ids::gain, nullptr, 0.0f)
+{
+}
+
+SoundPoint::~SoundPoint() = default;
+
+bool SoundPoint::appliesToNote (int) { return true; }
+bool SoundPoint::appliesToChannel (int) { return true; }
+
+PointSynthesizer* SoundPoint::getSynth() const noexcept
+{
+    return layer != nullptr ? layer->owner : nullptr;
+}
+
+void SoundPoint::setLayer (SoundLayer* newLayer)
+{
+    jassert (newLayer != nullptr);
+    const Ptr keepAlive (this);
+
+    newLayer->points.add (this);
+
+    if (layer != nullptr)
+        layer->points.removeObject (this);
+
+    state.getParent().removeChild (state, nullptr);
+
+    auto sounds = newLayer->state.getChildWithName (Ids::sounds);
+    if (sounds.isValid())
+        sounds.appendChild (state, nullptr);
+
+    layer = newLayer;
+}
+
+SoundPoint::Ptr createSoundPoint (SoundLayer* layer, juce::ValueTree soundNode)
+{
+    const auto type = soundNode[Ids::type].toString();
+
+    if (type == SoundTypes::sampler)
+        return new SamplerSoundPoint (layer, soundNode);
+
+    if (type == SoundTypes::multi)
+        return new MultiPoint (layer, soundNode);
+
+    return new BasicSynthSoundPoint (layer, soundNode);
+}

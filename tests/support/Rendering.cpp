@@ -1,0 +1,74 @@
+#include "Rendering.h"
+
+juce::AudioBuffer<float> render (PointSynthesizer& synth, const std::vector<TimedEvent>& events, int numSamples,
+                                 int blockSize, int numChannels)
+{
+    juce::AudioBuffer<float> out (numChannels, numSamples);
+    out.clear();
+
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int count = juce::jmin (blockSize, numSamples - start);
+        midi.clear();
+
+        for (const auto& e : events)
+            if (e.sample >= start && e.sample < start + count)
+                midi.addEvent (e.message, e.sample - start);
+
+        block.setSize (numChannels, count, false, false, true);
+        block.clear();
+        synth.renderNextBlock (block, midi, 0, count);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            out.copyFrom (ch, start, block, ch, 0, count);
+    }
+
+    return out;
+}
+
+double measureFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate)
+{
+    const float* x = buffer.getReadPointer (channel);
+    double first = -1.0, last = -1.0;
+    int crossings = 0;
+
+    for (int i = start + 1; i < start + length; ++i)
+    {
+        if (x[i - 1] <= 0.0f && x[i] > 0.0f)
+        {
+            const double t = (i - 1) + x[i - 1] / (double) (x[i - 1] - x[i]);
+            if (first < 0.0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+
+    return crossings > 0 ? crossings * sampleRate / (last - first) : 0.0;
+}
+
+float peak (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    float m = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        m = juce::jmax (m, buffer.getMagnitude (ch, start, length));
+    return m;
+}
+
+float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length)
+{
+    return buffer.getRMSLevel (channel, start, length);
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
