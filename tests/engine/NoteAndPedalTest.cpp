@@ -1,0 +1,289 @@
+#include "support/InstrumentBuilder.h"
+#include "support/Rendering.h"
+#include "support/SynthInspection.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace build;
+constexpr double rate = 48000.0;
+
+/** A synthesizer at 48 kHz with an instrument loaded from layers. */
+struct Instrument
+{
+    explicit Instrument (std::initializer_list<juce::ValueTree> layers)
+    {
+        synth.setCurrentPlaybackSampleRate (rate);
+        loadInMemory (synth, mapping (layers));
+    }
+
+    juce::AudioBuffer<float> play (const std::vector<TimedEvent>& events, int numSamples)
+    {
+        return render (synth, events, numSamples);
+    }
+
+    PointSynthesizer synth;
+};
+
+// Long releases keep released players audible, so the tests can see which ones are sounding.
+juce::ValueTree notes() { return layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
+juce::ValueTree releaseSounds() { return layer ("rel", "Note Off", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
+juce::ValueTree releaseNoSustain() { return layer ("rel ns", "Note Off (No Sustain)", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
+
+TEST (NoteRelease, WithoutPedalReleasesNoteAndStartsBothReleaseSounds)
+{
+    Instrument inst { notes(), releaseSounds(), releaseNoSustain() };
+    inst.play ({ { 0, noteOn (60) } }, 4800);
+
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
+    EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOff), 1);
+    EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 1);
+
+    inst.play ({ { 0, noteOff (60) } }, 480);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 1);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 1);
+    EXPECT_FALSE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->keyIsDown);
+}
+
+TEST (NoteRelease, PedalHoldsTheNoteAndItsReleaseStartsOnlyTheSustainedReleaseSound)
+{
+    Instrument inst { layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.01 } }) }), releaseSounds(),
+                      releaseNoSustain() };
+
+    inst.play ({ { 0, pedal (true) }, { 100, noteOn (60) }, { 2400, noteOff (60) } }, 9600);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1) << "held by the pedal";
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 0);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
+
+    const auto out = inst.play ({ { 0, pedal (false) } }, 9600);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 0) << "released by the pedal, 10 ms tail";
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 1);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0) << "dropped on pedal release";
+    EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
+    EXPECT_GT (peak (out, 4800, 4800), 0.0f);
+}
+
+TEST (NoteRelease, HeldKeyKeepsSoundingWhenThePedalRises)
+{
+    Instrument inst { notes() };
+    inst.play ({ { 0, noteOn (60) }, { 1000, pedal (true) }, { 2000, pedal (false) } }, 4800);
+    EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->keyIsDown);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
+    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 60))->players[0]->isReleased);
+}
+
+TEST (NoteRelease, ReleaseFadesOverTheReleaseTimeAndFreesTheVoice)
+{
+    Instrument inst { layer ("notes", "Note On", { sine (69, 100, { { Ids::release, 0.1 } }) }) };
+    const auto out = inst.play ({ { 0, noteOn (69, 127) }, { 4800, noteOff (69) } }, 14400);
+
+    const float held = peak (out, 2400, 2400);
+    EXPECT_NEAR (held, 0.0225f, 0.001f);
+    EXPECT_NEAR (peak (out, 4800 + 2400 - 100, 200), held * 0.5f, held * 0.05f) << "half way through the release";
+    EXPECT_EQ (peak (out, 4800 + 4900, 4000), 0.0f);
+    EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0);
+    EXPECT_EQ (inst.synth.getVoice (2)->currentPlayingMidiChannel, 0);
+}
+
+TEST (NoteRelease, ReleaseSoundIsSofterTheLongerTheKeyWasHeld)
+{
+    const auto releaseLevel = [] (double heldSeconds, double maxLength)
+    {
+        Instrument inst { layer ("notes", "Note On", { sine (60, 100, { { Ids::gain, 0.0 } }) }),
+                          layer ("rel", "Note Off", { sine (69, 100, { { Ids::release, 5.0 }, { Ids::maxNoteOnLength, maxLength } }) }) };
+        const int offAt = (int) (heldSeconds * rate);
+        const auto out = inst.play ({ { 0, noteOn (69, 127) }, { offAt, noteOff (69) } }, offAt + 4800);
+        return peak (out, offAt + 100, 2400);
+    };
+
+    const float full = releaseLevel (1.0, 0.0);
+    ASSERT_GT (full, 0.0f);
+    // The oscillator's amplitude is its level squared, and its level follows the velocity.
+    EXPECT_NEAR (releaseLevel (1.0, 2.0), full * 0.25f, full * 0.02f);
+    EXPECT_EQ (releaseLevel (3.0, 2.0), 0.0f);
+}
+
+TEST (NoteRelease, GlobalEnvelopeShapesNoteOnButNotTheReleaseFade)
+{
+    Instrument inst { layer ("notes", "Note On", { sine (69, 100, { { Ids::attack, 0.0 } }) }) };
+    auto& s = inst.synth.settings.settings;
+    s.setProperty (Ids::useGlobalADSR, true, nullptr);
+    s.setProperty (Ids::attack, 0.1, nullptr);
+    s.setProperty (Ids::sustain, 0.0, nullptr);
+
+    const auto out = inst.play ({ { 0, noteOn (69, 127) } }, 9600);
+    EXPECT_NEAR (peak (out, 2300, 200), 0.0225f * 0.5f, 0.002f) << "half way up a 100 ms attack";
+    EXPECT_NEAR (peak (out, 7000, 2000), 0.0225f, 0.001f);
+}
+
+TEST (PedalLayers, PedalSoundsPlayOnTheirOwnVoicesOncePerPress)
+{
+    Instrument inst { notes(), layer ("pedal on", "Sustain On", { sine (40, 100, { { Ids::release, 1.0 } }) }),
+                      layer ("pedal off", "Sustain Off", { sine (45, 100, { { Ids::release, 1.0 } }) }) };
+    auto& synth = inst.synth;
+
+    inst.play ({ { 0, pedal (false) } }, 480);
+    EXPECT_FALSE (synth.getVoice (synth.pedalUpVoiceIndex)->isVoiceActive()) << "no release without a press";
+
+    inst.play ({ { 0, pedal (true) } }, 480);
+    const auto firstStart = synth.getVoice (synth.pedalDownVoiceIndex)->noteOnTime;
+    EXPECT_TRUE (synth.getVoice (synth.pedalDownVoiceIndex)->isVoiceActive());
+    EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOn), 1);
+
+    inst.play ({ { 0, pedal (true) } }, 480);
+    EXPECT_EQ (synth.getVoice (synth.pedalDownVoiceIndex)->noteOnTime, firstStart) << "a repeated press starts nothing";
+
+    inst.play ({ { 0, pedal (false) } }, 480);
+    EXPECT_TRUE (synth.getVoice (synth.pedalUpVoiceIndex)->isVoiceActive());
+    EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOff), 1);
+    EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOn), 1) << "the press sound is not stopped by the release";
+
+    inst.play ({ { 0, pedal (true) } }, 480);
+    EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOff), 0) << "a new press stops the release sound";
+    EXPECT_EQ (inspect::activeNoteVoices (synth), 0) << "pedal sounds never take note voices";
+}
+
+TEST (RepeatedKey, NewVoiceForTheKeyAndTheOldReleaseSoundIsCancelled)
+{
+    Instrument inst { notes(), releaseSounds() };
+    inst.play ({ { 0, pedal (true) }, { 100, noteOn (60) }, { 1000, noteOff (60) }, { 2000, noteOn (60) } }, 4800);
+
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 2);
+    EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOff), 1) << "only the newest voice keeps one";
+}
+
+TEST (SingleInstance, OneInstanceUntilEverythingElseHasEnded)
+{
+    Instrument inst { layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.01 } }) }),
+                      layer ("drone", "Note On (1)", { sine (36, 100, { { Ids::release, 0.01 } }) }) };
+
+    inst.play ({ { 0, noteOn (60) }, { 100, noteOn (62) } }, 480);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOnSingle), 1);
+
+    inst.play ({ { 0, noteOff (60) }, { 0, noteOff (62) } }, 4800);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 0);
+    inst.play ({}, 4800);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOnSingle), 0) << "released once nothing else sounds";
+}
+
+TEST (ChannelFilter, OnlyTheChosenChannelPlaysAndPitchWheelIsNotFiltered)
+{
+    Instrument inst { notes() };
+    inst.synth.settings.settings.setProperty (Ids::midichannel, 3, nullptr);
+
+    inst.play ({ { 0, noteOn (60, 100, 1) }, { 0, pedal (true, 1) } }, 480);
+    EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0);
+    EXPECT_FALSE (inst.synth.sustainPedalsDown[1]);
+
+    inst.play ({ { 0, noteOn (60, 100, 3) } }, 480);
+    const int v = inspect::voicePlayingNote (inst.synth, 60);
+    ASSERT_GE (v, 0);
+
+    inst.play ({ { 0, noteOff (60, 1) } }, 480);
+    EXPECT_TRUE (inst.synth.getVoice (v)->keyIsDown) << "note-off on another channel is ignored";
+
+    inst.play ({ { 0, juce::MidiMessage::pitchWheel (1, 0) } }, 480);
+    EXPECT_EQ (inst.synth.getPointVoice (v)->pitchWheelPosition, 8192) << "wheel on channel 1 misses a channel-3 voice";
+    EXPECT_EQ (inst.synth.getPointVoice (v + 1)->pitchWheelPosition, 0) << "idle voices answer every channel";
+
+    inst.play ({ { 0, juce::MidiMessage::pitchWheel (3, 16383) } }, 480);
+    EXPECT_EQ (inst.synth.getPointVoice (v)->pitchWheelPosition, 16383);
+}
+
+TEST (AllNotesOff, ControllersStopEveryVoiceWithoutTailAndClearPedals)
+{
+    for (const int controller : { 120, 123 })
+    {
+        Instrument inst { notes() };
+        inst.play ({ { 0, noteOn (60) }, { 0, noteOn (64) }, { 10, pedal (true) }, { 10, pedal (true, 2) } }, 480);
+        ASSERT_EQ (inspect::activeNoteVoices (inst.synth), 2);
+
+        const auto out = inst.play ({ { 0, juce::MidiMessage::controllerEvent (1, controller, 0) } }, 960);
+        EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0) << controller;
+        EXPECT_TRUE (inst.synth.sustainPedalsDown.none());
+        EXPECT_EQ (peak (out, 480, 480), 0.0f) << "gone within the 5 ms stop fade";
+    }
+}
+
+TEST (VoiceStealing, TakesTheOldestReleasedVoiceAndSparesTheOuterHeldNotes)
+{
+    Instrument inst { notes() };
+    std::vector<TimedEvent> events;
+    for (int i = 0; i < 64; ++i)
+        events.push_back ({ i * 40, noteOn (30 + i) });
+    events.push_back ({ 3000, noteOff (50) });
+    events.push_back ({ 3000, noteOff (40) }); // 40 started earlier: it is the oldest released voice
+    inst.play (events, 3600);
+    ASSERT_EQ (inspect::activeNoteVoices (inst.synth), 64);
+
+    const int voiceOf40 = inspect::voicePlayingNote (inst.synth, 40);
+    inst.play ({ { 0, noteOn (100) } }, 480);
+    EXPECT_EQ (inspect::voicePlayingNote (inst.synth, 100), voiceOf40);
+
+    const int voiceOf50 = inspect::voicePlayingNote (inst.synth, 50);
+    inst.play ({ { 0, noteOn (101) } }, 480);
+    EXPECT_EQ (inspect::voicePlayingNote (inst.synth, 101), voiceOf50);
+
+    // Every voice is now held: the oldest one that is neither the lowest nor the highest note goes.
+    const int voiceOf31 = inspect::voicePlayingNote (inst.synth, 31);
+    inst.play ({ { 0, noteOn (102) } }, 480);
+    EXPECT_EQ (inspect::voicePlayingNote (inst.synth, 102), voiceOf31);
+    EXPECT_GE (inspect::voicePlayingNote (inst.synth, 30), 0) << "the lowest held note is spared";
+    EXPECT_GE (inspect::voicePlayingNote (inst.synth, 101), 0);
+}
+
+TEST (BlockSplitting, EventsCloserThan32SamplesShareTheEarlierSplit)
+{
+    const auto play = [] (std::vector<TimedEvent> events)
+    {
+        Instrument inst { layer ("n", "Note On", { sine (60, 100, { { Ids::waveform, 1 } }) }) };
+        return inst.play (events, 512);
+    };
+
+    const auto single = play ({ { 10, noteOn (60) } });
+    EXPECT_EQ (peak (single, 0, 10), 0.0f);
+    EXPECT_GT (std::abs (single.getSample (0, 10)) + std::abs (single.getSample (0, 11)), 0.0f) << "split at sample 10";
+
+    const auto close = play ({ { 10, noteOn (60) }, { 30, noteOff (60) } });
+    EXPECT_EQ (peak (close, 0, 512), 0.0f) << "the note-off at 30 is handled at 10";
+
+    const auto apart = play ({ { 10, noteOn (60) }, { 42, noteOff (60) } });
+    EXPECT_GT (peak (apart, 10, 32), 0.0f);
+    EXPECT_EQ (peak (apart, 42, 470), 0.0f);
+}
+
+TEST (OutputLevel, RampsOver2000SamplesAndSilencesAtMinus100)
+{
+    Instrument inst { layer ("n", "Note On", { sine (69, 100) }) };
+    const auto before = inst.play ({ { 0, noteOn (69, 127) } }, 4800);
+    const float full = peak (before, 2400, 2400);
+
+    inst.synth.settings.settings.setProperty (Ids::outputvol, -20.0, nullptr);
+    const auto ramp = inst.play ({}, 4800);
+    EXPECT_GT (peak (ramp, 900, 200), full * 0.2f) << "still ramping";
+    EXPECT_NEAR (peak (ramp, 2100, 2700), full * 0.1f, full * 0.005f);
+
+    inst.synth.settings.settings.setProperty (Ids::outputvol, -100.0, nullptr);
+    const auto silent = inst.play ({}, 4800);
+    EXPECT_EQ (peak (silent, 2000, 2800), 0.0f);
+}
+
+TEST (SampleRateChange, StopsEveryNote)
+{
+    Instrument inst { notes() };
+    inst.play ({ { 0, noteOn (60) } }, 480);
+    inst.synth.setCurrentPlaybackSampleRate (44100.0);
+    inst.play ({}, 960);
+    EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0);
+    EXPECT_DOUBLE_EQ (inst.synth.getVoice (5)->currentSampleRate, 44100.0);
+}
+
+TEST (Sostenuto, MarkedVoicesIgnoreKeyReleases)
+{
+    Instrument inst { notes() };
+    inst.play ({ { 0, noteOn (60) }, { 100, juce::MidiMessage::controllerEvent (1, 66, 127) }, { 200, noteOff (60) } }, 480);
+    EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->sostenutoPedalDown);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
+}
+} // namespace

@@ -1,0 +1,73 @@
+#include "support/AllocationCounter.h"
+#include "support/InstrumentBuilder.h"
+#include "support/Rendering.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace build;
+
+TEST (Realtime, BlocksWithoutNewNotesAllocateNothing)
+{
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.05 } }) }),
+                                    layer ("rel", "Note Off", { sine (60, 100, { { Ids::release, 0.05 } }) }) }));
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer midi;
+    for (int n = 0; n < 32; ++n)
+        midi.addEvent (noteOn (40 + n), n);
+    synth.renderNextBlock (block, midi, 0, 256);
+
+    juce::MidiBuffer releases, pitch, empty;
+    for (int n = 0; n < 16; ++n)
+        releases.addEvent (noteOff (40 + n), n * 8);
+    pitch.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 3);
+    pitch.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 5);
+
+    for (auto* m : { &empty, &pitch, &releases, &empty, &empty })
+    {
+        for (int i = 0; i < 20; ++i) // long enough for released voices to end and be dropped
+        {
+            block.clear();
+            AllocationCounter counter;
+            synth.renderNextBlock (block, *m, 0, 256);
+            EXPECT_EQ (counter.count(), 0u);
+            if (m != &empty)
+                break;
+        }
+    }
+}
+
+TEST (Realtime, RenderNeverWaitsForAMappingLoad)
+{
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100) }) }));
+
+    juce::AudioBuffer<float> block (2, 256);
+    block.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (noteOn (60), 0);
+
+    // A mapping load on another thread holds the render lock while this block is due.
+    juce::WaitableEvent held, done;
+    std::thread loader ([&]
+    {
+        const juce::ScopedLock loading (synth.loadLock);
+        held.signal();
+        done.wait (10000);
+    });
+    held.wait (10000);
+    synth.renderNextBlock (block, midi, 0, 256);
+    done.signal();
+    loader.join();
+
+    EXPECT_EQ (peak (block, 0, 256), 0.0f);
+    EXPECT_EQ (synth.getVoice (2)->isVoiceActive(), false) << "the block's MIDI is dropped";
+}
+} // namespace
