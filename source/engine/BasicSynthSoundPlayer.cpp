@@ -52,7 +52,10 @@ void BasicSynthSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, i
         return;
 
     const auto waveform = synthPoint.waveform.get();
-    const int numChannels = buffer.getNumChannels();
+    const int numChannels = juce::jmin (buffer.getNumChannels(), 8);
+    float* outputs[8] = {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        outputs[ch] = buffer.getWritePointer (ch, bufferStart);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -67,7 +70,7 @@ void BasicSynthSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, i
         const auto out = (float) (e * level * signal);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            buffer.getWritePointer (ch, bufferStart + i)[0] += out;
+            outputs[ch][i] += out;
 
         currentAngle += angleDelta;
 
