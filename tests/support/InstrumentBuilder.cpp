@@ -4,21 +4,12 @@ namespace build
 {
 juce::ValueTree withProperties (juce::ValueTree node, Properties properties)
 {
-    for (const auto& [id, value] : properties)
-        node.setProperty (id, value, nullptr);
-    return node;
+    return kit::withProperties (node, properties);
 }
 
 juce::ValueTree sound (const juce::String& type, int note, int velocity, Properties properties)
 {
-    juce::ValueTree node ("sound");
-    if (type.isNotEmpty())
-        node.setProperty (Ids::type, type, nullptr);
-
-    juce::ValueTree point (Ids::point);
-    point.setProperty (Ids::noteVel, NoteVel { note, velocity }.toString(), nullptr);
-    node.appendChild (point, nullptr);
-    return withProperties (node, properties);
+    return kit::soundNode (type, note, velocity, properties);
 }
 
 juce::ValueTree sine (int note, int velocity, Properties properties)
@@ -31,24 +22,12 @@ juce::ValueTree sine (int note, int velocity, Properties properties)
 juce::ValueTree layer (const juce::String& name, const juce::String& trigger, std::initializer_list<juce::ValueTree> sounds,
                        Properties properties)
 {
-    juce::ValueTree node (Ids::layer);
-    node.setProperty (Ids::layername, name, nullptr);
-    node.setProperty (Ids::trigger, trigger, nullptr);
-
-    juce::ValueTree soundsNode (Ids::sounds);
-    for (const auto& s : sounds)
-        soundsNode.appendChild (s, nullptr);
-
-    node.appendChild (soundsNode, nullptr);
-    return withProperties (node, properties);
+    return kit::layerNode (name, trigger, sounds, properties);
 }
 
 juce::ValueTree mapping (std::initializer_list<juce::ValueTree> layers, Properties properties)
 {
-    juce::ValueTree root ("mapping");
-    for (const auto& l : layers)
-        root.appendChild (l, nullptr);
-    return withProperties (root, properties);
+    return kit::mappingNode (layers, properties);
 }
 
 bool waitForLoad (PointSynthesizer& synth, int timeoutMs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PointSynthesizer.h"
+#include "kit/KitTrees.h"
 
 #include <initializer_list>
 #include <utility>
@@ -9,7 +10,7 @@
 /** Small builders for instrument trees, so each test states only what it is about. */
 namespace build
 {
-using Properties = std::vector<std::pair<juce::Identifier, juce::var>>;
+using Properties = kit::Properties;
 
 juce::ValueTree withProperties (juce::ValueTree node, Properties properties);
 
