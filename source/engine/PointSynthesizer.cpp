@@ -334,6 +334,9 @@ void PointSynthesizer::setLoadingProgress (float progress, bool notify)
 {
     loadingProgress.store (progress, std::memory_order_relaxed);
 
+    if (onLoadingProgress)
+        onLoadingProgress (progress);
+
     if (notify)
         sendChangeMessage();
 }

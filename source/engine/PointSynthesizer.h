@@ -60,6 +60,10 @@ public:
     float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
     void setLoadingProgress (float progress, bool notify);
 
+    /** Called with every progress value, on the thread that sets it (the loader's, mostly), for
+        tools that show a bar without a message loop. Set it before loading. */
+    std::function<void (float)> onLoadingProgress;
+
     InstrumentSettings settings;
     juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
     juce::MidiKeyboardState keyboardState;

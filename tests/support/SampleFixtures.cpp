@@ -1,0 +1,61 @@
+#include "SampleFixtures.h"
+
+TempFolder::TempFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("quellin-test", "", false))
+{
+    folder.createDirectory();
+}
+
+TempFolder::~TempFolder()
+{
+    folder.deleteRecursively();
+}
+
+namespace fixtures
+{
+juce::AudioBuffer<float> sineWave (double hz, double seconds, double rate, float amplitude, int channels, float rightScale)
+{
+    juce::AudioBuffer<float> out (channels, (int) (seconds * rate));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            out.setSample (ch, i, (ch == 1 ? rightScale : 1.0f) * amplitude
+                                      * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+    return out;
+}
+
+juce::AudioBuffer<float> steppedSquare (double periodFrames, int frames, float amplitude, float tailAmplitude)
+{
+    juce::AudioBuffer<float> out (1, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const float a = i < frames / 2 ? amplitude : tailAmplitude;
+        out.setSample (0, i, std::fmod (i, periodFrames) < periodFrames / 2 ? a : -a);
+    }
+    return out;
+}
+
+MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& baseName,
+                                  const std::vector<juce::AudioBuffer<float>>& recordings, const std::vector<int>& roots,
+                                  double rate, const kit::Properties& pointProperties, int channels)
+{
+    kit::MonolithBuilder monolith (channels, rate);
+    std::vector<juce::ValueTree> sounds;
+
+    for (size_t i = 0; i < recordings.size(); ++i)
+        sounds.push_back (kit::monolithSampler (monolith.append (recordings[i]), rate, roots[i], 100, pointProperties));
+
+    juce::String error;
+    const bool written = kit::writeSampleSet (folder, baseName, kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }),
+                                              monolith, error, 24);
+    jassert (written);
+    juce::ignoreUnused (written);
+    return readMappingFile (folder.getChildFile (baseName + ".kmap"), folder);
+}
+
+void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry)
+{
+    synth.loadMapping (entry);
+    build::waitForLoad (synth);
+}
+} // namespace fixtures

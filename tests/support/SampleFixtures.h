@@ -1,0 +1,36 @@
+#pragma once
+
+#include "kit/SampleSetWriter.h"
+#include "support/InstrumentBuilder.h"
+
+/** Sample sets written by our own writer into a temporary folder, removed afterwards. */
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    const juce::File& get() const noexcept { return folder; }
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+namespace fixtures
+{
+/** A sine of the given amplitude; `channels` identical channels unless `rightScale` differs from 1. */
+juce::AudioBuffer<float> sineWave (double hz, double seconds, double rate, float amplitude = 0.5f, int channels = 1,
+                                   float rightScale = 1.0f);
+
+/** A square wave of +-amplitude whose level drops to `tailAmplitude` half way. */
+juce::AudioBuffer<float> steppedSquare (double periodFrames, int frames, float amplitude, float tailAmplitude);
+
+/** Writes a one-layer set whose sampler points each play one of the recordings (root notes given)
+    and returns the entry read back from disk. */
+MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& baseName,
+                                  const std::vector<juce::AudioBuffer<float>>& recordings, const std::vector<int>& roots,
+                                  double rate, const kit::Properties& pointProperties = {}, int channels = 1);
+
+/** Loads the entry and waits for the loader's pass. */
+void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry);
+} // namespace fixtures
