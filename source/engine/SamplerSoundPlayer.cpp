@@ -191,7 +191,8 @@ float SamplerSoundPlayer::readSample (const float* channelData, double p, double
     if (loopMode == LoopMode::loopOff)
         return value;
 
-    const double g = std::abs (r) * samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get();
+    juce::ignoreUnused (r);
+    const double g = crossfadeFrames;
     const double h = juce::jmax (g, 1.0);
     const bool pingPong = loopMode == LoopMode::loopPingPong;
 
@@ -255,6 +256,7 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
 
     pitchRatio = getBentPitchRatio();
+    crossfadeFrames = std::abs (pitchRatio) * samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get();
     smoothedGain.setTargetValue (targetGain());
     compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
                                                                    : settings.forwardCompressVoices.get());
@@ -265,6 +267,15 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
     for (int i = 0; i < numSamples; ++i)
     {
+        if (const int run = steadyRunLength (numSamples - i); run > 0)
+        {
+            renderSteady (left, right, outLeft + i, outRight != nullptr ? outRight + i : nullptr, run);
+            if (isFinished)
+                return;
+            i += run - 1;
+            continue;
+        }
+
         const double r = pitchRatio;
         const double p = position;
 
@@ -351,4 +362,86 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
             return;
         }
     }
+}
+
+int SamplerSoundPlayer::steadyRunLength (int remaining) const noexcept
+{
+    if (isKilling || fadeIn < 1.0f || fadeOut < 1.0f || smoothedGain.isSmoothing() || remaining < 8)
+        return 0;
+
+    if (getTrigger() == SoundLayer::noteOn && (compressAmount.isSmoothing() || compressAmount.getCurrentValue() > 0.0f))
+        return 0;
+
+    const double r = pitchRatio;
+    const double end = regionEnd;
+    const bool looping = loopMode != LoopMode::loopOff;
+
+    // Both frames of every interpolated read must exist, as the full path guarantees by clamping.
+    if (! (position >= (double) regionStart && position <= end - 2.0))
+        return 0;
+
+    // Every position of the run, the last one included, must stay inside these bounds.
+    double room;
+    if (r > 0.0)
+    {
+        auto limit = end - 2.0;
+        limit = juce::jmin (limit, looping ? (double) loopEndPosition - crossfadeFrames : end - 201.0);
+        room = (limit - position) / r;
+    }
+    else if (r < 0.0)
+    {
+        auto limit = juce::jmax ((double) startPosition, (double) regionStart) + 1.0;
+        limit = juce::jmax (limit, looping ? (double) loopStartPosition + crossfadeFrames : (double) startPosition + 201.0);
+        room = (position - limit) / -r;
+    }
+    else
+    {
+        return 0;
+    }
+
+    if (! (room >= 2.0))
+        return 0;
+
+    return (int) juce::jmin ((double) remaining, room - 1.0);
+}
+
+void SamplerSoundPlayer::renderSteady (const float* left, const float* right, float* outLeft, float* outRight, int count) noexcept
+{
+    const double r = pitchRatio;
+    const float g = smoothedGain.getCurrentValue();
+    const float gainLeft = g * velocityGainLeft, gainRight = g * velocityGainRight;
+    double p = position;
+
+    if (loopMode == LoopMode::loopOff)
+        directionFlipped = false;
+
+    for (int s = 0; s < count; ++s)
+    {
+        const int idx = (int) p;
+        const auto f = (float) (p - idx);
+        const float l = left[idx] + f * (left[idx + 1] - left[idx]);
+        const float rr = right != nullptr ? right[idx] + f * (right[idx + 1] - right[idx]) : l;
+        const float level = envelope.getNextSample();
+
+        if (outRight != nullptr)
+        {
+            outLeft[s] += l * gainLeft * level;
+            outRight[s] += rr * gainRight * level;
+        }
+        else
+        {
+            outLeft[s] += (l * gainLeft * level + rr * gainRight * level) * 0.5f;
+        }
+
+        p += r;
+
+        if (! envelope.isActive())
+        {
+            position = p;
+            finish();
+            return;
+        }
+    }
+
+    position = p;
 }

@@ -50,8 +50,16 @@ private:
     double outputRate() const noexcept;
     void captureRegion() noexcept;
 
+    /** How many samples from now render exactly like the full per-sample path with none of its
+        branches taken: no fades, smoothing, compression, kill, crossfade, wrap or end. */
+    int steadyRunLength (int remaining) const noexcept;
+
+    /** The full path's arithmetic for such a run; ends the player if its envelope runs out. */
+    void renderSteady (const float* left, const float* right, float* outLeft, float* outRight, int count) noexcept;
+
     SampleData::Ptr data;   // kept for the player's life, so the buffer outlives every read
     int regionStart = 0;    // first readable frame
     int regionEnd = 0;      // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;
+    double crossfadeFrames = 0.0; // per block: |ratio| x source rate x crossfade seconds
 };
