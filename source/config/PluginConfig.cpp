@@ -1,0 +1,177 @@
+#include "PluginConfig.h"
+
+#include "model/Identifiers.h"
+
+namespace
+{
+const char* const sampleFolderKey = "samplepath";
+
+juce::File fromEnvironment (const char* name, juce::File fallback)
+{
+    const auto value = juce::SystemStats::getEnvironmentVariable (name, {});
+    return juce::File::isAbsolutePath (value) ? juce::File (value) : fallback;
+}
+} // namespace
+
+PluginConfig::PluginConfig() : juce::Thread ("UpdateCheckThread")
+{
+    scanMappings();
+}
+
+PluginConfig::~PluginConfig()
+{
+    stopThread (1000);
+}
+
+juce::File PluginConfig::getUserDataDirectory()
+{
+    return fromEnvironment ("QUELLIN_USER_DATA_DIR", juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory));
+}
+
+juce::File PluginConfig::getProgramsDirectory()
+{
+    return fromEnvironment ("QUELLIN_PROGRAMS_DIR", juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory));
+}
+
+juce::File PluginConfig::getSettingsFolder()
+{
+    auto folder = getUserDataDirectory().getChildFile ("corvane").getChildFile ("quellin");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File PluginConfig::getDefaultSampleFolder()
+{
+    return getProgramsDirectory().getChildFile ("corvane").getChildFile ("quellin").getChildFile ("samples");
+}
+
+std::unique_ptr<juce::PropertiesFile> PluginConfig::openConfigFile()
+{
+    return std::make_unique<juce::PropertiesFile> (getSettingsFolder().getChildFile ("config"), juce::PropertiesFile::Options());
+}
+
+juce::File PluginConfig::getSampleFolder()
+{
+    auto config = openConfigFile();
+    const auto defaultFolder = getDefaultSampleFolder().getFullPathName();
+
+    if (! config->containsKey (sampleFolderKey))
+        config->setValue (sampleFolderKey, defaultFolder);
+
+    const auto handOver = getSettingsFolder().getChildFile ("samplepath.txt");
+    if (handOver.existsAsFile())
+    {
+        const auto named = handOver.loadFileAsString();
+        handOver.deleteFile();
+
+        if (juce::File::isAbsolutePath (named))
+        {
+            const juce::File folder (named);
+            if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFiles, "*.kmap") > 0)
+                config->setValue (sampleFolderKey, folder.getFullPathName());
+        }
+    }
+
+    config->saveIfNeeded();
+
+    const auto path = config->getValue (sampleFolderKey, defaultFolder);
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File (defaultFolder);
+}
+
+void PluginConfig::scanMappings()
+{
+    const auto folder = getSampleFolder();
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.kmap");
+
+    // By name without extension, in code-point order: upper case sorts before lower case.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFileNameWithoutExtension().compare (b.getFileNameWithoutExtension()) < 0; });
+
+    for (const auto& file : files)
+    {
+        auto entry = readMappingFile (file, folder);
+        if (! entry.isEmpty() && ! (bool) entry.mapping[Ids::hidden])
+            mappings.push_back (std::move (entry));
+    }
+}
+
+MappingEntry PluginConfig::findMapping (const juce::String& relativePath) const
+{
+    for (const auto& entry : mappings)
+        if (entry.mapping[Ids::relativepath].toString() == relativePath)
+            return entry;
+
+    return {};
+}
+
+void PluginConfig::run()
+{
+    wait (100);
+
+    if (threadShouldExit())
+        return;
+
+    updateAvailable = checkForUpdate();
+    sendChangeMessage();
+}
+
+bool PluginConfig::checkForUpdate()
+{
+    constexpr int maxResponseBytes = 64 * 1024; // the answer is untrusted: read a bounded amount
+
+    const juce::URL url (updateServiceAddress.trimCharactersAtEnd ("/") + "/api/products/1");
+    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                       .withConnectionTimeoutMs (5000)
+                       .withProgressCallback ([this] (int, int) { return ! threadShouldExit(); });
+
+    std::unique_ptr<juce::InputStream> stream (url.createInputStream (options));
+    if (stream == nullptr)
+        return false;
+
+    if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()))
+        if (web->getStatusCode() != 200)
+            return false;
+
+    juce::MemoryOutputStream body;
+    while (! stream->isExhausted() && body.getDataSize() < (size_t) maxResponseBytes && ! threadShouldExit())
+    {
+        char chunk[4096];
+        const auto got = stream->read (chunk, (int) juce::jmin ((size_t) sizeof (chunk), maxResponseBytes - body.getDataSize()));
+        if (got <= 0)
+            break;
+        body.write (chunk, (size_t) got);
+    }
+
+    if (threadShouldExit())
+        return false;
+
+    const auto text = body.toString();
+    if (text.isEmpty())
+        return false;
+
+    const auto json = juce::JSON::parse (text);
+    const auto published = json.isObject() && json.hasProperty ("version") ? json["version"].toString() : juce::String();
+    return isNewerVersion (published, JucePlugin_VersionString);
+}
+
+bool PluginConfig::isNewerVersion (const juce::String& published, const juce::String& running)
+{
+    const auto r = juce::StringArray::fromTokens (published, ".", "\"");
+    const auto l = juce::StringArray::fromTokens (running, ".", "\"");
+
+    for (int i = 0; i < 3; ++i)
+    {
+        if (i >= r.size())
+            return false;
+        if (i >= l.size())
+            return true;
+
+        const auto rv = r[i].getIntValue(), lv = l[i].getIntValue();
+        if (lv < rv)
+            return true;
+        if (rv < lv)
+            return false;
+    }
+
+    return false;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/MappingEntry.h"
+
+#include <juce_events/juce_events.h>
+
+/** The one configuration object of the process: where the settings and samples live, the list
+    of usable mappings (scanned once), and the update check on its own thread. Shared through
+    juce::SharedResourcePointer. */
+class PluginConfig : public juce::Thread, public juce::ChangeBroadcaster
+{
+public:
+    PluginConfig();
+    ~PluginConfig() override;
+
+    /** user data / "corvane" / "quellin", created when missing. */
+    static juce::File getSettingsFolder();
+
+    /** A new properties file on settings folder / "config", loaded at once; closing it saves. */
+    static std::unique_ptr<juce::PropertiesFile> openConfigFile();
+
+    /** The sample folder from the configuration file, taking over a hand-over file if present. */
+    static juce::File getSampleFolder();
+
+    /** installed programs / "corvane" / "quellin" / "samples". */
+    static juce::File getDefaultSampleFolder();
+
+    /** The two base folders: the framework's user application-data folder (which follows
+        XDG_CONFIG_HOME) and its installed-programs folder, each overridable through an
+        environment variable so that tests and packagers can relocate them. */
+    static juce::File getUserDataDirectory();
+    static juce::File getProgramsDirectory();
+
+    void scanMappings();
+    std::vector<MappingEntry> getMappings() const { return mappings; }
+    MappingEntry findMapping (const juce::String& relativePath) const;
+
+    /** One request to the product-information service; true when it publishes a newer version. */
+    bool checkForUpdate();
+
+    /** True when `published` is newer than `running`, comparing up to three numeric components. */
+    static bool isNewerVersion (const juce::String& published, const juce::String& running);
+
+    /** Base address of the product-information service (a deployment setting). */
+    juce::String updateServiceAddress { QUELLIN_UPDATE_SERVICE };
+
+    std::vector<MappingEntry> mappings;
+    std::atomic<bool> updateAvailable { false };
+
+    void run() override;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginConfig)
+};
