@@ -97,7 +97,7 @@ bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& er
     MonolithBuilder monolith (2, rate);
 
     // Notes: a root every six semitones, two strike strengths, looped tails.
-    constexpr double noteSeconds = 0.6;
+    constexpr double noteSeconds = 1.2;
     std::vector<juce::ValueTree> noteSounds;
     for (int root = 21; root <= 105; root += 6)
     {
@@ -106,11 +106,12 @@ bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& er
             const auto range = monolith.append (stringTone (root, velocity, noteSeconds, random));
             const double decay = juce::jmap ((double) root, 21.0, 105.0, 9.0, 2.5);
             noteSounds.push_back (monolithSampler (range, rate, root, velocity,
-                                                   { { Ids::decay, decay },
+                                                   { { Ids::gain, 6.0 },
+                                                     { Ids::decay, decay },
                                                      { Ids::sustain, 0.0 },
                                                      { Ids::release, 0.35 },
-                                                     { Ids::loopStart, 0.32 },
-                                                     { Ids::loopEnd, 0.55 },
+                                                     { Ids::loopStart, 0.6 },
+                                                     { Ids::loopEnd, 1.1 },
                                                      { Ids::loopCrossfadeSeconds, 0.04 },
                                                      { Ids::loopMode, 1 } }));
         }
@@ -123,13 +124,13 @@ bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& er
         const auto range = monolith.append (thump (0.09, 0.012 + 0.003 * i, 3000.0 + 700.0 * i, 0.0, random));
         knocks.push_back (monolithSampler (range, rate, 64, 100, { { Ids::release, 0.05 } }));
     }
-    const auto hammers = multiNode (64, 100, 1, knocks, { { Ids::gain, 0.35 } });
+    const auto hammers = multiNode (64, 100, 1, knocks, { { Ids::gain, 1.5 } });
 
     const auto noiseRange = monolith.append (breath (0.5, random));
     const auto noise = monolithSampler (noiseRange, rate, 60, 100,
                                         { { Ids::shouldRepitch, false },
                                           { Ids::shouldUseVelocity, true },
-                                          { Ids::gain, 0.05 },
+                                          { Ids::gain, 0.3 },
                                           { Ids::decay, 2.0 },
                                           { Ids::sustain, 0.0 },
                                           { Ids::release, 0.2 },
@@ -144,14 +145,14 @@ bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& er
     {
         const auto range = monolith.append (thump (0.25, 0.05, 900.0, midiToHz (root) * 0.5, random));
         dampers.push_back (monolithSampler (range, rate, root, 100,
-                                            { { Ids::gain, 0.25 }, { Ids::maxNoteOnLength, 4.0 }, { Ids::release, 0.25 },
+                                            { { Ids::gain, 1.5 }, { Ids::maxNoteOnLength, 4.0 }, { Ids::release, 0.25 },
                                               { Ids::shouldRepitch, false } }));
     }
 
     const auto pedalOn = monolithSampler (monolith.append (thump (0.35, 0.08, 600.0, 70.0, random)), rate, 60, 100,
-                                          { { Ids::gain, 0.2 }, { Ids::shouldRepitch, false }, { Ids::shouldUseVelocity, false } });
+                                          { { Ids::gain, 1.0 }, { Ids::shouldRepitch, false }, { Ids::shouldUseVelocity, false } });
     const auto pedalOff = monolithSampler (monolith.append (thump (0.3, 0.06, 800.0, 90.0, random)), rate, 60, 100,
-                                           { { Ids::gain, 0.15 }, { Ids::shouldRepitch, false }, { Ids::shouldUseVelocity, false } });
+                                           { { Ids::gain, 0.8 }, { Ids::shouldRepitch, false }, { Ids::shouldUseVelocity, false } });
 
     const auto root = mappingNode ({ layerNode ("notes", "Note On", noteSounds, { { Ids::col, "ff7fa6c9" } }),
                                      layerNode ("hammers", "Note On", { hammers }, { { Ids::col, "ffda8261" } }),

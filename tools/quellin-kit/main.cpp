@@ -1,5 +1,7 @@
 // quellin-kit: writes sample sets for the instrument.
-//   quellin-kit demo OUT_DIR [--seed N]
+//   quellin-kit demo OUT_DIR [--seed N]     the demo sample set
+//   quellin-kit demo-midi OUT.mid           the demo performance
+#include "kit/DemoPerformance.h"
 #include "kit/DemoPiano.h"
 
 #include <cstdio>
@@ -8,15 +10,29 @@ namespace
 {
 int usage (const char* problem)
 {
-    std::fprintf (stderr, "quellin-kit: %s\nusage: quellin-kit demo OUT_DIR [--seed N]\n", problem);
+    std::fprintf (stderr, "quellin-kit: %s\nusage: quellin-kit demo OUT_DIR [--seed N]\n       quellin-kit demo-midi OUT.mid\n",
+                  problem);
     return 2;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "demo-midi")
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[2]));
+        juce::String error;
+        if (! kit::writeDemoPerformance (file, error))
+        {
+            std::fprintf (stderr, "quellin-kit: %s\n", error.toRawUTF8());
+            return 1;
+        }
+        std::printf ("wrote %s\n", file.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
     if (argc < 3 || juce::String (argv[1]) != "demo")
-        return usage ("expected the command 'demo' and an output folder");
+        return usage ("expected 'demo OUT_DIR' or 'demo-midi OUT.mid'");
 
     juce::uint32 seed = 1;
     for (int i = 3; i < argc; ++i)

@@ -1,0 +1,225 @@
+// quellin-render: renders a standard MIDI file through the instrument, offline, like a host.
+#include "core/Sampler1AudioProcessor.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+const char* const usageText =
+    "usage: quellin-render --samples DIR --mapping FILE.kmap --midi FILE.mid --out FILE.wav\n"
+    "                      [--rate HZ] [--block FRAMES] [--tail SECONDS] [--param ID=VALUE]...\n"
+    "                      [--state-in FILE] [--state-out FILE]\n";
+
+struct Options
+{
+    juce::File samples, mapping, midi, out, stateIn, stateOut;
+    double rate = 48000.0;
+    int block = 512;
+    double tail = 3.0;
+    std::vector<std::pair<juce::String, float>> params;
+};
+
+int fail (const juce::String& message, int code = 1)
+{
+    std::fprintf (stderr, "quellin-render: %s\n", message.toRawUTF8());
+    if (code == 2)
+        std::fputs (usageText, stderr);
+    return code;
+}
+
+bool parse (int argc, char** argv, Options& o, juce::String& error)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (i + 1 >= argc)
+        {
+            error = "missing value after " + arg;
+            return false;
+        }
+
+        const juce::String value (argv[++i]);
+        if (arg == "--samples") o.samples = cwd.getChildFile (value);
+        else if (arg == "--mapping") o.mapping = cwd.getChildFile (value);
+        else if (arg == "--midi") o.midi = cwd.getChildFile (value);
+        else if (arg == "--out") o.out = cwd.getChildFile (value);
+        else if (arg == "--state-in") o.stateIn = cwd.getChildFile (value);
+        else if (arg == "--state-out") o.stateOut = cwd.getChildFile (value);
+        else if (arg == "--rate") o.rate = value.getDoubleValue();
+        else if (arg == "--block") o.block = value.getIntValue();
+        else if (arg == "--tail") o.tail = value.getDoubleValue();
+        else if (arg == "--param" && value.containsChar ('='))
+            o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false), value.fromFirstOccurrenceOf ("=", false, false).getFloatValue() });
+        else
+        {
+            error = "unexpected argument: " + arg;
+            return false;
+        }
+    }
+
+    if (o.mapping == juce::File() || o.midi == juce::File() || o.out == juce::File())
+        error = "--mapping, --midi and --out are required";
+    else if (! (o.rate >= 8000.0 && o.rate <= 384000.0))
+        error = "--rate must be between 8000 and 384000";
+    else if (o.block < 1 || o.block > 65536)
+        error = "--block must be between 1 and 65536";
+    else if (! (o.tail >= 0.0 && o.tail <= 600.0))
+        error = "--tail must be between 0 and 600 seconds";
+
+    if (o.samples == juce::File())
+        o.samples = o.mapping.getParentDirectory();
+
+    return error.isEmpty();
+}
+
+void showProgress (const char* what, double fraction)
+{
+    if (! isatty (fileno (stderr)))
+        return;
+
+    constexpr int width = 40;
+    const int filled = juce::jlimit (0, width, (int) (fraction * width));
+    std::fprintf (stderr, "\r%-8s [%s%s] %3d%%", what, std::string ((size_t) filled, '#').c_str(),
+                  std::string ((size_t) (width - filled), '.').c_str(), (int) (fraction * 100.0));
+    if (fraction >= 1.0)
+        std::fputc ('\n', stderr);
+    std::fflush (stderr);
+}
+
+/** All tracks of the file on one timeline, in seconds. */
+juce::MidiMessageSequence readPerformance (const juce::File& file, juce::String& error)
+{
+    juce::MidiFile midi;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || ! midi.readFrom (in))
+    {
+        error = "cannot read MIDI file " + file.getFullPathName();
+        return {};
+    }
+
+    midi.convertTimestampTicksToSeconds();
+    juce::MidiMessageSequence all;
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        all.addSequence (*midi.getTrack (t), 0.0);
+    all.sort();
+    return all;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    Options options;
+    juce::String error;
+    if (! parse (argc, argv, options, error))
+        return fail (error, 2);
+
+    if (! options.mapping.existsAsFile())
+        return fail ("mapping not found: " + options.mapping.getFullPathName());
+    if (! options.midi.existsAsFile())
+        return fail ("MIDI file not found: " + options.midi.getFullPathName());
+
+    const auto entry = readMappingFile (options.mapping, options.samples);
+    if (entry.isEmpty())
+        return fail ("unusable mapping (unreadable XML or no monolith beside it): " + options.mapping.getFullPathName());
+
+    const auto performance = readPerformance (options.midi, error);
+    if (error.isNotEmpty())
+        return fail (error);
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    Sampler1AudioProcessor processor;
+
+    if (options.stateIn != juce::File())
+    {
+        juce::MemoryBlock state;
+        if (! options.stateIn.loadFileAsData (state) || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
+            return fail ("unreadable state file: " + options.stateIn.getFullPathName());
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    for (const auto& [id, value] : options.params)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+            return fail ("no parameter with the ID " + id, 2);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    processor.setPlayConfigDetails (0, 2, options.rate, options.block);
+    processor.prepareToPlay (options.rate, options.block);
+
+    processor.synth.onLoadingProgress = [] (float p) { showProgress ("loading", p); };
+    processor.synth.loadMapping (entry);
+    while (processor.synth.getLoadingProgress() < 1.0f)
+        juce::Thread::sleep (5);
+    processor.synth.onLoadingProgress = nullptr;
+    processor.flushAttachmentUpdates();
+
+    const auto seconds = performance.getEndTime() + options.tail;
+    const auto totalFrames = (juce::int64) std::ceil (seconds * options.rate);
+
+    options.out.getParentDirectory().createDirectory();
+    options.out.deleteFile();
+    auto stream = options.out.createOutputStream();
+    if (stream == nullptr)
+        return fail ("cannot write " + options.out.getFullPathName());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.rate, 2, 24, {}, 0));
+    if (writer == nullptr)
+        return fail ("cannot encode " + options.out.getFullPathName());
+    stream.release();
+
+    juce::AudioBuffer<float> block (2, options.block);
+    juce::MidiBuffer midi;
+    int nextEvent = 0;
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+
+    for (juce::int64 start = 0; start < totalFrames; start += options.block)
+    {
+        const int count = (int) juce::jmin ((juce::int64) options.block, totalFrames - start);
+        midi.clear();
+
+        while (nextEvent < performance.getNumEvents())
+        {
+            const auto* event = performance.getEventPointer (nextEvent);
+            const auto frame = (juce::int64) std::floor (event->message.getTimeStamp() * options.rate);
+            if (frame >= start + count)
+                break;
+            if (! event->message.isMetaEvent())
+                midi.addEvent (event->message, (int) juce::jmax ((juce::int64) 0, frame - start));
+            ++nextEvent;
+        }
+
+        block.setSize (2, count, false, false, true);
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            peak = juce::jmax (peak, block.getMagnitude (ch, 0, count));
+            for (int i = 0; i < count; ++i)
+                sumSquares += (double) block.getSample (ch, i) * block.getSample (ch, i);
+        }
+
+        writer->writeFromAudioSampleBuffer (block, 0, count);
+        showProgress ("render", (double) (start + count) / (double) totalFrames);
+    }
+
+    writer.reset();
+
+    if (options.stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (! options.stateOut.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write " + options.stateOut.getFullPathName());
+    }
+
+    const auto rms = std::sqrt (sumSquares / juce::jmax ((double) totalFrames * 2.0, 1.0));
+    std::printf ("wrote %s: %.1f s, peak %.1f dBFS, RMS %.1f dBFS\n", options.out.getFullPathName().toRawUTF8(), seconds,
+                 juce::Decibels::gainToDecibels (peak, -200.0f), juce::Decibels::gainToDecibels ((float) rms, -200.0f));
+    return 0;
+}
