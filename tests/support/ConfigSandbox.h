@@ -1,0 +1,31 @@
+#pragma once
+
+#include "support/SampleFixtures.h"
+
+#include <juce_events/juce_events.h>
+
+/** Points the configuration object's two base folders into a fresh temporary folder for the
+    sandbox's life, so no test reads or writes the real home folder. */
+class ConfigSandbox
+{
+public:
+    ConfigSandbox();
+    ~ConfigSandbox();
+
+    juce::File userData() const { return root / "user"; }
+    juce::File programs() const { return root / "programs"; }
+
+    /** The default sample folder, created. */
+    juce::File sampleFolder() const;
+
+    /** Writes a small set named `baseName` with a layer for each volume control, a release
+        layer, and sampler points on every layer. */
+    void writeSet (const juce::String& baseName, const juce::File& folder, bool hidden = false) const;
+    void writeSet (const juce::String& baseName) const { writeSet (baseName, sampleFolder()); }
+
+private:
+    TempFolder root;
+};
+
+/** Runs the message loop for a while (timers, async updates, change messages). */
+void pumpMessages (int milliseconds);
