@@ -71,3 +71,25 @@ TEST (Realtime, RenderNeverWaitsForAMappingLoad)
     EXPECT_EQ (synth.getVoice (2)->isVoiceActive(), false) << "the block's MIDI is dropped";
 }
 } // namespace
+
+namespace
+{
+TEST (Realtime, ANoteStartAllocatesOnlyItsPlayers)
+{
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100) }),
+                                    layer ("hammers", "Note On", { sine (60, 100) }),
+                                    layer ("rel", "Note Off", { sine (60, 100) }) }));
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer warmUp, note;
+    warmUp.addEvent (noteOn (40), 0);
+    synth.renderNextBlock (block, warmUp, 0, 256);
+    note.addEvent (noteOn (64), 0);
+
+    AllocationCounter counter;
+    synth.renderNextBlock (block, note, 0, 256);
+    EXPECT_EQ (counter.count(), 3u) << "one player object per point of the note, nothing else";
+}
+} // namespace
