@@ -1,6 +1,7 @@
 #include "Sampler1AudioProcessor.h"
 
 #include "ParameterLayout.h"
+#include "editor/Sampler1AudioProcessorEditor.h"
 #include "model/SamplerSoundPoint.h"
 
 namespace
@@ -119,7 +120,7 @@ bool Sampler1AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 juce::AudioProcessorEditor* Sampler1AudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Sampler1AudioProcessorEditor (*this);
 }
 
 void Sampler1AudioProcessor::getStateInformation (juce::MemoryBlock& destData)

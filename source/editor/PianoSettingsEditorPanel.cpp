@@ -1,0 +1,101 @@
+#include "PianoSettingsEditorPanel.h"
+
+#include "EditorColours.h"
+#include "PanelHelpers.h"
+#include "core/Sampler1AudioProcessor.h"
+
+using namespace PanelHelpers;
+
+PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor) : settingsButton (processor)
+{
+    makeLabel (detuneLabel, "detuneLabel", "detune");
+    makeLabel (velocityLabel, "velocityLabel", "velocity sensitivity");
+    makeLabel (pitchBendLabel, "pitchBendLabel", "pitch bend range");
+    makeLabel (compressVoicesLabel, "compressVoicesLabel", "compress voices");
+    makeLabel (midiChannelLabel, "midiChannelLabel", "midi channel");
+    makeLabel (settingsLabel, "settingsLabel", "default settings");
+
+    auto& tree = processor.parameters;
+    const std::pair<const char*, juce::Slider*> bindings[] = {
+        { "detunecents", &detuneSlider }, { "pitchbendrange", &pitchBendSlider }, { "velsens", &velocitySlider },
+        { "midichannel", &midiChannelSlider }, { "forwardcompressamount", &forwardCompressSlider },
+        { "reversecompressamount", &reverseCompressSlider },
+    };
+    for (const auto& [id, slider] : bindings)
+        attachments.push_back (attach (tree, id, *slider));
+
+    rows = { &detuneSlider, &pitchBendSlider, &compressGroup, &velocitySlider, &midiChannelSlider, &settingsButton };
+    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &velocityLabel, &midiChannelLabel, &settingsLabel };
+
+    std::vector<juce::Component*> styled (rows);
+    styled.push_back (&forwardCompressSlider);
+    styled.push_back (&reverseCompressSlider);
+    for (auto* control : styled)
+    {
+        control->getProperties().set ("isDark", true);
+        control->getProperties().set ("sliderColour", "ffda8261");
+        if (auto* slider = dynamic_cast<ADSRSlider*> (control))
+        {
+            slider->valueLabel.getProperties().set ("textDark", true);
+            slider->valueLabel.getProperties().set ("fontHeight", 20);
+        }
+    }
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rowLabels[i]->getProperties().set ("textDark", true);
+        rowLabels[i]->getProperties().set ("fontHeight", 12);
+        addAndMakeVisible (*rowLabels[i]);
+        addAndMakeVisible (*rows[i]);
+    }
+
+    for (auto* slider : { &forwardCompressSlider, &reverseCompressSlider })
+    {
+        slider->valueLabel.getProperties().set ("fontHeight", 14);
+        compressGroup.addAndMakeVisible (*slider);
+    }
+
+    detuneSlider.getProperties().set ("centred", true);
+    detuneSlider.setMouseDragSensitivity (2400);
+
+    setTexts (detuneSlider, TextFunctions::detuneTextFromValue, TextFunctions::detuneValueFromText);
+    setTexts (pitchBendSlider, TextFunctions::semitoneTextFromValue, TextFunctions::semitoneValueFromText);
+    setTexts (velocitySlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
+    setTexts (midiChannelSlider, TextFunctions::midiChannelTextFromValue, TextFunctions::midiChannelValueFromText);
+    forwardCompressSlider.textFromValueFunction = [] (double v) { return "f: " + TextFunctions::percentTextFromValue (v); };
+    reverseCompressSlider.textFromValueFunction = [] (double v) { return "r: " + TextFunctions::percentTextFromValue (v); };
+    forwardCompressSlider.valueFromTextFunction = TextFunctions::percentValueFromText;
+    reverseCompressSlider.valueFromTextFunction = TextFunctions::percentValueFromText;
+}
+
+PianoSettingsEditorPanel::~PianoSettingsEditorPanel()
+{
+    attachments.clear();
+}
+
+void PianoSettingsEditorPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (lightColour);
+    g.setColour (darkColour);
+    g.fillRect (0, 0, 1, getHeight());
+}
+
+void PianoSettingsEditorPanel::resized()
+{
+    const int W = getWidth(), H = getHeight();
+    const int r = H / 6, b = juce::jmax (0, W - 20);
+    int c = juce::jmax (0, H - 20), y = 10;
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const int h = juce::jmin (c, r), l = juce::jmin (h, 20);
+        rowLabels[i]->setBounds (10, y, b, l);
+        rows[i]->setBounds (10, y + l, b, 30);
+        c -= h;
+        y += h;
+    }
+
+    const int g = compressGroup.getWidth();
+    forwardCompressSlider.setBounds (0, 0, g / 2, compressGroup.getHeight());
+    reverseCompressSlider.setBounds (g / 2, 0, g - g / 2, compressGroup.getHeight());
+}

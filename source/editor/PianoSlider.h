@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The text field of a slider's typed-value box. */
+class ValueTextEditor : public juce::TextEditor
+{
+public:
+    explicit ValueTextEditor (juce::Value& target) : juce::TextEditor (juce::String()), textValue (target) {}
+    juce::Value& textValue;
+};
+
+/** A slider whose right click opens a small box to type a value into. */
+class PianoSlider : public juce::Slider
+{
+public:
+    PianoSlider() = default;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void modifierKeysChanged (const juce::ModifierKeys&) override;
+
+    /** Opens the typed-value box near the click. */
+    void showValueEditor (const juce::MouseEvent&);
+
+    /** Sets the slider from the typed text, when there is any and the slider can read it. */
+    void applyTypedValue();
+
+    juce::Value textValue;
+};

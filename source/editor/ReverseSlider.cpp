@@ -1,0 +1,101 @@
+#include "ReverseSlider.h"
+
+#include "EditorColours.h"
+#include "TextFunctions.h"
+#include "core/Sampler1AudioProcessor.h"
+
+namespace
+{
+std::unique_ptr<juce::SliderParameterAttachment> attach (juce::AudioProcessorValueTreeState& tree, const char* id, juce::Slider& slider)
+{
+    if (auto* parameter = tree.getParameter (id))
+        return std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
+    return nullptr;
+}
+} // namespace
+
+ReverseSlider::ReverseSlider (Sampler1AudioProcessor& p) : processor (p)
+{
+    lengthAttachment = attach (processor.parameters, "reversesamplelength", lengthSlider);
+    lengthBpmAttachment = attach (processor.parameters, "reversesamplelengthbpm", lengthBpmSlider);
+    modeAttachment = attach (processor.parameters, "reversesamplers", modeButton);
+
+    for (auto* slider : { &lengthSlider, &lengthBpmSlider })
+    {
+        slider->setSliderStyle (juce::Slider::LinearBarVertical);
+        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider->setPopupDisplayEnabled (true, true, this, -1);
+    }
+
+    lengthSlider.textFromValueFunction = [] (double v) { return TextFunctions::timeTextFromValue (v); };
+    lengthSlider.valueFromTextFunction = [] (const juce::String& t) { return TextFunctions::timeValueFromText (t); };
+
+    addAndMakeVisible (modeButton);
+    addAndMakeVisible (lengthSlider);
+    addAndMakeVisible (lengthBpmSlider);
+    updateVisibility();
+
+    modeButton.onValueChange = [this]
+    {
+        updateVisibility();
+        resized();
+        if (onChange)
+            onChange();
+    };
+    lengthSlider.onValueChange = [this] { if (onChange) onChange(); };
+    lengthBpmSlider.onValueChange = [this] { if (onChange) onChange(); };
+}
+
+ReverseSlider::~ReverseSlider()
+{
+    modeAttachment.reset();
+    lengthBpmAttachment.reset();
+    lengthAttachment.reset();
+}
+
+void ReverseSlider::updateVisibility()
+{
+    auto* parameter = processor.parameters.getParameter ("reversesamplers");
+    const auto mode = parameter != nullptr ? (int) parameter->convertFrom0to1 (parameter->getValue()) : 0;
+
+    const auto show = [this] (PianoSlider& slider, bool visible)
+    {
+        slider.setEnabled (visible);
+        slider.setAlpha (visible ? 1.0f : 0.0f);
+        slider.setPopupDisplayEnabled (visible, visible, this, -1);
+        slider.setVisible (visible);
+    };
+
+    show (lengthSlider, mode == 1);
+    show (lengthBpmSlider, mode >= 2);
+    activeSlider = mode >= 2 ? &lengthBpmSlider : &lengthSlider;
+}
+
+void ReverseSlider::resized()
+{
+    const int t = juce::jmin (getHeight(), 50);
+    modeButton.setBounds (0, 2, getWidth(), t);
+    const juce::Rectangle<int> sliderArea (0, t + 10, getWidth(), juce::jmax (0, getHeight() - t - 10));
+    lengthSlider.setBounds (sliderArea);
+    lengthBpmSlider.setBounds (sliderArea);
+
+    if (auto* parent = getParentComponent())
+        parent->resized();
+}
+
+void ReverseSlider::paint (juce::Graphics& g)
+{
+    const auto b = lengthSlider.getBounds();
+    const int x = b.getX(), y = b.getY(), w = b.getWidth(), h = b.getHeight();
+    g.setColour (lightColour.withAlpha ((juce::uint8) 0xB2));
+
+    const auto dashes = [&] (int span, auto drawDash)
+    {
+        for (int offset = 0; offset < span; offset += 4)
+            drawDash (offset, juce::jmin (2, span - offset));
+    };
+
+    const int innerH = juce::jmax (0, h - 2), innerW = juce::jmax (0, w - 2);
+    dashes (innerH, [&] (int o, int len) { g.fillRect (x + 1, y + 1 + o, 1, len); g.fillRect (x + juce::jmax (0, w - 2), y + 1 + o, 1, len); });
+    dashes (innerW, [&] (int o, int len) { g.fillRect (x + 1 + o, y + 1, len, 1); g.fillRect (x + 1 + o, y + juce::jmax (0, h - 2), len, 1); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "config/PluginConfig.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Sampler1AudioProcessor;
+
+/** One sample set of the sample folder: a picture with the set's name; a click loads it. Veiled
+    unless loaded; while loading, the part still to load is a pie over the picture. */
+class SampleButton : public juce::ImageButton, private juce::ChangeListener
+{
+public:
+    SampleButton (Sampler1AudioProcessor& processor, int index);
+    ~SampleButton() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** This button's set is the one the synthesizer has loaded. */
+    bool isLoadedSet() const;
+
+    Sampler1AudioProcessor& processor;
+    const int index;
+    juce::String name;
+    float nameFontHeight = 12.0f;
+    juce::SharedResourcePointer<PluginConfig> config;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+};
+
+/** The column of sample-set buttons, one per mapping, growing with their number. */
+class SampleButtonList : public juce::Component
+{
+public:
+    explicit SampleButtonList (Sampler1AudioProcessor& processor);
+    void resized() override;
+
+    Sampler1AudioProcessor& processor;
+    juce::OwnedArray<SampleButton> buttons;
+    const juce::StringArray pictureNames { "_1_png", "_2_png", "_3_png", "_4_png", "_5_png", "_6_png" };
+};
+
+/** The scrolling view of the list (wheel scrolling, no scroll bars). */
+class SampleSetList : public juce::Viewport
+{
+public:
+    explicit SampleSetList (Sampler1AudioProcessor& processor);
+    void resized() override;
+
+    SampleButtonList list;
+};

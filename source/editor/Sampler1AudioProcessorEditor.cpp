@@ -1,0 +1,22 @@
+#include "Sampler1AudioProcessorEditor.h"
+
+#include "core/Sampler1AudioProcessor.h"
+
+Sampler1AudioProcessorEditor::Sampler1AudioProcessorEditor (Sampler1AudioProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), panel (p, *this)
+{
+    setResizable (false, false);
+    addAndMakeVisible (panel);
+    setSize (juce::jmax (500, getWidth()), 430);
+    setLookAndFeel (&lookAndFeel);
+}
+
+Sampler1AudioProcessorEditor::~Sampler1AudioProcessorEditor()
+{
+    setLookAndFeel (nullptr);
+}
+
+void Sampler1AudioProcessorEditor::resized()
+{
+    panel.setBounds (0, 0, getWidth(), getHeight());
+}

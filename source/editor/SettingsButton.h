@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Sampler1AudioProcessor;
+
+/** "save" and "clear" for the default settings, each confirming itself for 2.5 s. */
+class SettingsButton : public juce::Component, private juce::Timer
+{
+public:
+    explicit SettingsButton (Sampler1AudioProcessor& processor);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void saveDefaultSettings();
+    void clearDefaultSettings();
+
+    Sampler1AudioProcessor& processor;
+    juce::TextButton saveButton { "save" };
+    juce::TextButton clearButton { "clear" };
+
+private:
+    void timerCallback() override;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** How the editor's controls show values and read typed ones, in parameter units. */
+namespace TextFunctions
+{
+juce::String timeTextFromValue (double seconds);
+double timeValueFromText (const juce::String& text);
+
+juce::String decibelTextFromValue (double decibels);
+double decibelValueFromText (const juce::String& text);
+
+juce::String detuneTextFromValue (double cents);
+double detuneValueFromText (const juce::String& text);
+
+juce::String semitoneTextFromValue (double semitones);
+double semitoneValueFromText (const juce::String& text);
+
+juce::String percentTextFromValue (double fraction);
+double percentValueFromText (const juce::String& text);
+
+juce::String midiChannelTextFromValue (double channel);
+double midiChannelValueFromText (const juce::String& text);
+
+/** A number in the stream's default format: 6 significant digits, no fixed decimals. */
+juce::String defaultNumber (double value);
+} // namespace TextFunctions
