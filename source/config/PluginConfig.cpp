@@ -15,11 +15,20 @@ juce::File fromEnvironment (const char* name, juce::File fallback)
 
 PluginConfig::PluginConfig() : juce::Thread ("UpdateCheckThread")
 {
+    updateServiceAddress = juce::SystemStats::getEnvironmentVariable ("QUELLIN_UPDATE_SERVICE", QUELLIN_UPDATE_SERVICE);
     scanMappings();
 }
 
 PluginConfig::~PluginConfig()
 {
+    // A request in flight is cancelled, so the thread always ends inside the limit rather than
+    // being killed mid-request.
+    signalThreadShouldExit();
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (activeRequest != nullptr)
+            activeRequest->cancel();
+    }
     stopThread (1000);
 }
 
@@ -120,23 +129,35 @@ bool PluginConfig::checkForUpdate()
     constexpr int maxResponseBytes = 64 * 1024; // the answer is untrusted: read a bounded amount
 
     const juce::URL url (updateServiceAddress.trimCharactersAtEnd ("/") + "/api/products/1");
-    auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                       .withConnectionTimeoutMs (5000)
-                       .withProgressCallback ([this] (int, int) { return ! threadShouldExit(); });
+    juce::WebInputStream request (url, false);
+    request.withConnectionTimeout (5000);
 
-    std::unique_ptr<juce::InputStream> stream (url.createInputStream (options));
-    if (stream == nullptr)
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (threadShouldExit())
+            return false;
+        activeRequest = &request;
+    }
+
+    struct Finish
+    {
+        PluginConfig& owner;
+        ~Finish()
+        {
+            const juce::ScopedLock sl (owner.requestLock);
+            owner.activeRequest = nullptr;
+        }
+    } finish { *this };
+
+    if (! request.connect (nullptr) || request.isError() || request.getStatusCode() != 200)
         return false;
 
-    if (auto* web = dynamic_cast<juce::WebInputStream*> (stream.get()))
-        if (web->getStatusCode() != 200)
-            return false;
-
     juce::MemoryOutputStream body;
-    while (! stream->isExhausted() && body.getDataSize() < (size_t) maxResponseBytes && ! threadShouldExit())
+    char chunk[4096];
+    while (! request.isExhausted() && body.getDataSize() < (size_t) maxResponseBytes && ! threadShouldExit())
     {
-        char chunk[4096];
-        const auto got = stream->read (chunk, (int) juce::jmin ((size_t) sizeof (chunk), maxResponseBytes - body.getDataSize()));
+        const auto wanted = (int) juce::jmin (sizeof (chunk), (size_t) maxResponseBytes - body.getDataSize());
+        const auto got = request.read (chunk, wanted);
         if (got <= 0)
             break;
         body.write (chunk, (size_t) got);

@@ -41,13 +41,18 @@ public:
     /** True when `published` is newer than `running`, comparing up to three numeric components. */
     static bool isNewerVersion (const juce::String& published, const juce::String& running);
 
-    /** Base address of the product-information service (a deployment setting). */
-    juce::String updateServiceAddress { QUELLIN_UPDATE_SERVICE };
+    /** Base address of the product-information service: a deployment setting, which the
+        environment variable QUELLIN_UPDATE_SERVICE overrides (tests point it at loopback). */
+    juce::String updateServiceAddress;
 
     std::vector<MappingEntry> mappings;
     std::atomic<bool> updateAvailable { false };
 
     void run() override;
+
+private:
+    juce::CriticalSection requestLock;
+    juce::WebInputStream* activeRequest = nullptr; // cancelled from the destructor
 
     JUCE_DECLARE_NON_COPYABLE (PluginConfig)
 };

@@ -56,10 +56,10 @@ juce::String timeTextFromValue (double x)
 
 double timeValueFromText (const juce::String& text)
 {
-    if (text.contains ("ms"))
+    if (text.containsIgnoreCase ("ms"))
         return removeIgnoringCase (text, "ms").getDoubleValue() * 0.001;
 
-    if (text.contains ("s"))
+    if (text.containsIgnoreCase ("s"))
         return removeIgnoringCase (text, "s").getDoubleValue();
 
     return text.getDoubleValue();

@@ -1,0 +1,284 @@
+#include "core/Sampler1AudioProcessor.h"
+#include "editor/EditorColours.h"
+#include "editor/Sampler1AudioProcessorEditor.h"
+#include "support/ConfigSandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A processor with a few sample sets and an editor, headless. */
+class Editor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv ("QUELLIN_UPDATE_SERVICE", "http://127.0.0.1:9", 1); // nothing listens: no update
+        for (int i = 1; i <= 7; ++i)
+            sandbox.writeSet ("Set " + juce::String (i));
+        processor = std::make_unique<Sampler1AudioProcessor>();
+        pumpMessages (300); // the start-up load of the first set
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        unsetenv ("QUELLIN_UPDATE_SERVICE");
+    }
+
+    Sampler1AudioProcessorEditor& open()
+    {
+        editor.reset();
+        editor.reset (dynamic_cast<Sampler1AudioProcessorEditor*> (processor->createEditor()));
+        return *editor;
+    }
+
+    juce::Image snapshot (const juce::String& name)
+    {
+        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-screenshots");
+        folder.createDirectory();
+        auto file = folder.getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return image;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    std::unique_ptr<Sampler1AudioProcessor> processor;
+    std::unique_ptr<Sampler1AudioProcessorEditor> editor;
+};
+
+struct Layout
+{
+    bool dynamics, settings;
+    int width;
+};
+
+TEST_F (Editor, WindowWidthFollowsThePanelFlagsAndSurvivesReopening)
+{
+    const Layout layouts[] = { { false, false, 500 }, { false, true, 650 }, { true, false, 1000 }, { true, true, 1150 } };
+
+    for (const auto& l : layouts)
+    {
+        auto& e = open();
+        e.panel.setDynamicsPanelOpen (l.dynamics);
+        e.panel.setSettingsPanelOpen (l.settings);
+        EXPECT_EQ (e.getWidth(), l.width);
+        EXPECT_EQ (e.getHeight(), 430);
+
+        auto& reopened = open();
+        EXPECT_EQ (reopened.getBounds(), juce::Rectangle<int> (0, 0, l.width, 430)) << "flags live in the processor";
+        EXPECT_EQ (reopened.panel.toolbar.settingsToggle.getToggleState(), l.settings);
+        EXPECT_EQ (reopened.panel.settingsPanel.isVisible(), l.settings);
+        EXPECT_EQ (reopened.panel.dynamicsPanel.isVisible(), l.dynamics);
+    }
+
+    Sampler1AudioProcessor fresh;
+    std::unique_ptr<juce::AudioProcessorEditor> first (fresh.createEditor());
+    EXPECT_EQ (first->getWidth(), 500) << "a new processor starts with both panels closed";
+}
+
+TEST_F (Editor, PanelAndControlBounds)
+{
+    auto& e = open();
+    e.panel.setDynamicsPanelOpen (true);
+    e.panel.setSettingsPanelOpen (true);
+    const auto& p = e.panel;
+
+    EXPECT_EQ (p.soundPanel.getBounds(), juce::Rectangle<int> (0, 0, 500, 400));
+    EXPECT_EQ (p.dynamicsPanel.getBounds(), juce::Rectangle<int> (500, 0, 500, 400));
+    EXPECT_EQ (p.settingsPanel.getBounds(), juce::Rectangle<int> (1000, 0, 150, 400));
+    EXPECT_EQ (p.toolbar.getBounds(), juce::Rectangle<int> (0, 400, 1150, 30));
+
+    const auto& s = p.soundPanel;
+    EXPECT_EQ (s.samplesetLabel.getBounds(), juce::Rectangle<int> (0, 0, 100, 100));
+    EXPECT_EQ (s.sampleSetList.getBounds(), juce::Rectangle<int> (5, 120, 90, 260));
+    EXPECT_EQ (s.startGroup.getBounds(), juce::Rectangle<int> (125, 120, 50, 260));
+    EXPECT_EQ (s.toneSlider.getBounds(), juce::Rectangle<int> (225, 120, 50, 260));
+    EXPECT_EQ (s.reverseSlider.getBounds(), juce::Rectangle<int> (325, 120, 50, 260));
+    EXPECT_EQ (s.volumeSlider.getBounds(), juce::Rectangle<int> (425, 120, 50, 260));
+    EXPECT_EQ (s.startSlider.getBounds(), juce::Rectangle<int> (0, 0, 50, 200));
+    EXPECT_EQ (s.loopButton.getBounds(), juce::Rectangle<int> (0, 210, 50, 50));
+
+    const auto& d = p.dynamicsPanel;
+    EXPECT_EQ (d.hammerLabel.getBounds(), juce::Rectangle<int> (0, 0, 125, 60));
+    EXPECT_EQ (d.hammerSlider.getBounds(), juce::Rectangle<int> (47, 55, 30, 120));
+    EXPECT_EQ (d.notesSlider.getBounds(), juce::Rectangle<int> (422, 55, 30, 120));
+    EXPECT_EQ (d.viewer.getBounds(), juce::Rectangle<int> (275, 262, 200, 75));
+    EXPECT_EQ (d.attackLabel.getBounds(), juce::Rectangle<int> (10, 225, 110, 16));
+    EXPECT_EQ (d.attackSlider.getBounds(), juce::Rectangle<int> (10, 241, 110, 34));
+    EXPECT_EQ (d.sustainSlider.getBounds(), juce::Rectangle<int> (125, 241, 110, 34));
+    EXPECT_EQ (d.decaySlider.getBounds(), juce::Rectangle<int> (10, 341, 110, 34));
+    EXPECT_EQ (d.releaseSlider.getBounds(), juce::Rectangle<int> (125, 341, 110, 34));
+
+    const int rowStarts[] = { 10, 76, 142, 208, 274, 340 };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStarts[i], 130, 20));
+        EXPECT_EQ (p.settingsPanel.rows[i]->getBounds(), juce::Rectangle<int> (10, rowStarts[i] + 20, 130, 30));
+    }
+
+    EXPECT_EQ (p.toolbar.dynamicsButton.getBounds(), juce::Rectangle<int> (0, 1, 80, 29));
+    EXPECT_EQ (p.toolbar.settingsToggle.getBounds(), juce::Rectangle<int> (80, 1, 80, 29));
+    EXPECT_EQ (p.toolbar.makerLabel.getRight(), 1150);
+}
+
+TEST_F (Editor, SampleSetListShowsEveryMappingWithItsPicture)
+{
+    auto& e = open();
+    auto& buttons = e.panel.soundPanel.sampleSetList.list.buttons;
+    ASSERT_EQ (buttons.size(), 7);
+    EXPECT_EQ (buttons[0]->getBounds(), juce::Rectangle<int> (5, 5, 80, 76));
+    EXPECT_EQ (buttons[1]->getBounds(), juce::Rectangle<int> (5, 91, 80, 76));
+    EXPECT_EQ (buttons[6]->getNormalImage().getPixelAt (50, 50), buttons[0]->getNormalImage().getPixelAt (50, 50))
+        << "the seventh picture is the first again";
+    EXPECT_EQ (buttons[0]->name, "Set 1");
+    EXPECT_TRUE (buttons[0]->isLoadedSet());
+    EXPECT_FALSE (buttons[1]->isLoadedSet());
+}
+
+TEST_F (Editor, ClickingASetLoadsItUnlessALoadRuns)
+{
+    auto& e = open();
+    auto& buttons = e.panel.soundPanel.sampleSetList.list.buttons;
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+                                  0.0f, 0.0f, 0.0f, 0.0f, buttons[2], buttons[2], juce::Time::getCurrentTime(), {},
+                                  juce::Time::getCurrentTime(), 1, false);
+
+    processor->synth.setLoadingProgress (0.5f, false); // as if a load were running
+    buttons[2]->mouseDown (click);
+    EXPECT_TRUE (buttons[0]->isLoadedSet()) << "clicks during a load are ignored";
+
+    processor->synth.setLoadingProgress (1.0f, false);
+    buttons[2]->mouseDown (click);
+    EXPECT_TRUE (buttons[2]->isLoadedSet());
+    pumpMessages (200);
+    EXPECT_EQ (processor->synth.settings.settings[Ids::loadedmapping].toString(), "Set 3.kmap");
+}
+
+TEST_F (Editor, ScreenshotsShowTheFixedColours)
+{
+    const auto close = [] (juce::Colour a, juce::Colour b) { return std::abs ((int) a.getRed() - (int) b.getRed()) < 4 && std::abs ((int) a.getGreen() - (int) b.getGreen()) < 4 && std::abs ((int) a.getBlue() - (int) b.getBlue()) < 4; };
+
+    for (const auto& l : { Layout { false, false, 500 }, Layout { true, false, 1000 }, Layout { false, true, 650 }, Layout { true, true, 1150 } })
+    {
+        auto& e = open();
+        e.panel.setDynamicsPanelOpen (l.dynamics);
+        e.panel.setSettingsPanelOpen (l.settings);
+        const auto image = snapshot ("editor-" + juce::String (l.width));
+        const auto what = juce::String (l.width).toStdString();
+
+        EXPECT_TRUE (close (image.getPixelAt (300, 420), lightColour)) << what << " toolbar fill";
+        EXPECT_TRUE (close (image.getPixelAt (300, 400), darkColour)) << what << " toolbar top line";
+        EXPECT_TRUE (close (image.getPixelAt (10, 390), lightColour)) << what << " sound column 0";
+        EXPECT_TRUE (close (image.getPixelAt (110, 390), darkColour)) << what << " sound column 1";
+        EXPECT_TRUE (close (image.getPixelAt (210, 390), lightColour)) << what << " sound column 2";
+        EXPECT_TRUE (close (image.getPixelAt (310, 390), darkColour)) << what << " sound column 3";
+
+        if (l.dynamics)
+        {
+            EXPECT_TRUE (close (image.getPixelAt (520, 190), lightColour)) << what << " dynamics upper half";
+            EXPECT_TRUE (close (image.getPixelAt (520, 210), darkColour)) << what << " dynamics lower half";
+            EXPECT_TRUE (close (image.getPixelAt (500, 100), darkColour)) << what << " dynamics left line";
+        }
+        if (l.settings)
+        {
+            EXPECT_TRUE (close (image.getPixelAt (l.width - 5, 5), lightColour)) << what << " settings fill";
+            EXPECT_TRUE (close (image.getPixelAt (l.width - 150, 5), darkColour)) << what << " settings left line";
+        }
+    }
+}
+
+TEST_F (Editor, LoadingPieCoversThePartStillToLoad)
+{
+    auto& e = open();
+    auto& button = *e.panel.soundPanel.sampleSetList.list.buttons[0];
+    processor->synth.setLoadingProgress (0.25f, false);
+    const auto image = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+    processor->synth.setLoadingProgress (1.0f, false);
+    const auto plain = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+
+    const auto brightness = [] (juce::Colour c) { return c.getBrightness(); };
+    const int cx = button.getWidth() / 2, cy = button.getHeight() / 2;
+    EXPECT_GT (brightness (image.getPixelAt (cx - 15, cy - 15)), brightness (plain.getPixelAt (cx - 15, cy - 15)) + 0.2f)
+        << "upper left is still to load";
+    EXPECT_NEAR (brightness (image.getPixelAt (cx + 15, cy - 15)), brightness (plain.getPixelAt (cx + 15, cy - 15)), 0.15f)
+        << "the loaded quarter runs from 12 to 3 o'clock";
+
+    const auto veiled = e.panel.soundPanel.sampleSetList.list.buttons[1]->createComponentSnapshot ({ 0, 0, 80, 76 }, true, 1.0f);
+    EXPECT_GT (brightness (veiled.getPixelAt (40, 60)), 0.75f) << "sets that are not loaded are veiled";
+}
+
+TEST_F (Editor, VersionLineAndDimmedColumns)
+{
+    auto& e = open();
+    auto& toolbar = e.panel.toolbar;
+    EXPECT_FALSE (toolbar.versionLabel.isVisible());
+    toolbar.settingsToggle.triggerClick();
+    pumpMessages (50);
+    EXPECT_TRUE (toolbar.versionLabel.isVisible());
+    EXPECT_TRUE (toolbar.versionLabel.getText().startsWith ("v2.0 - "));
+    EXPECT_TRUE (processor->settingsPanelOpen);
+
+    // A set without a "noise" layer dims its column.
+    processor->synth.loadMapping ({});
+    pumpMessages (100);
+    auto& d = e.panel.dynamicsPanel;
+    EXPECT_NEAR (d.noiseSlider.getAlpha(), 0.3f, 0.01f);
+    EXPECT_FALSE (d.noiseSlider.isEnabled());
+    EXPECT_NEAR (d.noiseLabel.getAlpha(), 0.3f, 0.01f);
+}
+
+TEST_F (Editor, EnvelopePictureFollowsRelease)
+{
+    auto& e = open();
+    e.panel.setDynamicsPanelOpen (true);
+    auto& viewer = e.panel.dynamicsPanel.viewer;
+    snapshot ("envelope-before");
+    const auto before = viewer.releaseMarker;
+    const auto attackBefore = viewer.attackMarker;
+
+    auto* release = processor->parameters.getParameter ("release");
+    release->setValueNotifyingHost (0.9f);
+    pumpMessages (50);
+    snapshot ("envelope-after");
+    EXPECT_GT (viewer.releaseMarker.x, before.x);
+    EXPECT_EQ (viewer.attackMarker, attackBefore);
+}
+
+TEST_F (Editor, OneUpdateRequestPerProcessorHoweverOftenTheEditorOpens)
+{
+    editor.reset();
+    processor.reset();
+
+    int requests = 0;
+    {
+        juce::StreamingSocket server;
+        server.createListener (0, "127.0.0.1");
+        setenv ("QUELLIN_UPDATE_SERVICE", ("http://127.0.0.1:" + juce::String (server.getBoundPort())).toRawUTF8(), 1);
+
+        processor = std::make_unique<Sampler1AudioProcessor>();
+        for (int i = 0; i < 3; ++i)
+        {
+            open();
+            pumpMessages (50);
+        }
+
+        while (server.waitUntilReady (true, 1500) == 1)
+        {
+            std::unique_ptr<juce::StreamingSocket> client (server.waitForNextConnection());
+            if (client == nullptr)
+                break;
+            ++requests;
+            const char reply[] = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n{}";
+            client->write (reply, (int) sizeof (reply) - 1);
+        }
+    }
+    EXPECT_EQ (requests, 1);
+    EXPECT_TRUE (processor->updateCheckStarted);
+}
+} // namespace

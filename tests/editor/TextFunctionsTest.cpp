@@ -1,0 +1,56 @@
+#include "editor/TextFunctions.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace TextFunctions;
+
+template <typename Value>
+struct Case
+{
+    Value value;
+    const char* text;
+};
+
+TEST (TextFunctions, ValuesToText)
+{
+    const Case<double> times[] = { { 0.0, "0ms" }, { 0.25, "250ms" }, { 0.0123, "12.3ms" }, { 2.0, "2.00s" }, { 1.5, "1.50s" },
+                                   { 0.0125, "12.5ms" }, { 0.001, "1.00ms" }, { 0.0005, "0.500ms" }, { 0.00005, "0.050ms" } };
+    for (const auto& c : times)
+        EXPECT_EQ (timeTextFromValue (c.value), c.text) << c.value;
+
+    const Case<double> decibels[] = { { -60.0, "-inf" }, { -75.0, "-inf" }, { -6.0, "-6.00db" }, { 0.0, "0.00db" }, { 12.345, "12.35db" } };
+    for (const auto& c : decibels)
+        EXPECT_EQ (decibelTextFromValue (c.value), c.text) << c.value;
+
+    const Case<double> detunes[] = { { 0, "0ct" }, { -5, "-5ct" }, { 150, "1st +50ct" }, { -150, "-1st -50ct" }, { 100, "1st 0ct" }, { 50, "50ct" } };
+    for (const auto& c : detunes)
+        EXPECT_EQ (detuneTextFromValue (c.value), c.text) << c.value;
+
+    EXPECT_EQ (semitoneTextFromValue (2), "2st");
+    EXPECT_EQ (percentTextFromValue (0.57), "57%");
+    EXPECT_EQ (percentTextFromValue (1.0), "100%");
+    EXPECT_EQ (midiChannelTextFromValue (0), "all");
+    EXPECT_EQ (midiChannelTextFromValue (16), "16");
+}
+
+TEST (TextFunctions, TextToValues)
+{
+    const Case<double> times[] = { { 0.3, "300ms" }, { 0.3, "300 MS" }, { 2.0, "2s" }, { 2.0, "2" }, { 0.0, "abc" } };
+    for (const auto& c : times)
+        EXPECT_NEAR (timeValueFromText (c.text), c.value, 1e-9) << c.text;
+
+    EXPECT_DOUBLE_EQ (decibelValueFromText ("-6.5dB"), -6.5);
+    EXPECT_DOUBLE_EQ (decibelValueFromText ("3"), 3.0);
+
+    const Case<double> detunes[] = { { 210, "2st 10ct" }, { 210, "2ST 10CT" }, { -5, "-5ct" }, { 100, "1st" }, { 0, "1st 2st 3st" }, { 0, "x" } };
+    for (const auto& c : detunes)
+        EXPECT_DOUBLE_EQ (detuneValueFromText (c.text), c.value) << c.text;
+
+    EXPECT_DOUBLE_EQ (semitoneValueFromText ("7St"), 7.0);
+    EXPECT_DOUBLE_EQ (percentValueFromText ("57%"), 0.57);
+    EXPECT_DOUBLE_EQ (midiChannelValueFromText ("ALL"), 0.0);
+    EXPECT_DOUBLE_EQ (midiChannelValueFromText ("12"), 12.0);
+}
+} // namespace
