@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The standalone application under Xvfb with no sound card: it starts, shows the editor, and a
+# second start restores the instrument state and sample set of the first.
+#   standalone-test.sh APP XCLIENT QUELLIN_KIT OUT_DIR
+set -euo pipefail
+app=$1 xclient=$2 kit=$3 out=$4
+im=$(command -v convert-im6.q16)
+
+rm -rf "$out" && mkdir -p "$out/home" "$out/programs/corvane/quellin/samples"
+export HOME="$out/home" XDG_CONFIG_HOME="$out/home/.config"
+export QUELLIN_PROGRAMS_DIR="$out/programs" QUELLIN_USER_DATA_DIR="$out/home/.config"
+export QUELLIN_UPDATE_SERVICE="http://127.0.0.1:9"
+samples="$out/programs/corvane/quellin/samples"
+
+# Two sets: "A" sorts first and is what a fresh start loads; the test picks "B" by hand.
+"$kit" demo "$out/set" >/dev/null
+for name in A B; do
+  cp "$out/set/Quellin Demo Piano.flac" "$samples/$name.flac"
+  sed -e "s/Quellin Demo Piano.flac/$name.flac/" -e "s/name=\"Demo Piano\"/name=\"$name\"/" \
+    "$out/set/Quellin Demo Piano.kmap" > "$samples/$name.kmap"
+done
+
+Xvfb -displayfd 3 -screen 0 1400x900x24 -noreset -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+xvfb=$!
+trap 'kill "${pid:-}" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$out/display")"
+"$xclient" intern
+
+window_of() { xdotool search --sync --onlyvisible --name '^quellin$' 2>/dev/null | head -n 1; }
+
+run_once() {
+  local tag=$1
+  "$app" >"$out/app-$tag.log" 2>&1 &
+  pid=$!
+  local win=""
+  for _ in $(seq 100); do win=$(timeout 1 xdotool search --onlyvisible --name '^quellin$' 2>/dev/null | head -n 1 || true); [ -n "$win" ] && break; sleep 0.2; done
+  [ -n "$win" ] || { echo "standalone: no window ($tag)"; cat "$out/app-$tag.log"; return 1; }
+  sleep 2 # the start-up load, then a redraw
+  xwd -silent -id "$win" | "$im" xwd:- "$out/standalone-$tag.png"
+  local light
+  light=$("$im" "$out/standalone-$tag.png" -fill black +opaque '#EAE5DB' -fill white -opaque '#EAE5DB' -format '%[fx:mean*w*h]' info:)
+  echo "standalone ($tag): window $win, $(identify-im6.q16 -format '%wx%h' "$out/standalone-$tag.png"), ${light%.*} light pixels"
+  [ "${light%.*}" -gt 20000 ] || { echo "standalone: the editor is not showing ($tag)"; return 1; }
+  WIN=$win
+}
+
+state_mapping() {
+  # The saved instrument state is base64 inside the application's settings file.
+  python3 - "$HOME/.config/quellin.settings" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+m = re.search(r'name="filterState" val="([^"]*)"', text)
+if not m:
+    print("none"); sys.exit()
+# The framework's own base64 form: "<size>.<data>" in a 6-bit alphabet.
+size, data = m.group(1).split(".", 1)
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+out = bytearray(int(size)); bit = 0
+for ch in data:
+    v = alphabet.index(ch)
+    for i in range(6):
+        if v & (1 << i):
+            byte = (bit + i) // 8
+            if byte < len(out): out[byte] |= 1 << ((bit + i) % 8)
+    bit += 6
+m = re.search(rb'loadedmapping="([^"]*)"', bytes(out))
+print(m.group(1).decode() if m else "none")
+PY
+}
+
+close_app() {
+  "$xclient" close "$WIN"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then echo "standalone: did not quit"; return 1; fi
+  wait "$pid" || { echo "standalone: exit status $?"; return 1; }
+}
+
+run_once first
+# Pick set "B": the second button of the sample-set list (the editor sits under the title bar).
+read -r wx wy < <(xdotool getwindowgeometry --shell "$WIN" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
+xdotool mousemove --sync $((wx + 45)) $((wy + 30 + 249)) click 1
+sleep 2
+close_app
+first=$(state_mapping)
+echo "standalone: saved after the first run: $first"
+[ "$first" = "B.kmap" ]
+
+run_once second
+close_app
+second=$(state_mapping)
+echo "standalone: saved after the second run: $second"
+[ "$second" = "B.kmap" ] # a fresh start would have loaded A
+echo "standalone: passed"
