@@ -55,25 +55,22 @@ void PianoPanel::resized()
 
     toolbar.setBounds (0, height - t, w, t);
 
-    settingsPanel.setVisible (processor.settingsPanelOpen);
-    if (processor.settingsPanelOpen)
+    // An open side panel takes its width from the right of what is left; a closed one none.
+    const auto placeSidePanel = [&w, h] (juce::Component& panel, bool open, int width)
     {
-        const int sw = juce::jmin (w, 150);
-        settingsPanel.setBounds (w - sw, 0, sw, h);
-        w -= sw;
-    }
-    else
-        settingsPanel.setBounds (0, 0, 0, 0);
+        panel.setVisible (open);
+        if (! open)
+        {
+            panel.setBounds (0, 0, 0, 0);
+            return;
+        }
 
-    dynamicsPanel.setVisible (processor.dynamicsPanelOpen);
-    if (processor.dynamicsPanelOpen)
-    {
-        const int dw = juce::jmin (w, 500);
-        dynamicsPanel.setBounds (w - dw, 0, dw, h);
-        w -= dw;
-    }
-    else
-        dynamicsPanel.setBounds (0, 0, 0, 0);
+        const int taken = juce::jmin (w, width);
+        panel.setBounds (w - taken, 0, taken, h);
+        w -= taken;
+    };
 
+    placeSidePanel (settingsPanel, processor.settingsPanelOpen, 150);
+    placeSidePanel (dynamicsPanel, processor.dynamicsPanelOpen, 500);
     soundPanel.setBounds (0, 0, w, h);
 }

@@ -1,18 +1,11 @@
 #include "ReverseSlider.h"
 
 #include "EditorColours.h"
+#include "PanelHelpers.h"
 #include "TextFunctions.h"
 #include "core/Sampler1AudioProcessor.h"
 
-namespace
-{
-std::unique_ptr<juce::SliderParameterAttachment> attach (juce::AudioProcessorValueTreeState& tree, const char* id, juce::Slider& slider)
-{
-    if (auto* parameter = tree.getParameter (id))
-        return std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
-    return nullptr;
-}
-} // namespace
+using PanelHelpers::attach;
 
 ReverseSlider::ReverseSlider (Sampler1AudioProcessor& p) : processor (p)
 {
