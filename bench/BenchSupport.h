@@ -5,16 +5,18 @@
 #include <map>
 #include <string>
 
-/** Console reporter that also keeps each benchmark's real time per iteration (ns), so a
+/** Console reporter that also keeps each benchmark's CPU time per iteration (ns), so a
     benchmark program can end with a one-line summary comparing two of them. */
 class RecordingReporter : public benchmark::ConsoleReporter
 {
 public:
+    RecordingReporter() : benchmark::ConsoleReporter (OO_Tabular) {} // no colour codes before the summary
+
     void ReportRuns (const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * multiplier (run.time_unit);
+            nanoseconds[run.benchmark_name()] = run.GetAdjustedCPUTime() * multiplier (run.time_unit);
     }
 
     double get (const std::string& name) const

@@ -1,4 +1,5 @@
 // Cost of rendering 64 sounding oscillator voices, per voice per output sample.
+#include "BenchSupport.h"
 #include "engine/PointSynthesizer.h"
 
 #include <benchmark/benchmark.h>
@@ -28,8 +29,6 @@ juce::ValueTree sineMapping()
     return root;
 }
 
-double lastNsPerVoiceSample = 0.0;
-
 void renderSixtyFourOscillators (benchmark::State& state)
 {
     constexpr int blockSize = 512, voices = 64;
@@ -58,27 +57,14 @@ void renderSixtyFourOscillators (benchmark::State& state)
 }
 BENCHMARK (renderSixtyFourOscillators)->Unit (benchmark::kMicrosecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-        {
-            const auto items = run.counters.find ("items_per_second");
-            if (items != run.counters.end() && items->second.value > 0)
-                lastNsPerVoiceSample = 1.0e9 / items->second.value;
-        }
-    }
-};
 } // namespace
 
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
-    SummaryReporter reporter;
+    RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
-    std::printf ("summary: 64 oscillator voices cost %.2f ns per voice per output sample\n", lastNsPerVoiceSample);
+    std::printf ("summary: 64 oscillator voices cost %.2f ns per voice per output sample\n",
+                 reporter.get ("renderSixtyFourOscillators") / (64.0 * 512.0));
     return 0;
 }
