@@ -2,6 +2,11 @@
 
 #include "EditorColours.h"
 
+PianoSlider::~PianoSlider()
+{
+    delete valueBox.getComponent();
+}
+
 void PianoSlider::mouseDown (const juce::MouseEvent& e)
 {
     if (e.mods.isRightButtonDown())
@@ -66,4 +71,5 @@ void PianoSlider::showValueEditor (const juce::MouseEvent& e)
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (editor), area, nullptr);
     box.setArrowSize (0.0f);
     box.setLookAndFeel (&getLookAndFeel());
+    valueBox = &box;
 }

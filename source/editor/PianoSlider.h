@@ -15,6 +15,7 @@ class PianoSlider : public juce::Slider
 {
 public:
     PianoSlider() = default;
+    ~PianoSlider() override;
 
     void mouseDown (const juce::MouseEvent&) override;
     void modifierKeysChanged (const juce::ModifierKeys&) override;
@@ -26,4 +27,8 @@ public:
     void applyTypedValue();
 
     juce::Value textValue;
+
+private:
+    // The box borrows this slider's look-and-feel, so it must not outlive the editor.
+    juce::Component::SafePointer<juce::CallOutBox> valueBox;
 };

@@ -21,7 +21,7 @@ SampleButton::~SampleButton()
 
 bool SampleButton::isLoadedSet() const
 {
-    const auto mappings = config->getMappings();
+    const auto& mappings = config->mappings; // fixed for the configuration object's life
     if (! juce::isPositiveAndBelow (index, (int) mappings.size()))
         return false;
 
