@@ -172,7 +172,7 @@ TEST_F (Processor, SideEffectsReachLayersAndPoints)
 {
     sandbox.writeSet ("Set");
     Sampler1AudioProcessor p;
-    pumpMessages (300);
+    ASSERT_TRUE (pumpUntil ([&] { return p.synth.mappingTree.isValid(); }));
     ASSERT_EQ (p.synth.layers.size(), 6) << "the start-up load took the only mapping";
 
     setValue (p, "hammervol", -60.0f);
@@ -209,7 +209,7 @@ TEST_F (Processor, StateRoundTripsIntoAFreshInstance)
     juce::MemoryBlock state;
     {
         Sampler1AudioProcessor p;
-        pumpMessages (300);
+        ASSERT_TRUE (pumpUntil ([&] { return p.synth.mappingTree.isValid(); }));
         EXPECT_EQ (p.synth.settings.settings["loadedmapping"].toString(), "First.kmap");
         p.synth.loadMapping (p.config->findMapping ("Second.kmap"));
         p.triggerAttachmentUpdates();
@@ -268,7 +268,7 @@ TEST_F (Processor, MalformedStatesAreIgnored)
         EXPECT_EQ ((int) valueOf (p, "toneshift"), 5) << what;
     }
 
-    pumpMessages (300);
+    pumpUntil ([&] { return p.synth.mappingTree.isValid(); });
     EXPECT_EQ (p.synth.mappingTree[Ids::relativepath].toString(), "Only.kmap") << "the start-up load still ran";
 
     const auto upper = blob (0x21324356, (juce::uint32) xml.length(), xml.replace ("settings", "Settings"));
@@ -298,7 +298,7 @@ TEST_F (Processor, RestoreBeforeTheTimerPreventsTheStartUpLoad)
     EXPECT_EQ (early.synth.mappingTree[Ids::relativepath].toString(), "B.kmap");
 
     Sampler1AudioProcessor late;
-    pumpMessages (300);
+    pumpUntil ([&] { return late.synth.mappingTree.isValid(); });
     EXPECT_EQ (late.synth.mappingTree[Ids::relativepath].toString(), "A.kmap") << "start-up load of the first mapping";
     late.setStateInformation (stateWithB.getData(), (int) stateWithB.getSize());
     EXPECT_EQ (late.synth.mappingTree[Ids::relativepath].toString(), "B.kmap");
@@ -329,14 +329,14 @@ TEST_F (Processor, DefaultSettingsStartNewInstancesAndFallBack)
     {
         Sampler1AudioProcessor q;
         EXPECT_EQ ((int) valueOf (q, "toneshift"), -7) << "defaults apply at construction";
-        pumpMessages (300);
+        pumpUntil ([&] { return q.synth.mappingTree.isValid(); });
         EXPECT_EQ (q.synth.mappingTree[Ids::relativepath].toString(), "B.kmap");
     }
 
     sandbox.sampleFolder().getChildFile ("B.kmap").deleteFile();
     {
         Sampler1AudioProcessor r;
-        pumpMessages (300);
+        pumpUntil ([&] { return r.synth.mappingTree.isValid(); });
         EXPECT_EQ (r.synth.mappingTree[Ids::relativepath].toString(), "A.kmap") << "the defaults' mapping is gone";
         r.clearDefaultSettings();
     }
@@ -384,7 +384,7 @@ TEST_F (Processor, PlaysTheLoadedSetThroughTheAudioCallback)
     sandbox.writeSet ("Set");
     Sampler1AudioProcessor p;
     p.prepareToPlay (44100, 512);
-    pumpMessages (300);
+    ASSERT_TRUE (pumpUntil ([&] { return p.synth.mappingTree.isValid(); }));
     ASSERT_TRUE (build::waitForLoad (p.synth));
 
     juce::AudioBuffer<float> buffer (2, 512);

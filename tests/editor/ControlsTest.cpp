@@ -113,7 +113,7 @@ TEST_F (Controls, SettingsButtonsConfirmForAWhile)
     EXPECT_EQ (buttons.saveButton.getButtonText(), "saved");
     EXPECT_TRUE (PluginConfig::openConfigFile()->containsKey ("defaultSettings"));
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2700);
+    EXPECT_TRUE (pumpUntil ([&] { return buttons.saveButton.getButtonText() == "save"; }, 10000)) << "back after 2.5 s";
     EXPECT_EQ (buttons.saveButton.getButtonText(), "save");
     EXPECT_EQ (buttons.clearButton.getButtonText(), "clear");
     EXPECT_EQ ((int) buttons.clearButton.getProperties()["fontHeight"], 14);

@@ -17,7 +17,7 @@ protected:
         for (int i = 1; i <= 7; ++i)
             sandbox.writeSet ("Set " + juce::String (i));
         processor = std::make_unique<Sampler1AudioProcessor>();
-        pumpMessages (300); // the start-up load of the first set
+        pumpUntil ([this] { return processor->synth.mappingTree.isValid(); }); // the start-up load of the first set
     }
 
     void TearDown() override

@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 /** Points the configuration object's two base folders into a fresh temporary folder for the
     sandbox's life, so no test reads or writes the real home folder. */
 class ConfigSandbox
@@ -29,3 +31,7 @@ private:
 
 /** Runs the message loop for a while (timers, async updates, change messages). */
 void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the time is up; returns the condition.
+    Tests wait on events this way rather than on fixed delays, so a loaded machine only slows them. */
+bool pumpUntil (std::function<bool()> condition, int timeoutMilliseconds = 10000);
