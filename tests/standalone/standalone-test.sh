@@ -42,6 +42,12 @@ run_once() {
   light=$("$im" "$out/standalone-$tag.png" -fill black +opaque '#EAE5DB' -fill white -opaque '#EAE5DB' -format '%[fx:mean*w*h]' info:)
   echo "standalone ($tag): window $win, $(identify-im6.q16 -format '%wx%h' "$out/standalone-$tag.png"), ${light%.*} light pixels"
   [ "${light%.*}" -gt 20000 ] || { echo "standalone: the editor is not showing ($tag)"; return 1; }
+  # The editor sits under the window's 27-pixel title bar: its toolbar's dark top line and light fill.
+  local line fill
+  line=$("$im" "$out/standalone-$tag.png" -format '%[hex:p{300,427}]' info:)
+  fill=$("$im" "$out/standalone-$tag.png" -format '%[hex:p{300,448}]' info:)
+  echo "standalone ($tag): toolbar line $line, toolbar fill $fill"
+  [ "$line" = "282828" ] && [ "$fill" = "EAE5DB" ] || { echo "standalone: toolbar colours wrong ($tag)"; return 1; }
   WIN=$win
 }
 
