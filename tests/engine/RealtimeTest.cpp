@@ -1,6 +1,7 @@
 #include "support/AllocationCounter.h"
 #include "support/InstrumentBuilder.h"
 #include "support/Rendering.h"
+#include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,18 @@ TEST (Realtime, BlocksWithoutNewNotesAllocateNothing)
         midi.addEvent (noteOn (40 + n), n);
     synth.renderNextBlock (block, midi, 0, 256);
 
-    juce::MidiBuffer releases, pitch, empty;
+    juce::MidiBuffer releases, pitch, pedalUp, empty;
     for (int n = 0; n < 16; ++n)
         releases.addEvent (noteOff (40 + n), n * 8);
     pitch.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 3);
     pitch.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 5);
+    pedalUp.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 7);
+    for (int n = 16; n < 32; ++n)
+        pedalUp.addEvent (noteOff (40 + n), 40 + n);
 
-    for (auto* m : { &empty, &pitch, &releases, &empty, &empty })
+    // Held notes, wheel and pedal, releases under the pedal, the pedal's release starting the
+    // release sounds, then blocks in which released voices and release sounds end and are dropped.
+    for (auto* m : { &empty, &pitch, &releases, &pedalUp, &empty, &empty })
     {
         for (int i = 0; i < 20; ++i) // long enough for released voices to end and be dropped
         {
@@ -41,6 +47,8 @@ TEST (Realtime, BlocksWithoutNewNotesAllocateNothing)
                 break;
         }
     }
+
+    EXPECT_EQ (inspect::activeNoteVoices (synth), 0) << "every voice ended inside the checked blocks";
 }
 
 TEST (Realtime, RenderNeverWaitsForAMappingLoad)
