@@ -302,3 +302,33 @@ TEST (SampleRenderPaths, SteadyStretchesRenderLikeTheFullPath)
     }
 }
 } // namespace
+
+#include "support/AllocationCounter.h"
+
+namespace
+{
+TEST (SampleRealtime, SampleVoicesRenderWithoutAllocating)
+{
+    SamplerRig rig (sineWave (220, 1.0, 48000, 0.5f, 2), 48000, 48000, 60,
+                    { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 2 },
+                      { Ids::release, 0.02 } });
+    rig.synth.settings.settings.setProperty (Ids::forwardcompressvoices, 0.7, nullptr);
+    for (int n = 0; n < 16; ++n)
+        rig.start (48 + n);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer none, bendAndRelease;
+    bendAndRelease.addEvent (juce::MidiMessage::pitchWheel (1, 3000), 0);
+    for (int n = 0; n < 16; ++n)
+        bendAndRelease.addEvent (noteOff (48 + n), 100 + n);
+
+    for (int i = 0; i < 120; ++i)
+    {
+        block.clear();
+        AllocationCounter counter;
+        rig.synth.renderNextBlock (block, i == 60 ? bendAndRelease : none, 0, 512);
+        ASSERT_EQ (counter.count(), 0u) << "block " << i;
+    }
+    EXPECT_EQ (inspect::activeNoteVoices (rig.synth), 0);
+}
+} // namespace
