@@ -129,6 +129,40 @@ TEST_F (HostedPlugin, PlaysTheDemoSetAndRoundTripsItsState)
     }
     EXPECT_GT (loudest, 1.0e-4f) << "the demo set sounds through the host";
 
+    // The sustain pedal reaches the plug-in through the host's controller emulation: a note
+    // released under the pedal keeps sounding, one released without it falls silent.
+    const auto levelAfterRelease = [&] (bool withPedal)
+    {
+        juce::MidiBuffer events;
+        if (withPedal)
+            events.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+        events.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 110), 1);
+        buffer.clear();
+        instance->processBlock (buffer, events);
+        events.clear();
+        events.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+        float level = 0.0f;
+        for (int block = 0; block < 30; ++block) // about 0.3 s after the release
+        {
+            buffer.clear();
+            instance->processBlock (buffer, events);
+            events.clear();
+            if (block >= 25)
+                level = juce::jmax (level, buffer.getMagnitude (0, 512));
+        }
+        events.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+        events.addEvent (juce::MidiMessage::allSoundOff (1), 1);
+        for (int block = 0; block < 10; ++block)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, events);
+            events.clear();
+        }
+        return level;
+    };
+    EXPECT_GT (levelAfterRelease (true), 1.0e-4f) << "held by the pedal";
+    EXPECT_LT (levelAfterRelease (false), 1.0e-4f) << "released without it";
+
     auto* detune = instance->getParameters()[11];
     detune->setValueNotifyingHost (0.75f);
     pump (50);
