@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace
 {
@@ -24,7 +25,9 @@ struct HostedSandbox
 
     ~HostedSandbox() { root.deleteRecursively(); }
 
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-host", "");
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("quellin-host-" + juce::String ((int) getpid()) + "-"
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
 };
 
 /** The plug-in's own state inside the host's wrapper, as text. */
@@ -131,16 +134,17 @@ TEST_F (HostedPlugin, PlaysTheDemoSetAndRoundTripsItsState)
 
     // The sustain pedal reaches the plug-in through the host's controller emulation: a note
     // released under the pedal keeps sounding, one released without it falls silent.
+    // Note 60 sounded above, so a point that answers it is loaded even if the rest still loads.
     const auto levelAfterRelease = [&] (bool withPedal)
     {
         juce::MidiBuffer events;
         if (withPedal)
             events.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
-        events.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 110), 1);
+        events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 1);
         buffer.clear();
         instance->processBlock (buffer, events);
         events.clear();
-        events.addEvent (juce::MidiMessage::noteOff (1, 64), 0);
+        events.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
         float level = 0.0f;
         for (int block = 0; block < 30; ++block) // about 0.3 s after the release
         {
@@ -160,6 +164,7 @@ TEST_F (HostedPlugin, PlaysTheDemoSetAndRoundTripsItsState)
         }
         return level;
     };
+    pump (300); // let the loader finish the set
     EXPECT_GT (levelAfterRelease (true), 1.0e-4f) << "held by the pedal";
     EXPECT_LT (levelAfterRelease (false), 1.0e-4f) << "released without it";
 

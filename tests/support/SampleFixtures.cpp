@@ -1,8 +1,12 @@
 #include "SampleFixtures.h"
 
+#include <unistd.h>
+
 TempFolder::TempFolder()
+    // Unique per process and call: test processes run side by side and must never share a folder.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("quellin-test", "", false))
+                  .getChildFile ("quellin-test-" + juce::String ((int) getpid()) + "-"
+                                 + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
 {
     folder.createDirectory();
 }
