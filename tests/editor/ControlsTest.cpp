@@ -104,12 +104,12 @@ TEST_F (Controls, SettingsButtonsConfirmForAWhile)
     SettingsButton buttons (processor);
 
     buttons.clearButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpUntil ([&] { return buttons.clearButton.getButtonText() == "cleared"; });
     EXPECT_EQ (buttons.clearButton.getButtonText(), "cleared");
     EXPECT_EQ ((int) buttons.clearButton.getProperties()["fontHeight"], 12);
 
     buttons.saveButton.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpUntil ([&] { return buttons.saveButton.getButtonText() == "saved"; });
     EXPECT_EQ (buttons.saveButton.getButtonText(), "saved");
     EXPECT_TRUE (PluginConfig::openConfigFile()->containsKey ("defaultSettings"));
 

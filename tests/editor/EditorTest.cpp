@@ -156,7 +156,7 @@ TEST_F (Editor, ClickingASetLoadsItUnlessALoadRuns)
     processor->synth.setLoadingProgress (1.0f, false);
     buttons[2]->mouseDown (click);
     EXPECT_TRUE (buttons[2]->isLoadedSet());
-    pumpMessages (200);
+    pumpUntil ([&] { return processor->synth.settings.settings[Ids::loadedmapping].toString() == "Set 3.kmap"; });
     EXPECT_EQ (processor->synth.settings.settings[Ids::loadedmapping].toString(), "Set 3.kmap");
 }
 
@@ -219,15 +219,15 @@ TEST_F (Editor, VersionLineAndDimmedColumns)
     auto& toolbar = e.panel.toolbar;
     EXPECT_FALSE (toolbar.versionLabel.isVisible());
     toolbar.settingsToggle.triggerClick();
-    pumpMessages (50);
+    pumpUntil ([&] { return toolbar.versionLabel.isVisible(); });
     EXPECT_TRUE (toolbar.versionLabel.isVisible());
     EXPECT_TRUE (toolbar.versionLabel.getText().startsWith ("v2.0 - "));
     EXPECT_TRUE (processor->settingsPanelOpen);
 
     // A set without a "noise" layer dims its column.
     processor->synth.loadMapping ({});
-    pumpMessages (100);
     auto& d = e.panel.dynamicsPanel;
+    pumpUntil ([&] { return ! d.noiseSlider.isEnabled(); });
     EXPECT_NEAR (d.noiseSlider.getAlpha(), 0.3f, 0.01f);
     EXPECT_FALSE (d.noiseSlider.isEnabled());
     EXPECT_NEAR (d.noiseLabel.getAlpha(), 0.3f, 0.01f);
@@ -244,7 +244,6 @@ TEST_F (Editor, EnvelopePictureFollowsRelease)
 
     auto* release = processor->parameters.getParameter ("release");
     release->setValueNotifyingHost (0.9f);
-    pumpMessages (50);
     snapshot ("envelope-after");
     EXPECT_GT (viewer.releaseMarker.x, before.x);
     EXPECT_EQ (viewer.attackMarker, attackBefore);
