@@ -20,11 +20,14 @@ for name in A B; do
     "$out/set/Quellin Demo Piano.kmap" > "$samples/$name.kmap"
 done
 
-Xvfb -displayfd 3 -screen 0 1400x900x24 -noreset -nolisten tcp 3>"$out/display" 2>"$out/xvfb.log" &
+# A display number well away from :0, which other test processes fall back to when DISPLAY is unset.
+n=93
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1400x900x24 -noreset -nolisten tcp 2>"$out/xvfb.log" &
 xvfb=$!
 trap 'kill "${pid:-}" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$out/display")"
+export DISPLAY=":$n"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 "$xclient" intern
 
 window_of() { xdotool search --sync --onlyvisible --name '^quellin$' 2>/dev/null | head -n 1; }
