@@ -55,8 +55,3 @@ void ADSRSlider::resized()
     juce::Slider::resized();
     valueLabel.setBounds (5, 0, juce::jmax (0, getWidth() - 5), getHeight());
 }
-
-void ADSRSlider::modifierKeysChanged (const juce::ModifierKeys& modifiers)
-{
-    PianoSlider::modifierKeysChanged (modifiers);
-}

@@ -12,7 +12,6 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
-    void modifierKeysChanged (const juce::ModifierKeys&) override;
 
     juce::Label valueLabel;
     float dragStartValue = 0.0f;

@@ -3,15 +3,6 @@
 #include "EditorColours.h"
 #include "PianoSlider.h"
 
-namespace
-{
-bool flag (const juce::NamedValueSet& properties, const char* key, bool fallback = false)
-{
-    const auto* v = properties.getVarPointer (key);
-    return v != nullptr ? (bool) *v : fallback;
-}
-} // namespace
-
 PianoLookAndFeel::PianoLookAndFeel()
 {
     juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);

@@ -11,13 +11,13 @@ juce::Typeface::Ptr embeddedTypeface (const char* name)
     const auto* data = Resources::getNamed (name, size);
     return data != nullptr ? juce::Typeface::createSystemTypefaceFor (data, (size_t) size) : nullptr;
 }
+} // namespace
 
-bool flag (const juce::NamedValueSet& properties, const char* key, bool fallback = false)
+bool PointSynthLookAndFeel::flag (const juce::NamedValueSet& properties, const char* key, bool fallback)
 {
     const auto* v = properties.getVarPointer (key);
     return v != nullptr ? (bool) *v : fallback;
 }
-} // namespace
 
 PointSynthLookAndFeel::PointSynthLookAndFeel()
 {

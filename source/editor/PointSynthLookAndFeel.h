@@ -18,6 +18,9 @@ public:
     juce::Label* createSliderTextBox (juce::Slider&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
 
+    /** A boolean styling property, or the fallback when it is absent. */
+    static bool flag (const juce::NamedValueSet& properties, const char* key, bool fallback = false);
+
     /** The font a component's styling properties describe. */
     juce::Font fontForProperties (const juce::NamedValueSet& properties) const;
 

@@ -50,4 +50,3 @@ protected:
     double envelopeSampleRate() const noexcept;
 };
 
-using PlayerList = PlayerArray;

@@ -41,7 +41,7 @@ public:
     const bool isReserved;
     int pitchWheelPosition = 8192;
     std::vector<SoundPoint::Ptr> points;
-    PlayerList players;
+    PlayerArray players;
     juce::CriticalSection playersLock;
     int nextReplaceIndex = -1;
     int noteVelocity127 = 0;
@@ -52,7 +52,7 @@ private:
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
     void clearIfIdle();
 
-    PlayerList newPlayers;
+    PlayerArray newPlayers;
 
     JUCE_DECLARE_NON_COPYABLE (VoicePoint)
 };
