@@ -48,8 +48,16 @@ public:
 
     juce::AudioPlayHead* getPlayHead() const { return playHeadSource ? playHeadSource() : nullptr; }
 
-    /** Replaces the instrument with a mapping and starts loading its samples. Message thread. */
+    /** Replaces the instrument with a mapping and starts loading its samples. Message thread:
+        the layers and points it replaces belong to that thread. */
     void loadMapping (MappingEntry entry);
+
+    /** Relative path of the loaded mapping; empty before the first load. Any thread. */
+    juce::String getLoadedMappingName() const;
+
+    /** Waits until the loader has finished the current pass (every point filled or given up,
+        the monolith released, progress reported); true when it has. Not the loader thread. */
+    bool waitForLoader (int timeoutMilliseconds) const;
 
     /** Reads the whole monolith into `monolithBuffer`. Loader thread. */
     void loadMonolith (const juce::String& path);
@@ -85,7 +93,8 @@ private:
     bool acceptsChannel (int midiChannel) const noexcept;
 
     std::function<juce::AudioPlayHead*()> playHeadSource;
-    juce::String monolithPath;
+    juce::String monolithPath;         // under monolithPathLock
+    juce::String loadedMappingName;    // under monolithPathLock
     mutable juce::SpinLock monolithPathLock;
     std::vector<SoundPoint::Ptr> notePoints;
     std::vector<SoundPoint::Ptr> singlePoint;
