@@ -72,17 +72,25 @@ public:
         tools that show a bar without a message loop. Set it before loading. */
     std::function<void (float)> onLoadingProgress;
 
+    //--- Message thread: the trees and the layer list. The audio thread reads the settings'
+    //    atomic copies, and walks `layers` only while it holds `loadLock`, which every change of
+    //    the list holds too.
     InstrumentSettings settings;
     juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
+    juce::ValueTree mappingTree;
+
+    //--- Audio thread (note state under the voice lock `lock`).
     juce::MidiKeyboardState keyboardState;
     const int pedalDownVoiceIndex = 0;
     const int pedalUpVoiceIndex = 1;
     juce::uint32 noteOnCounter = 0;
-    juce::CriticalSection loadLock;
     juce::SmoothedValue<float> outputGain;
 
+    /** Held by a mapping load for its whole length; the audio thread only tries it. */
+    juce::CriticalSection loadLock;
+
+    //--- Loader thread, while a pass runs (the monolith under the loader's monolithLock).
     std::atomic<float> loadingProgress { 0.0f };
-    juce::ValueTree mappingTree;
     juce::AudioFormatManager monolithFormatManager;
     std::unique_ptr<juce::AudioBuffer<float>> monolithBuffer;
     std::unique_ptr<SamplerSoundPointLoader> loader;
