@@ -1,5 +1,4 @@
-#include "support/InstrumentBuilder.h"
-#include "support/Rendering.h"
+#include "support/Instrument.h"
 #include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +6,7 @@
 namespace
 {
 using namespace build;
-constexpr double rate = 48000.0;
-
-/** A synthesizer at 48 kHz with an instrument loaded from layers. */
-struct Instrument
-{
-    explicit Instrument (std::initializer_list<juce::ValueTree> layers)
-    {
-        synth.setCurrentPlaybackSampleRate (rate);
-        loadInMemory (synth, mapping (layers));
-    }
-
-    juce::AudioBuffer<float> play (const std::vector<TimedEvent>& events, int numSamples)
-    {
-        return render (synth, events, numSamples);
-    }
-
-    PointSynthesizer synth;
-};
+constexpr double rate = Instrument::rate;
 
 // Long releases keep released players audible, so the tests can see which ones are sounding.
 juce::ValueTree notes() { return layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
