@@ -55,6 +55,30 @@ TEST (NoteRelease, HeldKeyKeepsSoundingWhenThePedalRises)
     EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 60))->players[0]->isReleased);
 }
 
+TEST (NoteRelease, APedalTapLeavesFadesThatAlreadyRunAlone)
+{
+    // The key goes up at 0.1 s without the pedal; a tap at 1.2 s must neither restart nor cut a fade.
+    for (const char* trigger : { "Note On", "Note Off" })
+    {
+        const auto play = [trigger] (bool tap)
+        {
+            Instrument inst { layer ("l", trigger, { sine (69, 100, { { Ids::release, 2.0 } }) }) };
+            std::vector<TimedEvent> events { { 0, noteOn (69, 127) }, { (int) (0.1 * rate), noteOff (69) } };
+            if (tap)
+                events.insert (events.end(), { { (int) (1.2 * rate), pedal (true) }, { (int) (1.22 * rate), pedal (false) } });
+            return inst.play (events, (int) (1.6 * rate));
+        };
+
+        const auto plain = play (false), tapped = play (true);
+        for (const double t : { 1.15, 1.25, 1.5 })
+        {
+            const int at = (int) (t * rate);
+            EXPECT_GT (peak (plain, at, 480), 0.0f) << trigger << " at " << t;
+            EXPECT_NEAR (peak (tapped, at, 480), peak (plain, at, 480), 1e-6f) << trigger << " at " << t;
+        }
+    }
+}
+
 TEST (NoteRelease, ReleaseFadesOverTheReleaseTimeAndFreesTheVoice)
 {
     Instrument inst { layer ("notes", "Note On", { sine (69, 100, { { Ids::release, 0.1 } }) }) };
