@@ -58,7 +58,7 @@ TEST (NoteRelease, HeldKeyKeepsSoundingWhenThePedalRises)
 TEST (NoteRelease, APedalTapLeavesFadesThatAlreadyRunAlone)
 {
     // The key goes up at 0.1 s without the pedal; a tap at 1.2 s must neither restart nor cut a fade.
-    for (const char* trigger : { "Note On", "Note Off" })
+    for (const char* trigger : { "Note On", "Note Off", "Note Off (No Sustain)" })
     {
         const auto play = [trigger] (bool tap)
         {
