@@ -197,7 +197,7 @@ TEST (ChannelFilter, OnlyTheChosenChannelPlaysAndPitchWheelIsNotFiltered)
     EXPECT_EQ (inst.synth.getPointVoice (v)->pitchWheelPosition, 16383);
 }
 
-TEST (AllNotesOff, ControllersStopEveryVoiceWithoutTailAndClearPedals)
+TEST (AllNotesOff, ControllersStopTheChannelsVoicesWithoutTailAndClearItsPedal)
 {
     for (const int controller : { 120, 123 })
     {
@@ -207,7 +207,8 @@ TEST (AllNotesOff, ControllersStopEveryVoiceWithoutTailAndClearPedals)
 
         const auto out = inst.play ({ { 0, juce::MidiMessage::controllerEvent (1, controller, 0) } }, 960);
         EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0) << controller;
-        EXPECT_TRUE (inst.synth.sustainPedalsDown.none());
+        EXPECT_FALSE (inst.synth.sustainPedalsDown[1]);
+        EXPECT_TRUE (inst.synth.sustainPedalsDown[2]) << "another channel's pedal still holds its notes";
         EXPECT_EQ (peak (out, 480, 480), 0.0f) << "gone within the 5 ms stop fade";
     }
 }
