@@ -141,6 +141,11 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     loopMode = samplerPoint.loopMode.get();
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note);
+
+    // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
+    // and never reach the attack.
+    if (pitchRatio < 0.0)
+        loopMode = LoopMode::loopOff;
     position = getStartPosition (pitchRatio);
     startPosition = (int) (rate * settings.sampleOffset.get() + regionStart);
 
