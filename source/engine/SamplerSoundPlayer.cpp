@@ -110,7 +110,8 @@ double SamplerSoundPlayer::getStartPosition (double ratio)
                 if (const auto hostBpm = info->getBpm())
                     bpm = (int) *hostBpm != 0 ? (int) *hostBpm : 120;
 
-        const double lead = -rate * ratio;
+        // Source frames per second of output: the lead lasts its time at every output rate and pitch.
+        const double lead = -ratio * outputRate();
         const double beat = 60.0 / bpm * settings.reverseSampleLengthBpm.get() * lead;
 
         switch (reverseType)

@@ -7,6 +7,14 @@ namespace
 {
 using namespace fixtures;
 
+int lastSounding (const juce::AudioBuffer<float>& b)
+{
+    for (int i = b.getNumSamples(); --i >= 0;)
+        if (b.getSample (0, i) != 0.0f)
+            return i;
+    return -1;
+}
+
 TEST (Reverse, PlaysFromItsLeadBackToItsStartOnceWhateverTheLoopSetting)
 {
     const auto playWithLoop = [] (int loopMode)
@@ -31,4 +39,29 @@ TEST (Reverse, PlaysFromItsLeadBackToItsStartOnceWhateverTheLoopSetting)
     }
 }
 
+TEST (Reverse, LeadLastsTheSameTimeAtEveryOutputRateAndPitch)
+{
+    struct Case
+    {
+        double outputRate;
+        int type; // 1 "time" (1.0 s), 2 "note" (one beat at 120 bpm)
+        int note;
+        double seconds;
+    };
+    const Case cases[] = { { 44100, 1, 60, 1.0 }, { 48000, 1, 60, 1.0 }, { 96000, 1, 60, 1.0 }, { 44100, 2, 60, 0.5 },
+                           { 48000, 2, 60, 0.5 }, { 96000, 2, 60, 0.5 }, { 48000, 1, 72, 1.0 }, { 96000, 2, 53, 0.5 } };
+
+    for (const auto& c : cases)
+    {
+        FixedTempo tempo (120.0);
+        SamplerRig rig (sineWave (220, 2.5, 44100), 44100, c.outputRate, 60, {}, &tempo);
+        rig.setting (Ids::reversesamplers, c.type);
+        rig.setting (Ids::reversesamplelength, 1.0);
+        rig.setting (Ids::reversesamplelengthbpm, 1.0);
+
+        const auto out = rig.play ({ { 0, noteOn (c.note) } }, (int) (1.5 * c.outputRate));
+        EXPECT_NEAR (lastSounding (out) / c.outputRate, c.seconds, 0.006)
+            << "type " << c.type << ", note " << c.note << " at " << c.outputRate << " Hz";
+    }
+}
 } // namespace
