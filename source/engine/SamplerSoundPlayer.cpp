@@ -298,8 +298,8 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
         fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
 
-        if (fadeOut < 1.0f)
-            fadeOut = juce::jmax (fadeOut - 0.005f, 0.0f);
+        if (loopMode == LoopMode::loopOff)
+            fadeOut = juce::jmin (fadeOut, endFade (p, r));
 
         const auto level = nextEnvelopeLevel() * fadeIn * fadeOut;
         const auto g = smoothedGain.getCurrentValue();
@@ -322,9 +322,6 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
         if (loopMode == LoopMode::loopOff)
         {
-            const double q = r < 0.0 ? (double) startPosition : end;
-            if ((fadeOut == 1.0f) && std::abs (position - q) < 200.0)
-                fadeOut = 0.999f;
             directionFlipped = false;
         }
         else
@@ -370,6 +367,14 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     }
 }
 
+float SamplerSoundPlayer::endFade (double p, double r) const noexcept
+{
+    // Output samples left before the last frame the sound reads, at the current speed.
+    const double framesLeft = r < 0.0 ? p - startPosition : (double) regionEnd - 1.0 - p;
+    const double samplesLeft = framesLeft / juce::jmax (std::abs (r), 1.0e-9);
+    return (float) juce::jlimit (0.0, 1.0, (samplesLeft - endSilenceSamples) / (endFadeSamples - endSilenceSamples));
+}
+
 int SamplerSoundPlayer::steadyRunLength (int remaining) const noexcept
 {
     if (isKilling || fadeIn < 1.0f || fadeOut < 1.0f || smoothedGain.isSmoothing() || remaining < 8)
@@ -391,13 +396,13 @@ int SamplerSoundPlayer::steadyRunLength (int remaining) const noexcept
     if (r > 0.0)
     {
         auto limit = end - 2.0;
-        limit = juce::jmin (limit, looping ? (double) loopEndPosition - crossfadeFrames : end - 201.0);
+        limit = juce::jmin (limit, looping ? (double) loopEndPosition - crossfadeFrames : end - 1.0 - endFadeSamples * r);
         room = (limit - position) / r;
     }
     else if (r < 0.0)
     {
         auto limit = juce::jmax ((double) startPosition, (double) regionStart) + 1.0;
-        limit = juce::jmax (limit, looping ? (double) loopStartPosition + crossfadeFrames : (double) startPosition + 201.0);
+        limit = juce::jmax (limit, looping ? (double) loopStartPosition + crossfadeFrames : (double) startPosition - endFadeSamples * r);
         room = (position - limit) / -r;
     }
     else
