@@ -262,7 +262,10 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
 
     pitchRatio = getBentPitchRatio();
-    crossfadeFrames = std::abs (pitchRatio) * samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get();
+    // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
+    // or the fade would reach across the seam and every seam would jump.
+    crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
+                                    (double) samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get());
     smoothedGain.setTargetValue (targetGain());
     compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
                                                                    : settings.forwardCompressVoices.get());

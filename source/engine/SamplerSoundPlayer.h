@@ -69,5 +69,5 @@ private:
     int regionStart = 0;    // first readable frame
     int regionEnd = 0;      // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;
-    double crossfadeFrames = 0.0; // per block: |ratio| x source rate x crossfade seconds
+    double crossfadeFrames = 0.0; // per block: source rate x crossfade seconds, at most the loop
 };
