@@ -147,6 +147,11 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     // and never reach the attack.
     if (pitchRatio < 0.0)
         loopMode = LoopMode::loopOff;
+
+    // Without a loop of its own (a crossfade but no loop points makes start = end) a point plays
+    // as with loops off instead of buzzing on a loop of its first frames.
+    if (! (samplerPoint.loopEnd.get() > samplerPoint.loopStart.get()))
+        loopMode = LoopMode::loopOff;
     position = getStartPosition (pitchRatio);
     startPosition = (int) (rate * settings.sampleOffset.get() + regionStart);
 

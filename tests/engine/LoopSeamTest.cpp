@@ -1,9 +1,12 @@
 #include "support/SamplerRig.h"
+#include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using namespace fixtures;
+
 juce::AudioBuffer<float> ramp (int frames)
 {
     juce::AudioBuffer<float> out (1, frames);
@@ -27,6 +30,30 @@ TEST (LoopSeam, CrossfadeIsMeasuredInSourceFramesAtEveryPitch)
         const auto out = rig.play ({}, 48000);
         const float plainStep = largestStep (out, 0, 1000, plainEnd);
         EXPECT_LE (largestStep (out, 0, plainEnd, 48000), plainStep * 6.0f) << "note " << note;
+    }
+}
+
+TEST (LoopSeam, APointWithoutAUsableLoopPlaysAsWithLoopsOff)
+{
+    // A crossfade but no loop points: the loop would collapse onto the first frames.
+    juce::AudioBuffer<float> decaying (1, 48000);
+    for (int i = 0; i < decaying.getNumSamples(); ++i)
+        decaying.setSample (0, i, 0.5f * std::exp (-3.0f * (float) i / 48000.0f)
+                                      * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / 48000.0));
+
+    const auto play = [&] (int loopMode)
+    {
+        SamplerRig rig (decaying, 48000, 48000, 60, { { Ids::loopCrossfadeSeconds, 0.01 }, { Ids::loopMode, loopMode } });
+        const auto out = rig.play ({ { 0, noteOn (60) } }, 72000);
+        EXPECT_EQ (inspect::activeNoteVoices (rig.synth), 0) << "loop mode " << loopMode;
+        return out;
+    };
+
+    const auto unlooped = play (0);
+    for (const int mode : { 1, 2 })
+    {
+        const auto looped = play (mode);
+        EXPECT_LT (maxDifference (looped, unlooped), 1e-6f) << "loop mode " << mode;
     }
 }
 } // namespace
