@@ -153,9 +153,8 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
 
 void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool allowTailOff)
 {
-    if (! acceptsChannel (midiChannel))
-        return;
-
+    // Not filtered by "midichannel": only voices the channel started can match, and a channel
+    // setting changed while a key is held must not keep its note sounding for ever.
     const juce::ScopedLock sl (lock);
     const bool pedalDown = midiChannel >= 1 && midiChannel <= 16 && sustainPedalsDown[(size_t) midiChannel];
 
@@ -186,7 +185,9 @@ void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool
 
 void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
 {
-    if (! acceptsChannel (midiChannel) || midiChannel < 1 || midiChannel > 16)
+    // A press on a filtered channel is ignored; a release always pairs with an accepted press
+    // (the channel's bit), even when "midichannel" changed in between.
+    if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
         return;
 
     const juce::ScopedLock sl (lock);
@@ -244,6 +245,39 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
 
     playPedalLayers (SoundLayer::sustainOff, pedalUpVoiceIndex);
     sustainPedalsDown.reset (bit);
+}
+
+void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
+{
+    if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
+        return;
+
+    const juce::ScopedLock sl (lock);
+
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<VoicePoint*> (v);
+        if (! voice->isVoiceActive() || voice->currentPlayingMidiChannel != midiChannel)
+            continue;
+
+        if (isDown)
+        {
+            // Holds the notes whose keys are down now; notes started later are not held.
+            if (voice->keyIsDown)
+                voice->sostenutoPedalDown = true;
+
+            continue;
+        }
+
+        if (! voice->sostenutoPedalDown)
+            continue;
+
+        voice->sostenutoPedalDown = false;
+
+        // Released like a sustain-pedal release, unless the key or the sustain pedal still holds it.
+        if (! voice->keyIsDown && ! voice->sustainPedalDown && ! sustainPedalsDown[(size_t) midiChannel])
+            voice->releaseNote (voice->currentlyPlayingNote, true, true);
+    }
 }
 
 void PointSynthesizer::releaseSingleInstancesIfAlone()

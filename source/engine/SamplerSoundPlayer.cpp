@@ -111,7 +111,8 @@ double SamplerSoundPlayer::getStartPosition (double ratio)
                 if (const auto hostBpm = info->getBpm())
                     bpm = (int) *hostBpm != 0 ? (int) *hostBpm : 120;
 
-        const double lead = -rate * ratio;
+        // Source frames per second of output: the lead lasts its time at every output rate and pitch.
+        const double lead = -ratio * outputRate();
         const double beat = 60.0 / bpm * settings.reverseSampleLengthBpm.get() * lead;
 
         switch (reverseType)
@@ -142,6 +143,16 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     loopMode = samplerPoint.loopMode.get();
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note);
+
+    // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
+    // and never reach the attack.
+    if (pitchRatio < 0.0)
+        loopMode = LoopMode::loopOff;
+
+    // Without a loop of its own (a crossfade but no loop points makes start = end) a point plays
+    // as with loops off instead of buzzing on a loop of its first frames.
+    if (! (samplerPoint.loopEnd.get() > samplerPoint.loopStart.get()))
+        loopMode = LoopMode::loopOff;
     position = getStartPosition (pitchRatio);
     startPosition = (int) (rate * settings.sampleOffset.get() + regionStart);
 
@@ -257,7 +268,10 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
 
     pitchRatio = getBentPitchRatio();
-    crossfadeFrames = std::abs (pitchRatio) * samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get();
+    // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
+    // or the fade would reach across the seam and every seam would jump.
+    crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
+                                    (double) samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get());
     smoothedGain.setTargetValue (targetGain());
     compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
                                                                    : settings.forwardCompressVoices.get());
@@ -293,8 +307,8 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
         fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
 
-        if (fadeOut < 1.0f)
-            fadeOut = juce::jmax (fadeOut - 0.005f, 0.0f);
+        if (loopMode == LoopMode::loopOff)
+            fadeOut = juce::jmin (fadeOut, endFade (p, r));
 
         const auto level = nextEnvelopeLevel() * fadeIn * fadeOut;
         const auto g = smoothedGain.getCurrentValue();
@@ -317,9 +331,6 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
         if (loopMode == LoopMode::loopOff)
         {
-            const double q = r < 0.0 ? (double) startPosition : end;
-            if ((fadeOut == 1.0f) && std::abs (position - q) < 200.0)
-                fadeOut = 0.999f;
             directionFlipped = false;
         }
         else
@@ -365,6 +376,14 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     }
 }
 
+float SamplerSoundPlayer::endFade (double p, double r) const noexcept
+{
+    // Output samples left before the last frame the sound reads, at the current speed.
+    const double framesLeft = r < 0.0 ? p - startPosition : (double) regionEnd - 1.0 - p;
+    const double samplesLeft = framesLeft / juce::jmax (std::abs (r), 1.0e-9);
+    return (float) juce::jlimit (0.0, 1.0, (samplesLeft - endSilenceSamples) / (endFadeSamples - endSilenceSamples));
+}
+
 int SamplerSoundPlayer::steadyRunLength (int remaining) const noexcept
 {
     if (isKilling || fadeIn < 1.0f || fadeOut < 1.0f || smoothedGain.isSmoothing() || remaining < 8)
@@ -386,13 +405,13 @@ int SamplerSoundPlayer::steadyRunLength (int remaining) const noexcept
     if (r > 0.0)
     {
         auto limit = end - 2.0;
-        limit = juce::jmin (limit, looping ? (double) loopEndPosition - crossfadeFrames : end - 201.0);
+        limit = juce::jmin (limit, looping ? (double) loopEndPosition - crossfadeFrames : end - 1.0 - endFadeSamples * r);
         room = (limit - position) / r;
     }
     else if (r < 0.0)
     {
         auto limit = juce::jmax ((double) startPosition, (double) regionStart) + 1.0;
-        limit = juce::jmax (limit, looping ? (double) loopStartPosition + crossfadeFrames : (double) startPosition + 201.0);
+        limit = juce::jmax (limit, looping ? (double) loopStartPosition + crossfadeFrames : (double) startPosition - endFadeSamples * r);
         room = (position - limit) / -r;
     }
     else

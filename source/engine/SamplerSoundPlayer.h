@@ -44,10 +44,18 @@ public:
 
     static constexpr float maxCompressionRatio = 31.622776f; // 10^1.5: +-30 dB
 
+    /** With loops off the sound fades out over its last this many output samples, whatever its
+        pitch, and is silent for the last few of them, so the cut at the data's end is inaudible. */
+    static constexpr double endFadeSamples = 200.0;
+    static constexpr double endSilenceSamples = 8.0;
+
 private:
     float targetGain() const noexcept;
     float compressionFactor (float amount, double ratio) noexcept;
     double outputRate() const noexcept;
+
+    /** The end fade's level at read position p moving by r per output sample (loops off). */
+    float endFade (double p, double r) const noexcept;
     void captureRegion() noexcept;
 
     /** How many samples from now render exactly like the full per-sample path with none of its
@@ -61,5 +69,5 @@ private:
     int regionStart = 0;    // first readable frame
     int regionEnd = 0;      // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;
-    double crossfadeFrames = 0.0; // per block: |ratio| x source rate x crossfade seconds
+    double crossfadeFrames = 0.0; // per block: source rate x crossfade seconds, at most the loop
 };

@@ -33,7 +33,11 @@ void SoundPlayer::stopNote (float, bool allowTailOff)
 {
     if (allowTailOff)
     {
-        envelope.noteOff();
+        // A second release (a pedal tap after the key) must not stretch a fade already running.
+        if (! releaseFadeStarted)
+            envelope.noteOff();
+
+        releaseFadeStarted = true;
         return;
     }
 
@@ -62,9 +66,10 @@ void SoundPlayer::noteReleased (int note, float velocity, bool allowTailOff, boo
     const auto trigger = getTrigger();
     const bool isReleaseSound = trigger == SoundLayer::noteOff || trigger == SoundLayer::noteOffNoSustain;
 
-    if (isReleaseSound)
+    if (isReleaseSound && ! releaseSoundStarted)
     {
-        // A release sound fades from its start over the point's own release time.
+        // A release sound fades from its start over the point's own release time; once it sounds,
+        // later releases leave its fade alone.
         envelope.setSampleRate (envelopeSampleRate());
         envelope.setParameters ({ 0.0f, point->decay.get(), point->sustain.get(), point->release.get() });
         envelope.reset();

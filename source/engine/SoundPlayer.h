@@ -33,6 +33,7 @@ public:
     bool isReleased = false;
     bool isStarted = false;
     bool releaseSoundStarted = false;
+    bool releaseFadeStarted = false;
     juce::ADSR envelope;
     juce::ADSR killEnvelope;
 

@@ -134,7 +134,11 @@ void Synthesizer::allNotesOff (int midiChannel, bool allowTailOff)
         if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
             voice->stopNote (1.0f, allowTailOff);
 
-    sustainPedalsDown.reset();
+    // Only this channel's pedal: another channel's held notes still wait for their own pedal.
+    if (midiChannel >= 1 && midiChannel <= 16)
+        sustainPedalsDown.reset ((size_t) midiChannel);
+    else
+        sustainPedalsDown.reset();
 }
 
 void Synthesizer::handlePitchWheel (int midiChannel, int wheelValue)

@@ -111,7 +111,9 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
 
     for (auto& player : players)
     {
-        const bool allow = allowTailOff && ! (fromPedal && player->getTrigger() == SoundLayer::noteOffNoSustain);
+        // A pedal release drops a "Note Off (No Sustain)" sound that waits; one already sounding plays on.
+        const bool dropPending = fromPedal && player->getTrigger() == SoundLayer::noteOffNoSustain && ! player->isStarted;
+        const bool allow = allowTailOff && ! dropPending;
         const auto maxLength = player->point->maxNoteOnLength.get();
         const auto velocity = maxLength > 0.0f ? juce::jmax (maxLength - heldSeconds, 0.0f) / maxLength * baseVelocity
                                                : baseVelocity;

@@ -1,5 +1,4 @@
-#include "support/InstrumentBuilder.h"
-#include "support/Rendering.h"
+#include "support/Instrument.h"
 #include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
@@ -7,24 +6,7 @@
 namespace
 {
 using namespace build;
-constexpr double rate = 48000.0;
-
-/** A synthesizer at 48 kHz with an instrument loaded from layers. */
-struct Instrument
-{
-    explicit Instrument (std::initializer_list<juce::ValueTree> layers)
-    {
-        synth.setCurrentPlaybackSampleRate (rate);
-        loadInMemory (synth, mapping (layers));
-    }
-
-    juce::AudioBuffer<float> play (const std::vector<TimedEvent>& events, int numSamples)
-    {
-        return render (synth, events, numSamples);
-    }
-
-    PointSynthesizer synth;
-};
+constexpr double rate = Instrument::rate;
 
 // Long releases keep released players audible, so the tests can see which ones are sounding.
 juce::ValueTree notes() { return layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
@@ -71,6 +53,30 @@ TEST (NoteRelease, HeldKeyKeepsSoundingWhenThePedalRises)
     EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->keyIsDown);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
     EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 60))->players[0]->isReleased);
+}
+
+TEST (NoteRelease, APedalTapLeavesFadesThatAlreadyRunAlone)
+{
+    // The key goes up at 0.1 s without the pedal; a tap at 1.2 s must neither restart nor cut a fade.
+    for (const char* trigger : { "Note On", "Note Off", "Note Off (No Sustain)" })
+    {
+        const auto play = [trigger] (bool tap)
+        {
+            Instrument inst { layer ("l", trigger, { sine (69, 100, { { Ids::release, 2.0 } }) }) };
+            std::vector<TimedEvent> events { { 0, noteOn (69, 127) }, { (int) (0.1 * rate), noteOff (69) } };
+            if (tap)
+                events.insert (events.end(), { { (int) (1.2 * rate), pedal (true) }, { (int) (1.22 * rate), pedal (false) } });
+            return inst.play (events, (int) (1.6 * rate));
+        };
+
+        const auto plain = play (false), tapped = play (true);
+        for (const double t : { 1.15, 1.25, 1.5 })
+        {
+            const int at = (int) (t * rate);
+            EXPECT_GT (peak (plain, at, 480), 0.0f) << trigger << " at " << t;
+            EXPECT_NEAR (peak (tapped, at, 480), peak (plain, at, 480), 1e-6f) << trigger << " at " << t;
+        }
+    }
 }
 
 TEST (NoteRelease, ReleaseFadesOverTheReleaseTimeAndFreesTheVoice)
@@ -191,7 +197,7 @@ TEST (ChannelFilter, OnlyTheChosenChannelPlaysAndPitchWheelIsNotFiltered)
     EXPECT_EQ (inst.synth.getPointVoice (v)->pitchWheelPosition, 16383);
 }
 
-TEST (AllNotesOff, ControllersStopEveryVoiceWithoutTailAndClearPedals)
+TEST (AllNotesOff, ControllersStopTheChannelsVoicesWithoutTailAndClearItsPedal)
 {
     for (const int controller : { 120, 123 })
     {
@@ -201,7 +207,8 @@ TEST (AllNotesOff, ControllersStopEveryVoiceWithoutTailAndClearPedals)
 
         const auto out = inst.play ({ { 0, juce::MidiMessage::controllerEvent (1, controller, 0) } }, 960);
         EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0) << controller;
-        EXPECT_TRUE (inst.synth.sustainPedalsDown.none());
+        EXPECT_FALSE (inst.synth.sustainPedalsDown[1]);
+        EXPECT_TRUE (inst.synth.sustainPedalsDown[2]) << "another channel's pedal still holds its notes";
         EXPECT_EQ (peak (out, 480, 480), 0.0f) << "gone within the 5 ms stop fade";
     }
 }

@@ -1,6 +1,4 @@
-#include "engine/SamplerSoundPlayer.h"
-#include "support/Rendering.h"
-#include "support/SampleFixtures.h"
+#include "support/SamplerRig.h"
 #include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
@@ -8,54 +6,6 @@
 namespace
 {
 using namespace fixtures;
-
-struct FixedTempo : juce::AudioPlayHead
-{
-    explicit FixedTempo (double bpmToReport) : bpm (bpmToReport) {}
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (bpm);
-        return info;
-    }
-    double bpm;
-};
-
-/** A synthesizer playing one sampler point built from the recording. */
-struct SamplerRig
-{
-    SamplerRig (const juce::AudioBuffer<float>& recording, double sourceRate, double outputRate, int root,
-                const kit::Properties& props = {}, juce::AudioPlayHead* playHead = nullptr)
-        : synth ([playHead] { return playHead; })
-    {
-        synth.setCurrentPlaybackSampleRate (outputRate);
-        loadAndWait (synth, writeSingleLayerSet (dir.get(), "set", { recording }, { root }, sourceRate, props,
-                                                 recording.getNumChannels()));
-    }
-
-    SamplerSoundPlayer* start (int note, float velocity = 1.0f)
-    {
-        synth.noteOn (1, note, velocity);
-        const int v = inspect::voicePlayingNote (synth, note);
-        return v < 0 ? nullptr : dynamic_cast<SamplerSoundPlayer*> (synth.getPointVoice (v)->players.back().get());
-    }
-
-    juce::AudioBuffer<float> play (const std::vector<TimedEvent>& events, int numSamples, int channels = 2)
-    {
-        return render (synth, events, numSamples, 512, channels);
-    }
-
-    TempFolder dir;
-    PointSynthesizer synth;
-};
-
-float largestStep (const juce::AudioBuffer<float>& b, int channel, int start, int end)
-{
-    float m = 0.0f;
-    for (int i = start + 1; i < end; ++i)
-        m = juce::jmax (m, std::abs (b.getSample (channel, i) - b.getSample (channel, i - 1)));
-    return m;
-}
 
 TEST (SamplePitch, RatiosFromRootNoteAndRates)
 {

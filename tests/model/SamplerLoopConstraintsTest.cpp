@@ -58,6 +58,18 @@ TEST (SamplerLoopConstraints, ConflictingValuesAreHeldInsideTheRegion)
     EXPECT_DOUBLE_EQ ((double) node[Ids::loopStart], 9.0) << "while the tree keeps it";
 }
 
+TEST (SamplerLoopConstraints, CrossfadeNeverOutgrowsItsLoop)
+{
+    auto node = sound ("sampler", 60, 100,
+                       { { Ids::startSample, 0 }, { Ids::endSample, 96000 }, { Ids::sourceSampleRate, 48000 },
+                         { Ids::loopStart, 0.5 }, { Ids::loopEnd, 0.6 } });
+    SoundLayer layer (nullptr, build::layer ("l", "Note On", { node }));
+    auto& p = samplerIn (layer);
+
+    p.loopCrossfadeSeconds.setValue (0.3f, nullptr);
+    EXPECT_NEAR (p.loopCrossfadeSeconds.get(), 0.1f, 1e-6f);
+}
+
 TEST (SamplerLoopConstraints, UnknownRateGivesFiniteValues)
 {
     for (const auto& rate : { juce::var(), juce::var (0) })

@@ -23,6 +23,9 @@ float peak (const juce::AudioBuffer<float>& buffer, int start, int length);
 float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 
+/** The largest sample difference between two renders, over the channels and length they share. */
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 inline juce::MidiMessage noteOn (int note, int velocity = 100, int channel = 1)
 {
     return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity);

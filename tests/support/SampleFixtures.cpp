@@ -49,9 +49,14 @@ MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& 
     for (size_t i = 0; i < recordings.size(); ++i)
         sounds.push_back (kit::monolithSampler (monolith.append (recordings[i]), rate, roots[i], 100, pointProperties));
 
+    return writeSet (folder, baseName, kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }), monolith);
+}
+
+MappingEntry writeSet (const juce::File& folder, const juce::String& baseName, const juce::ValueTree& mappingRoot,
+                       const kit::MonolithBuilder& monolith)
+{
     juce::String error;
-    const bool written = kit::writeSampleSet (folder, baseName, kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }),
-                                              monolith, error, 24);
+    const bool written = kit::writeSampleSet (folder, baseName, mappingRoot, monolith, error, 24);
     jassert (written);
     juce::ignoreUnused (written);
     return readMappingFile (folder.getChildFile (baseName + ".kmap"), folder);

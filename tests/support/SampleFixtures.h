@@ -31,6 +31,11 @@ MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& 
                                   const std::vector<juce::AudioBuffer<float>>& recordings, const std::vector<int>& roots,
                                   double rate, const kit::Properties& pointProperties = {}, int channels = 1);
 
+/** Writes a set of any layers whose sampler nodes point into the monolith, and returns the entry
+    read back from disk. */
+MappingEntry writeSet (const juce::File& folder, const juce::String& baseName, const juce::ValueTree& mappingRoot,
+                       const kit::MonolithBuilder& monolith);
+
 /** Loads the entry and waits for the loader's pass. */
 void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry);
 } // namespace fixtures
