@@ -6,7 +6,9 @@ namespace
 {
 int nearestPowerOfTwo (float value)
 {
-    return value > 0.0f ? (int) std::round (std::log2 (value)) : -4;
+    if (! (value > 0.0f))
+        return -4;
+    return (int) std::round (std::log2 (juce::jmin (value, 32.0f)));
 }
 } // namespace
 
@@ -16,6 +18,9 @@ float snap (float value) { return std::pow (2.0f, (float) nearestPowerOfTwo (val
 
 juce::String toText (float value, int reverseMode)
 {
+    if (! std::isfinite (value) || value <= 0.0f)
+        value = snap (value);
+
     auto text = value >= 1.0f ? juce::String ((int) value) : "1/" + juce::String ((int) (1.0f / value));
 
     if (reverseMode == 3)
@@ -24,6 +29,16 @@ juce::String toText (float value, int reverseMode)
         text << "t";
 
     return text;
+}
+
+float fromText (const juce::String& text)
+{
+    const auto length = text.trim().trimCharactersAtEnd (".tT").trim();
+    const auto slash = length.indexOfChar ('/');
+
+    const auto value = slash < 0 ? length.getDoubleValue()
+                                 : length.substring (0, slash).getDoubleValue() / length.substring (slash + 1).getDoubleValue();
+    return std::isfinite (value) && value > 0.0 ? (float) juce::jmin (value, 32.0) : 0.0f;
 }
 } // namespace SyncedLength
 
@@ -61,8 +76,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         0.0625f, 32.0f, [] (float, float, float p) { return SyncedLength::fromNormalised (p); },
         [] (float, float, float v) { return SyncedLength::toNormalised (v); }, [] (float, float, float v) { return SyncedLength::snap (v); });
     layout.add (std::make_unique<Float> ("reversesamplelengthbpm", "Reverse Length Synced", synced, 0.25f,
-                                         juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                                             [reverseMode] (float v, int) { return SyncedLength::toText (v, reverseMode->getIndex()); })));
+                                         juce::AudioParameterFloatAttributes()
+                                             .withStringFromValueFunction ([reverseMode] (float v, int)
+                                                                           { return SyncedLength::toText (v, reverseMode->getIndex()); })
+                                             .withValueFromStringFunction ([] (const juce::String& t) { return SyncedLength::fromText (t); })));
 
     layout.add (std::make_unique<Int> ("midichannel", "Midi Channel", 0, 16, 0));
     layout.add (std::make_unique<Int> ("pitchbendrange", "Pitch Bend Range", 0, 12, 2));
