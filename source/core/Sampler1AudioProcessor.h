@@ -41,9 +41,10 @@ public:
     /** Runs the pending binding updates now: for hosts and tools without a message loop. */
     void flushAttachmentUpdates();
 
-    /** Stores the current settings as every new instance's starting point. */
-    void saveDefaultSettings();
-    void clearDefaultSettings();
+    /** Stores the current settings as every new instance's starting point; false when the
+        configuration file could not be written. */
+    bool saveDefaultSettings();
+    bool clearDefaultSettings();
 
     /** Decodes the framework's binary XML wrapper; null for anything malformed. */
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);
