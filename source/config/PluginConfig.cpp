@@ -1,5 +1,8 @@
 #include "PluginConfig.h"
 
+#include "ConfigFileLock.h"
+#include "PropertiesFileCheck.h"
+#include "UpdateAnswer.h"
 #include "model/Identifiers.h"
 
 namespace
@@ -54,9 +57,26 @@ juce::File PluginConfig::getDefaultSampleFolder()
     return getProgramsDirectory().getChildFile ("corvane").getChildFile ("quellin").getChildFile ("samples");
 }
 
+namespace
+{
+/** Checked and locked before the properties file reads it; the lock outlives its final save. */
+struct ConfigAccess
+{
+    explicit ConfigAccess (const juce::File& file) : lock (file) { PropertiesFileCheck::setAsideIfUnreadable (file); }
+    ConfigFileLock lock;
+};
+
+class LockedConfigFile : private ConfigAccess, public juce::PropertiesFile
+{
+public:
+    // The framework's destructor saves what changed, before the lock goes.
+    explicit LockedConfigFile (const juce::File& file) : ConfigAccess (file), juce::PropertiesFile (file, juce::PropertiesFile::Options()) {}
+};
+} // namespace
+
 std::unique_ptr<juce::PropertiesFile> PluginConfig::openConfigFile()
 {
-    return std::make_unique<juce::PropertiesFile> (getSettingsFolder().getChildFile ("config"), juce::PropertiesFile::Options());
+    return std::make_unique<LockedConfigFile> (getSettingsFolder().getChildFile ("config"));
 }
 
 juce::File PluginConfig::getSampleFolder()
@@ -70,14 +90,23 @@ juce::File PluginConfig::getSampleFolder()
     const auto handOver = getSettingsFolder().getChildFile ("samplepath.txt");
     if (handOver.existsAsFile())
     {
-        const auto named = handOver.loadFileAsString();
-        handOver.deleteFile();
+        // Installers and `echo` end the line; surrounding white space is never part of the path.
+        const auto named = handOver.loadFileAsString().trim();
+        const juce::File folder (juce::File::isAbsolutePath (named) ? named : juce::String());
 
-        if (juce::File::isAbsolutePath (named))
+        if (! folder.isDirectory())
         {
-            const juce::File folder (named);
-            if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFiles, "*.kmap") > 0)
+            // Kept, so that the user can see and correct it.
+            juce::Logger::writeToLog ("quellin: " + handOver.getFullPathName() + " names no folder: \"" + named + "\"");
+        }
+        else
+        {
+            handOver.deleteFile();
+
+            if (folder.getNumberOfChildFiles (juce::File::findFiles, "*.kmap") > 0)
                 config->setValue (sampleFolderKey, folder.getFullPathName());
+            else
+                juce::Logger::writeToLog ("quellin: " + folder.getFullPathName() + " holds no sample sets; the sample folder stays as it was");
         }
     }
 
@@ -166,13 +195,7 @@ bool PluginConfig::checkForUpdate()
     if (threadShouldExit())
         return false;
 
-    const auto text = body.toString();
-    if (text.isEmpty())
-        return false;
-
-    const auto json = juce::JSON::parse (text);
-    const auto published = json.isObject() && json.hasProperty ("version") ? json["version"].toString() : juce::String();
-    return isNewerVersion (published, JucePlugin_VersionString);
+    return isNewerVersion (UpdateAnswer::publishedVersion (body.getData(), body.getDataSize()), JucePlugin_VersionString);
 }
 
 bool PluginConfig::isNewerVersion (const juce::String& published, const juce::String& running)

@@ -8,7 +8,9 @@ namespace
 {
 int nearestPowerOfTwo (float value)
 {
-    return value > 0.0f ? (int) std::round (std::log2 (value)) : -4;
+    if (! (value > 0.0f))
+        return -4;
+    return (int) std::round (std::log2 (juce::jmin (value, 32.0f)));
 }
 } // namespace
 
@@ -18,6 +20,9 @@ float snap (float value) { return std::pow (2.0f, (float) nearestPowerOfTwo (val
 
 juce::String toText (float value, int reverseMode)
 {
+    if (! std::isfinite (value) || value <= 0.0f)
+        value = snap (value);
+
     auto text = value >= 1.0f ? juce::String ((int) value) : "1/" + juce::String ((int) (1.0f / value));
 
     if (reverseMode == 3)
@@ -26,6 +31,16 @@ juce::String toText (float value, int reverseMode)
         text << "t";
 
     return text;
+}
+
+float fromText (const juce::String& text)
+{
+    const auto length = text.trim().trimCharactersAtEnd (".tT").trim();
+    const auto slash = length.indexOfChar ('/');
+
+    const auto value = slash < 0 ? length.getDoubleValue()
+                                 : length.substring (0, slash).getDoubleValue() / length.substring (slash + 1).getDoubleValue();
+    return std::isfinite (value) && value > 0.0 ? (float) juce::jmin (value, 32.0) : 0.0f;
 }
 } // namespace SyncedLength
 
@@ -63,8 +78,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
         0.0625f, 32.0f, [] (float, float, float p) { return SyncedLength::fromNormalised (p); },
         [] (float, float, float v) { return SyncedLength::toNormalised (v); }, [] (float, float, float v) { return SyncedLength::snap (v); });
     layout.add (std::make_unique<Float> (Ids::reversesamplelengthbpm.toString(), "Reverse Length Synced", synced, 0.25f,
-                                         juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                                             [reverseMode] (float v, int) { return SyncedLength::toText (v, reverseMode->getIndex()); })));
+                                         juce::AudioParameterFloatAttributes()
+                                             .withStringFromValueFunction ([reverseMode] (float v, int)
+                                                                           { return SyncedLength::toText (v, reverseMode->getIndex()); })
+                                             .withValueFromStringFunction ([] (const juce::String& t) { return SyncedLength::fromText (t); })));
 
     layout.add (std::make_unique<Int> (Ids::midichannel.toString(), "Midi Channel", 0, 16, 0));
     layout.add (std::make_unique<Int> (Ids::pitchbendrange.toString(), "Pitch Bend Range", 0, 12, 2));

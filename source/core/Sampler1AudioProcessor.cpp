@@ -3,6 +3,7 @@
 #include "ParameterLayout.h"
 #include "editor/Sampler1AudioProcessorEditor.h"
 #include "model/SamplerSoundPoint.h"
+#include "model/UntrustedXml.h"
 
 namespace
 {
@@ -190,8 +191,7 @@ std::unique_ptr<juce::XmlElement> Sampler1AudioProcessor::readStateBlob (const v
         return nullptr;
 
     const auto available = (size_t) sizeInBytes - 8;
-    const auto text = juce::String::fromUTF8 (bytes + 8, (int) juce::jmin ((size_t) length, available));
-    return juce::parseXML (text);
+    return UntrustedXml::parse (bytes + 8, juce::jmin ((size_t) length, available), UntrustedXml::settingsLimits);
 }
 
 void Sampler1AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -284,7 +284,7 @@ void Sampler1AudioProcessor::applyDefaultSettings()
     if (! file->containsKey (defaultSettingsKey))
         return;
 
-    if (const auto xml = juce::parseXML (file->getValue (defaultSettingsKey)))
+    if (const auto xml = UntrustedXml::parse (file->getValue (defaultSettingsKey), UntrustedXml::settingsLimits))
         restore (SavedSettings::fromXml (*xml, parameters), false, true);
 }
 
@@ -314,18 +314,18 @@ void Sampler1AudioProcessor::timerCallback()
         loadSampleSet (config->mappings.front());
 }
 
-void Sampler1AudioProcessor::saveDefaultSettings()
+bool Sampler1AudioProcessor::saveDefaultSettings()
 {
     auto file = PluginConfig::openConfigFile();
     file->setValue (defaultSettingsKey, currentSettings().toXml().get());
-    file->saveIfNeeded();
+    return file->save(); // written even when unchanged, so that the answer is the file's
 }
 
-void Sampler1AudioProcessor::clearDefaultSettings()
+bool Sampler1AudioProcessor::clearDefaultSettings()
 {
     auto file = PluginConfig::openConfigFile();
     file->removeValue (defaultSettingsKey);
-    file->saveIfNeeded();
+    return file->save();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -69,9 +69,10 @@ public:
         now. Message thread (or a tool without a message loop, on its only thread). */
     void flushAttachmentUpdates();
 
-    /** Stores the current settings as every new instance's starting point. Message thread. */
-    void saveDefaultSettings();
-    void clearDefaultSettings();
+    /** Stores the current settings as every new instance's starting point; false when the
+        configuration file could not be written. */
+    bool saveDefaultSettings();
+    bool clearDefaultSettings();
 
     /** Decodes the framework's binary XML wrapper; null for anything malformed. Any thread. */
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);

@@ -10,7 +10,8 @@ CorvaneLabel::CorvaneLabel() : juce::Label (juce::String(), juce::String())
     setFont (getFont().withHeight (20.0f));
     setJustificationType (juce::Justification::centredRight);
     setBorderSize ({ 0, 0, 0, 10 });
-    setUpdateAvailable (false);
+    // A check that finished before this label existed (an earlier editor started it) still shows.
+    setUpdateAvailable (config->updateAvailable.load());
     config->addChangeListener (this);
 }
 

@@ -39,7 +39,12 @@ GlobalADSRViewer::~GlobalADSRViewer()
 float GlobalADSRViewer::valueOf (const juce::Identifier& id) const
 {
     auto* parameter = processor.parameters.getParameter (id.toString());
-    return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+    if (parameter == nullptr)
+        return 0.0f;
+
+    // Drawn, so never trusted: what is no finite number draws as the default.
+    const auto value = parameter->convertFrom0to1 (parameter->getValue());
+    return std::isfinite (value) ? value : parameter->convertFrom0to1 (parameter->getDefaultValue());
 }
 
 void GlobalADSRViewer::paint (juce::Graphics& g)

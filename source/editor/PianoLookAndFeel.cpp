@@ -3,6 +3,8 @@
 #include "EditorColours.h"
 #include "PianoSlider.h"
 
+#include <cmath>
+
 PianoLookAndFeel::PianoLookAndFeel()
 {
     juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
@@ -73,7 +75,14 @@ void PianoLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int wi
     const bool outline = flag (props, "outline", true);
     const bool centred = flag (props, "centred");
     const auto maximum = slider.getMaximum();
-    const auto v = centred && maximum != 0.0 ? slider.getValue() / maximum : 0.0;
+    const auto ratio = centred && maximum != 0.0 ? slider.getValue() / maximum : 0.0;
+
+    // The value may come from anywhere (a host, a state, typed text): what is drawn stays inside
+    // the bar whatever it is.
+    const auto v = std::isfinite (ratio) ? juce::jlimit (-1.0, 1.0, ratio) : 0.0;
+    const auto along = style == juce::Slider::LinearBar ? juce::Range<float> ((float) x, (float) (x + width))
+                                                        : juce::Range<float> ((float) y, (float) (y + height));
+    sliderPos = std::isfinite (sliderPos) ? along.clipValue (sliderPos) : along.getStart();
 
     const auto drawOutline = [&]
     {

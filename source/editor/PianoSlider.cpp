@@ -31,8 +31,17 @@ void PianoSlider::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 void PianoSlider::applyTypedValue()
 {
     const auto text = textValue.toString();
-    if (text.isNotEmpty() && valueFromTextFunction)
-        setValue (valueFromTextFunction (text), juce::sendNotificationAsync);
+    if (text.isEmpty() || ! valueFromTextFunction)
+        return;
+
+    const auto value = valueFromTextFunction (text);
+    if (std::isfinite (value))
+        setValue (value, juce::sendNotificationAsync);
+}
+
+double PianoSlider::snapValue (double attemptedValue, juce::Slider::DragMode dragMode)
+{
+    return std::isfinite (attemptedValue) ? juce::Slider::snapValue (attemptedValue, dragMode) : getValue();
 }
 
 void PianoSlider::showValueEditor (const juce::MouseEvent& e)

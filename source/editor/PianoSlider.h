@@ -23,8 +23,12 @@ public:
     /** Opens the typed-value box near the click. */
     void showValueEditor (const juce::MouseEvent&);
 
-    /** Sets the slider from the typed text, when there is any and the slider can read it. */
+    /** Sets the slider from the typed text, when there is any and the slider can read it as a
+        finite number. */
     void applyTypedValue();
+
+    /** Refuses what is no finite number: the slider keeps its value. */
+    double snapValue (double attemptedValue, juce::Slider::DragMode) override;
 
     juce::Value textValue;
 

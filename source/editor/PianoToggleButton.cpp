@@ -4,6 +4,17 @@
 #include "IconDrawing.h"
 #include "Resources.h"
 
+#include <cmath>
+
+namespace
+{
+/** The step a value stands for; what is no finite number stands for none. */
+int stepOf (double value)
+{
+    return std::isfinite (value) ? (int) juce::jlimit (-1.0e6, 1.0e6, value) : 0;
+}
+} // namespace
+
 PianoToggleButton::PianoToggleButton()
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -17,8 +28,8 @@ int PianoToggleButton::nextValue (bool rightClick) const
         return 0;
 
     const auto start = getMinimum();
-    const auto span = (int) (juce::jmax (getMaximum(), start) - start) + 1;
-    return ((int) getValue() + 1) % juce::jmax (1, span);
+    const auto span = stepOf (juce::jmax (getMaximum(), start) - start) + 1;
+    return (stepOf (getValue()) + 1) % juce::jmax (1, span);
 }
 
 void PianoToggleButton::mouseDown (const juce::MouseEvent& e)
@@ -29,7 +40,7 @@ void PianoToggleButton::mouseDown (const juce::MouseEvent& e)
 
 void PianoToggleButton::paint (juce::Graphics& g)
 {
-    const int v = (int) getValue();
+    const int v = stepOf (getValue());
     const auto off = getLookAndFeel().findColour (juce::ToggleButton::tickColourId);
     const auto on = getLookAndFeel().findColour (juce::ToggleButton::tickDisabledColourId);
     const auto fill = v == 0 ? off : on;
@@ -82,7 +93,7 @@ LoopButton::~LoopButton()
 
 void LoopButton::paint (juce::Graphics& g)
 {
-    const auto v = getValue();
+    const auto v = stepOf (getValue());
     g.fillAll (v > 0 ? lightColour : darkColour);
     g.setColour (lightColour);
     g.drawRect (1, 1, juce::jmax (0, getWidth() - 2), juce::jmax (0, getHeight() - 2), 1);

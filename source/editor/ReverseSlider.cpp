@@ -49,7 +49,8 @@ ReverseSlider::~ReverseSlider()
 void ReverseSlider::updateVisibility()
 {
     auto* parameter = processor.parameters.getParameter (Ids::reversesamplers.toString());
-    const auto mode = parameter != nullptr ? (int) parameter->convertFrom0to1 (parameter->getValue()) : 0;
+    const auto value = parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
+    const auto mode = std::isfinite (value) ? juce::jlimit (0, 4, (int) juce::jlimit (0.0f, 4.0f, value)) : 0;
 
     const auto show = [this] (PianoSlider& slider, bool visible)
     {

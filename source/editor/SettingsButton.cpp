@@ -21,16 +21,15 @@ SettingsButton::SettingsButton (Sampler1AudioProcessor& p) : processor (p)
 
 void SettingsButton::saveDefaultSettings()
 {
-    processor.saveDefaultSettings();
-    saveButton.setButtonText ("saved");
+    saveButton.setButtonText (processor.saveDefaultSettings() ? "saved" : "failed");
     startTimer (2500);
 }
 
 void SettingsButton::clearDefaultSettings()
 {
-    processor.clearDefaultSettings();
+    const bool cleared = processor.clearDefaultSettings();
     clearButton.getProperties().set ("fontHeight", 12);
-    clearButton.setButtonText ("cleared");
+    clearButton.setButtonText (cleared ? "cleared" : "failed");
     startTimer (2500);
 }
 

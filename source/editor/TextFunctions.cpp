@@ -1,6 +1,8 @@
 #include "TextFunctions.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 
 namespace TextFunctions
@@ -21,6 +23,19 @@ juce::String removeIgnoringCase (juce::String text, const juce::String& what)
     return text;
 }
 
+/** Typed text reads as a finite number: "nan" like any other text that is no number (0), and
+    an infinity as the far end of whatever range the control snaps it into. */
+double number (const juce::String& text)
+{
+    const auto v = text.getDoubleValue();
+    if (std::isnan (v))
+        return 0.0;
+    return juce::jlimit (std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(), v);
+}
+
+/** What a value that is no number shows instead of a figure. */
+const char* const notANumber = "-";
+
 juce::String replaceIgnoringCase (juce::String text, const juce::String& what, const juce::String& with)
 {
     for (int i = text.indexOfIgnoreCase (what); i >= 0; i = text.indexOfIgnoreCase (i + with.length(), what))
@@ -38,6 +53,9 @@ juce::String defaultNumber (double value)
 
 juce::String timeTextFromValue (double x)
 {
+    if (! std::isfinite (x))
+        return notANumber;
+
     if (x == 0.0)
         return "0ms";
 
@@ -57,26 +75,31 @@ juce::String timeTextFromValue (double x)
 double timeValueFromText (const juce::String& text)
 {
     if (text.containsIgnoreCase ("ms"))
-        return removeIgnoringCase (text, "ms").getDoubleValue() * 0.001;
+        return number (removeIgnoringCase (text, "ms")) * 0.001;
 
     if (text.containsIgnoreCase ("s"))
-        return removeIgnoringCase (text, "s").getDoubleValue();
+        return number (removeIgnoringCase (text, "s"));
 
-    return text.getDoubleValue();
+    return number (text);
 }
 
 juce::String decibelTextFromValue (double x)
 {
-    return x <= -60.0 ? juce::String ("-inf") : fixed (x, 2) + "db";
+    if (std::isnan (x))
+        return notANumber;
+    return x <= -60.0 ? juce::String ("-inf") : fixed (juce::jmin (x, 1.0e6), 2) + "db";
 }
 
 double decibelValueFromText (const juce::String& text)
 {
-    return removeIgnoringCase (text, "db").getDoubleValue();
+    return number (removeIgnoringCase (text, "db"));
 }
 
 juce::String detuneTextFromValue (double cents)
 {
+    if (! std::isfinite (cents) || std::abs (cents) > 1.0e6)
+        return notANumber;
+
     const auto whole = (int) cents;
     const int s = whole / 100, c = whole % 100;
 
@@ -104,10 +127,13 @@ juce::String semitoneTextFromValue (double x) { return defaultNumber (x) + "st";
 double semitoneValueFromText (const juce::String& text) { return removeIgnoringCase (text, "st").getIntValue(); }
 
 juce::String percentTextFromValue (double x) { return defaultNumber (100.0 * x) + "%"; }
-double percentValueFromText (const juce::String& text) { return text.removeCharacters ("%").getDoubleValue() / 100.0; }
+double percentValueFromText (const juce::String& text) { return number (text.removeCharacters ("%")) / 100.0; }
 
 juce::String midiChannelTextFromValue (double x)
 {
+    if (! std::isfinite (x) || std::abs (x) > 1.0e6)
+        return notANumber;
+
     const auto channel = (int) x;
     return channel == 0 ? juce::String ("all") : juce::String (channel);
 }

@@ -1,5 +1,6 @@
 #include "PointSynthesizer.h"
 
+#include "model/FlacDecoding.h"
 #include "model/SamplerSoundPointLoader.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)
@@ -78,16 +79,33 @@ void PointSynthesizer::loadMonolith (const juce::String& path)
         return;
 
     monolithBuffer = std::make_unique<juce::AudioBuffer<float>>();
+    const juce::File file (path);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (monolithFormatManager.createReaderFor (juce::File (path)));
+    // FLAC is decoded directly: its header's length is only a claim, and the buffer grows with
+    // the frames that really decode.
+    if (FlacDecoding::isFlacFile (file))
+    {
+        FlacDecoding::decode (file, *monolithBuffer, [this] (double fraction)
+                              {
+                                  setLoadingProgress ((float) fraction * 0.5f, true);
+                                  return ! juce::Thread::currentThreadShouldExit();
+                              });
+        if (! juce::Thread::currentThreadShouldExit())
+            setLoadingProgress (0.5f, true);
+        return;
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (monolithFormatManager.createReaderFor (file));
     if (reader == nullptr)
         return;
 
     const auto totalFrames = reader->lengthInSamples;
     const auto numChannels = (int) reader->numChannels;
 
-    // A header can claim anything; refuse what a buffer cannot hold rather than crash on it.
-    if (totalFrames <= 0 || totalFrames > std::numeric_limits<int>::max() || numChannels <= 0 || numChannels > 64)
+    // A header can claim anything; refuse what a buffer cannot hold, or what the file's size could
+    // not hold even compressed, rather than allocate for it.
+    if (totalFrames <= 0 || totalFrames > std::numeric_limits<int>::max() || numChannels <= 0 || numChannels > 64
+        || totalFrames * numChannels > file.getSize() * 64)
         return;
 
     try

@@ -1,12 +1,13 @@
 #include "Identifiers.h"
 #include "MappingEntry.h"
+#include "UntrustedXml.h"
 
 MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder)
 {
     if (mappingFile.getFullPathName().isEmpty() || ! mappingFile.existsAsFile())
         return {};
 
-    const auto xml = juce::XmlDocument::parse (mappingFile);
+    const auto xml = UntrustedXml::parseFile (mappingFile, UntrustedXml::mappingLimits);
     if (xml == nullptr)
         return {};
 

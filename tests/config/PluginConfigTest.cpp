@@ -45,6 +45,26 @@ TEST (PluginConfig, HandOverFileIsConsumedAndAdoptedOnlyWithMappings)
     EXPECT_EQ (PluginConfig::getSampleFolder(), withSet) << "kept once adopted";
 }
 
+TEST (PluginConfig, HandOverFileIsReadWithoutItsLineEndAndKeptWhenItNamesNoFolder)
+{
+    const std::pair<const char*, bool> endings[] = { { "\n", true }, { "\r\n", true }, { "  \t\n\n", true }, { "/nowhere\n", false } };
+
+    for (const auto& [ending, names] : endings)
+    {
+        ConfigSandbox sandbox;
+        const auto handOver = PluginConfig::getSettingsFolder().getChildFile ("samplepath.txt");
+        const auto pianos = sandbox.userData().getChildFile ("pianos");
+        sandbox.writeSet ("Grand", pianos);
+        const auto before = PluginConfig::getSampleFolder();
+
+        handOver.replaceWithText (" " + pianos.getFullPathName() + ending, false, false, nullptr);
+        const auto after = PluginConfig::getSampleFolder();
+
+        EXPECT_EQ (after, names ? pianos : before) << juce::String (ending).quoted();
+        EXPECT_EQ (handOver.exists(), ! names) << "kept for the user to correct: " << juce::String (ending).quoted();
+    }
+}
+
 TEST (PluginConfig, ScanSortsByNameAndSkipsHiddenBrokenAndNested)
 {
     ConfigSandbox sandbox;

@@ -80,6 +80,51 @@ TEST_F (Controls, TypedValuesApplyThroughTheSlidersOwnTextFunction)
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.3) << "an empty field changes nothing";
 }
 
+TEST_F (Controls, TypedNonFiniteValuesAreRefused)
+{
+    PianoSlider slider;
+    slider.setRange (0.0, 3.0);
+    slider.valueFromTextFunction = [] (const juce::String& t) { return t.getDoubleValue(); }; // trusts the text
+    slider.setValue (1.5);
+
+    for (const auto* text : { "nan", "inf", "-inf" })
+    {
+        slider.textValue = text;
+        slider.applyTypedValue();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_DOUBLE_EQ (slider.getValue(), 1.5) << text;
+        EXPECT_DOUBLE_EQ (slider.snapValue (std::numeric_limits<double>::quiet_NaN(), juce::Slider::notDragging), 1.5) << text;
+    }
+}
+
+TEST_F (Controls, BarsDrawWhateverValueTheyHold)
+{
+    PianoLookAndFeel lookAndFeel;
+    const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+
+    for (const auto style : { juce::Slider::LinearBar, juce::Slider::LinearBarVertical })
+        for (const bool centred : { false, true })
+            for (const auto value : { nan, inf, -inf, 1e30, -1e30 })
+            {
+                juce::Slider slider; // a plain slider: nothing between the value and the drawing
+                slider.setLookAndFeel (&lookAndFeel);
+                slider.setSliderStyle (style);
+                slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+                slider.getProperties().set ("centred", centred);
+                slider.setRange (-1.0, 1.0);
+                slider.setBounds (0, 0, 60, 40);
+                slider.setValue (value, juce::dontSendNotification);
+                EXPECT_TRUE (slider.createComponentSnapshot (slider.getLocalBounds()).isValid()) << value;
+                slider.setLookAndFeel (nullptr);
+            }
+
+    PianoToggleButton button;
+    button.setRange (0.0, 4.0, 1.0);
+    button.setBounds (0, 0, 30, 30);
+    button.setValue (nan, juce::dontSendNotification);
+    EXPECT_TRUE (button.createComponentSnapshot (button.getLocalBounds()).isValid());
+}
+
 TEST_F (Controls, ReverseControlShowsTheSliderOfItsMode)
 {
     Sampler1AudioProcessor processor;
@@ -117,6 +162,33 @@ TEST_F (Controls, SettingsButtonsConfirmForAWhile)
     EXPECT_EQ (buttons.saveButton.getButtonText(), "save");
     EXPECT_EQ (buttons.clearButton.getButtonText(), "clear");
     EXPECT_EQ ((int) buttons.clearButton.getProperties()["fontHeight"], 14);
+}
+
+TEST_F (Controls, SettingsButtonsShowAFailedWrite)
+{
+    Sampler1AudioProcessor processor;
+    SettingsButton buttons (processor);
+    const auto config = PluginConfig::getSettingsFolder().getChildFile ("config");
+    config.deleteFile();
+    ASSERT_TRUE (config.createDirectory()) << "a configuration file that cannot be written";
+
+    buttons.saveButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return buttons.saveButton.getButtonText() != "save"; }));
+    EXPECT_EQ (buttons.saveButton.getButtonText(), "failed");
+
+    buttons.clearButton.triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return buttons.clearButton.getButtonText() != "clear"; }));
+    EXPECT_EQ (buttons.clearButton.getButtonText(), "failed");
+}
+
+TEST_F (Controls, ALaterLabelShowsWhatAnEarlierCheckFound)
+{
+    const juce::SharedResourcePointer<PluginConfig> config;
+    config->updateAvailable = true;
+    CorvaneLabel label;
+    EXPECT_EQ (label.getText(), "update available!");
+    EXPECT_EQ (label.link.toString (false), CorvaneLabel::downloadPage());
+    config->updateAvailable = false;
 }
 
 TEST_F (Controls, MakerLabelTurnsIntoTheUpdateNotice)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+
 namespace
 {
 using namespace TextFunctions;
@@ -52,5 +56,28 @@ TEST (TextFunctions, TextToValues)
     EXPECT_DOUBLE_EQ (percentValueFromText ("57%"), 0.57);
     EXPECT_DOUBLE_EQ (midiChannelValueFromText ("ALL"), 0.0);
     EXPECT_DOUBLE_EQ (midiChannelValueFromText ("12"), 12.0);
+}
+TEST (TextFunctions, TypedTextNeverGivesANonFiniteValue)
+{
+    const std::function<double (const juce::String&)> readers[] = { timeValueFromText, decibelValueFromText, detuneValueFromText,
+                                                                    semitoneValueFromText, percentValueFromText, midiChannelValueFromText };
+    for (const auto& read : readers)
+        for (const auto* text : { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "nanms", "inf%", "1e999", "-1e999db" })
+            EXPECT_TRUE (std::isfinite (read (text))) << text;
+}
+
+TEST (TextFunctions, ValuesThatAreNoNumberShowADash)
+{
+    const std::function<juce::String (double)> writers[] = { timeTextFromValue, decibelTextFromValue, detuneTextFromValue,
+                                                             semitoneTextFromValue, percentTextFromValue, midiChannelTextFromValue };
+    const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const auto& write : writers)
+        for (const auto v : { nan, inf, -inf, 1e300 })
+            EXPECT_TRUE (write (v).isNotEmpty()) << v;
+
+    EXPECT_EQ (timeTextFromValue (nan), "-");
+    EXPECT_EQ (decibelTextFromValue (nan), "-");
+    EXPECT_EQ (decibelTextFromValue (-inf), "-inf");
+    EXPECT_EQ (midiChannelTextFromValue (nan), "-");
 }
 } // namespace

@@ -1,0 +1,62 @@
+#include "ConfigFileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace
+{
+std::recursive_mutex& processMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+// Guarded by processMutex: the lock file stays locked while any holder on the owning thread lives.
+int lockDescriptor = -1;
+int holders = 0;
+
+int lockFileOf (const juce::File& configFile)
+{
+    const auto lockFile = configFile.getSiblingFile (configFile.getFileName() + ".lock");
+    const auto fd = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ConfigFileLock::timeoutMilliseconds;;)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            return fd;
+
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+
+        if (juce::Time::getMillisecondCounter() > end)
+        {
+            juce::Logger::writeToLog ("quellin: " + lockFile.getFullPathName() + " stayed locked; going ahead without it");
+            break;
+        }
+
+        juce::Thread::sleep (2);
+    }
+
+    ::close (fd);
+    return -1;
+}
+} // namespace
+
+ConfigFileLock::ConfigFileLock (const juce::File& configFile) : guard (processMutex())
+{
+    if (holders++ == 0)
+        lockDescriptor = lockFileOf (configFile);
+}
+
+ConfigFileLock::~ConfigFileLock()
+{
+    if (--holders == 0 && lockDescriptor >= 0)
+    {
+        ::flock (lockDescriptor, LOCK_UN);
+        ::close (lockDescriptor);
+        lockDescriptor = -1;
+    }
+}

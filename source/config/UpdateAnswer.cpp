@@ -1,0 +1,59 @@
+#include "UpdateAnswer.h"
+
+#include "model/UntrustedXml.h"
+
+namespace UpdateAnswer
+{
+bool isShallow (const juce::String& answer)
+{
+    int depth = 0;
+    bool inString = false;
+
+    for (auto p = answer.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (inString)
+        {
+            if (c == '\\')
+            {
+                if ((++p).isEmpty())
+                    break;
+            }
+            else if (c == '"')
+            {
+                inString = false;
+            }
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNesting)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
+juce::String publishedVersion (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    if (bytes == nullptr || numBytes == 0 || ! UntrustedXml::isValidUtf8 (bytes, numBytes))
+        return {};
+
+    const auto answer = juce::String::fromUTF8 (bytes, (int) numBytes);
+    if (! isShallow (answer))
+        return {};
+
+    const auto json = juce::JSON::parse (answer);
+    return json.isObject() && json.hasProperty ("version") ? json["version"].toString() : juce::String();
+}
+} // namespace UpdateAnswer

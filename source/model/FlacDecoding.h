@@ -1,0 +1,21 @@
+#pragma once
+
+#include "JuceHeaders.h"
+
+#include <functional>
+
+/** Decoding a whole FLAC file into memory without trusting its header: the buffer grows with
+    the frames the file really holds, and the length the header claims only sizes the first
+    allocation, never beyond what the file's size could hold. */
+namespace FlacDecoding
+{
+bool isFlacFile (const juce::File& file);
+
+/** Called now and then with the decoded fraction of the claimed length (0..1); returning false
+    stops the decode. */
+using Progress = std::function<bool (double)>;
+
+/** Fills `out` with every frame that decodes (as floats in -1..1); a damaged or truncated file
+    ends with the frames before the damage. False when nothing decodes or `keepGoing` stopped it. */
+bool decode (const juce::File& file, juce::AudioBuffer<float>& out, const Progress& keepGoing);
+} // namespace FlacDecoding

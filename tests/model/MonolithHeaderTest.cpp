@@ -1,0 +1,75 @@
+#include "engine/PointSynthesizer.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** Rewrites the 36-bit total-samples field of a FLAC file's STREAMINFO block. */
+void claimLength (juce::MemoryBlock& flac, juce::uint64 frames)
+{
+    auto* b = static_cast<juce::uint8*> (flac.getData());
+    ASSERT_EQ (std::memcmp (b, "fLaC", 4), 0);
+    b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
+}
+
+struct Header
+{
+    const char* what;
+    juce::uint64 claimedFrames;
+    size_t keptBytes; // 0: the whole file
+    int expectedFrames; // -1: some, fewer than written
+};
+
+TEST (MonolithHeader, ALyingHeaderEndsWithTheFramesThatExist)
+{
+    TempFolder dir;
+    constexpr int frames = 20000;
+    const auto audio = fixtures::sineWave (441.0, frames / rate, rate, 0.5f, 2);
+    juce::String error;
+    const auto source = dir / "source.flac";
+    ASSERT_TRUE (kit::writeAudioFile (source, audio, rate, 16, error)) << error;
+    juce::MemoryBlock original;
+    ASSERT_TRUE (source.loadFileAsData (original));
+
+    const Header headers[] = {
+        { "honest", frames, 0, frames },
+        { "claims 571 M frames", 571000000, 0, frames },
+        { "claims 100 M frames, cut to 266 bytes", 100000000, 266, -1 },
+        { "claims fewer frames", 1000, 0, frames },
+        { "claims no length", 0, 0, frames },
+        { "honest, cut in half", frames, original.getSize() / 2, -1 },
+    };
+
+    for (const auto& h : headers)
+    {
+        auto bytes = original;
+        claimLength (bytes, h.claimedFrames);
+        if (h.keptBytes > 0)
+            bytes.setSize (h.keptBytes);
+        const auto file = dir / "monolith.flac";
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        PointSynthesizer synth;
+        synth.loadMonolith (file.getFullPathName());
+        ASSERT_NE (synth.monolithBuffer, nullptr) << h.what;
+        const auto& decoded = *synth.monolithBuffer;
+
+        if (h.expectedFrames >= 0)
+            EXPECT_EQ (decoded.getNumSamples(), h.expectedFrames) << h.what;
+        else
+            EXPECT_LT (decoded.getNumSamples(), frames) << h.what;
+
+        if (decoded.getNumSamples() > 0)
+        {
+            EXPECT_EQ (decoded.getNumChannels(), 2) << h.what;
+            for (int i = 0; i < decoded.getNumSamples(); i += 97)
+                ASSERT_NEAR (decoded.getSample (1, i), audio.getSample (1, i), 1.0f / 16384.0f) << h.what << " frame " << i;
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,46 @@
+#include "HostileInput.h"
+
+namespace hostile
+{
+std::string deepNesting (int depth)
+{
+    std::string text;
+    text.reserve ((size_t) depth * 7);
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    for (int i = 0; i < depth; ++i)
+        text += "</a>";
+    return text;
+}
+
+std::string unclosedBlob (size_t bytes)
+{
+    std::string text;
+    text.reserve (bytes);
+    while (text.size() + 3 <= bytes)
+        text += "<a>";
+    return text;
+}
+
+std::vector<Text> xmlCases (const std::string& rootTag, const std::string& attributes)
+{
+    const auto start = "<" + rootTag + (attributes.empty() ? "" : " " + attributes);
+    const auto open = start + ">", close = "</" + rootTag + ">";
+    return {
+        { "100,000-deep nesting", open + deepNesting (100000) + close },
+        { "3 MB unclosed blob", open + unclosedBlob (3 * 1024 * 1024) },
+        { "processing instruction then text", open + "<?x?>b" + close },
+        { "invalid UTF-8", start + " name=\"\xc3\x28\xff\xfe\"/>" },
+    };
+}
+
+juce::MemoryBlock stateBlob (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace hostile

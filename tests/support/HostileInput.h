@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+/** Input built the way a hostile file, host or network would send it, for the entries that
+    read untrusted text. */
+namespace hostile
+{
+struct Text
+{
+    const char* what;
+    std::string bytes;
+};
+
+/** `<a>` nested `depth` deep and closed again (100,000 deep is about 700 KB). */
+std::string deepNesting (int depth);
+
+/** An element opened again and again and never closed, `bytes` long. */
+std::string unclosedBlob (size_t bytes);
+
+/** The four kinds every untrusted-XML entry must refuse: 100,000-deep nesting, a 3 MB unclosed
+    blob, a processing instruction followed by text, and invalid UTF-8. Each is rooted at
+    `rootTag` (with `attributes`) so that only the hostile part makes it unacceptable. */
+std::vector<Text> xmlCases (const std::string& rootTag, const std::string& attributes = {});
+
+/** The framework's binary XML wrapper around `text`, as a host stores a state. */
+juce::MemoryBlock stateBlob (const std::string& text);
+} // namespace hostile
