@@ -73,7 +73,7 @@ double SamplerSoundPlayer::getPitchRatio (double noteValue) const
     const auto& settings = voice->synth.settings;
     const int root = juce::jmax (samplerPoint.rootMidiNote.get(), 0);
 
-    const double n = samplerPoint.shouldRepitch.get()
+    const double n = followsPlayedNote()
                          ? samplerPoint.detuneCents.get() * 0.01 + noteValue + settings.detuneCents.get() * 0.01
                          : (double) root;
 
