@@ -63,6 +63,12 @@ void SamplerSoundPlayer::startDeferred (int note, float velocity, bool allowTail
 {
     startNote (note, velocity, 0);
 
+    if (! isStarted)
+    {
+        finish(); // its point is not loaded: a release or pedal sound that cannot start ends at once
+        return;
+    }
+
     const auto trigger = getTrigger();
     if (reverseType != ReverseType::off && (trigger == SoundLayer::noteOff || trigger == SoundLayer::noteOffNoSustain))
         finish(); // reversed playback has no release sounds

@@ -91,7 +91,10 @@ void SoundPlayer::noteReleased (int note, float velocity, bool allowTailOff, boo
     {
         case SoundLayer::noteOn:
         case SoundLayer::noteOnSingle:
-            stopNote (velocity, true);
+            if (isStarted)
+                stopNote (velocity, true);
+            else
+                finish(); // never started (its point was not loaded): nothing to fade, end with the note
             break;
 
         case SoundLayer::noteOff:
