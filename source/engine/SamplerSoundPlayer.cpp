@@ -55,6 +55,8 @@ void SamplerSoundPlayer::startNote (int note, float velocity, int)
     if (! samplerPoint.isLoaded())
         return;
 
+    // The region is taken now: a waiting player may have been made before its point finished loading.
+    captureRegion();
     isStarted = true;
     startPlayback (note, samplerPoint.shouldUseVelocity.get() ? velocity : 1.0f);
 }

@@ -48,4 +48,16 @@ TEST (UnloadedPoints, ANoteOnPlayerThatNeverStartedEndsWithItsNote)
     render (set.synth, { { 0, noteOn (60) }, { (int) (0.1 * rate), noteOff (60) } }, (int) (0.5 * rate));
     EXPECT_EQ (inspect::activeNoteVoices (set.synth), 0) << "the note, then the single instance left alone, ended";
 }
+
+TEST (UnloadedPoints, AReleaseSoundWhosePointLoadedAfterTheNoteOnPlays)
+{
+    MultiSet set ({ { "Note Off", { 440.0 } } });
+    auto& late = set.subPoint (0, 0);
+    late.loaded = false;
+    render (set.synth, { { 0, noteOn (60) } }, 4800);
+    late.loaded = true; // the loader finishes while the key is held
+
+    const auto out = render (set.synth, { { 0, noteOff (60) } }, 9600);
+    EXPECT_NEAR (measureFrequency (out, 0, 1000, 2000, rate), 440.0, 1.0);
+}
 } // namespace
