@@ -211,6 +211,9 @@ float SamplerSoundPlayer::readSample (const float* channelData, double p, double
         return value;
 
     juce::ignoreUnused (r);
+
+    // Weights stay within 0..1: reads outside the crossfade (the compression look-ahead past the
+    // loop end, a position beyond a seam) take one side instead of extrapolating the blend.
     const double g = crossfadeFrames;
     const double h = juce::jmax (g, 1.0);
     const bool pingPong = loopMode == LoopMode::loopPingPong;
