@@ -19,7 +19,7 @@ void BasicSynthSoundPlayer::start (int note, float velocity, bool withTranspose)
     level = (1.0 - (1.0 - velocity) * settings.velocitySensitivity.get()) * 0.15 * layerLevel * synthPoint.gain.get();
 
     // Truncated toward zero: the oscillator plays whole semitones only.
-    const int n = synthPoint.shouldRepitch.get()
+    const int n = followsPlayedNote()
                       ? (int) ((float) synthPoint.detuneCents.get() * 0.01f + (float) note
                                + (float) settings.detuneCents.get() * 0.01f)
                       : synthPoint.noteVel.get().note;

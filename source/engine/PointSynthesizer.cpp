@@ -257,8 +257,8 @@ void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
     for (auto* v : voices)
     {
         auto* voice = static_cast<VoicePoint*> (v);
-        if (! voice->isVoiceActive() || voice->currentPlayingMidiChannel != midiChannel)
-            continue;
+        if (voice->isReserved || ! voice->isVoiceActive() || voice->currentPlayingMidiChannel != midiChannel)
+            continue; // pedal sounds are not notes
 
         if (isDown)
         {

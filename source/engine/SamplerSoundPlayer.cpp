@@ -56,6 +56,8 @@ void SamplerSoundPlayer::startNote (int note, float velocity, int)
     if (! samplerPoint.isLoaded())
         return;
 
+    // The region is taken now: a waiting player may have been made before its point finished loading.
+    captureRegion();
     isStarted = true;
     startPlayback (note, samplerPoint.shouldUseVelocity.get() ? velocity : 1.0f);
 }
@@ -63,6 +65,12 @@ void SamplerSoundPlayer::startNote (int note, float velocity, int)
 void SamplerSoundPlayer::startDeferred (int note, float velocity, bool allowTailOff)
 {
     startNote (note, velocity, 0);
+
+    if (! isStarted)
+    {
+        finish(); // its point is not loaded: a release or pedal sound that cannot start ends at once
+        return;
+    }
 
     const auto trigger = getTrigger();
     if (reverseType != ReverseType::off && (trigger == SoundLayer::noteOff || trigger == SoundLayer::noteOffNoSustain))
@@ -74,7 +82,7 @@ double SamplerSoundPlayer::getPitchRatio (double noteValue) const
     const auto& settings = voice->synth.settings;
     const int root = juce::jmax (samplerPoint.rootMidiNote.get(), 0);
 
-    const double n = samplerPoint.shouldRepitch.get()
+    const double n = followsPlayedNote()
                          ? samplerPoint.detuneCents.get() * 0.01 + noteValue + settings.detuneCents.get() * 0.01
                          : (double) root;
 
@@ -204,6 +212,9 @@ float SamplerSoundPlayer::readSample (const float* channelData, double p, double
         return value;
 
     juce::ignoreUnused (r);
+
+    // Weights stay within 0..1: reads outside the crossfade (the compression look-ahead past the
+    // loop end, a position beyond a seam) take one side instead of extrapolating the blend.
     const double g = crossfadeFrames;
     const double h = juce::jmax (g, 1.0);
     const bool pingPong = loopMode == LoopMode::loopPingPong;

@@ -26,6 +26,12 @@ SoundLayer::LayerTrigger SoundPlayer::getTrigger() const noexcept
     return point->layer != nullptr ? point->layer->trigger.get() : SoundLayer::noteOn;
 }
 
+bool SoundPlayer::followsPlayedNote() const noexcept
+{
+    const auto trigger = getTrigger();
+    return point->shouldRepitch.get() && trigger != SoundLayer::sustainOn && trigger != SoundLayer::sustainOff;
+}
+
 void SoundPlayer::startNote (int, float, int) { isStarted = true; }
 void SoundPlayer::startDeferred (int, float, bool) { isStarted = true; }
 
@@ -85,7 +91,10 @@ void SoundPlayer::noteReleased (int note, float velocity, bool allowTailOff, boo
     {
         case SoundLayer::noteOn:
         case SoundLayer::noteOnSingle:
-            stopNote (velocity, true);
+            if (isStarted)
+                stopNote (velocity, true);
+            else
+                finish(); // never started (its point was not loaded): nothing to fade, end with the note
             break;
 
         case SoundLayer::noteOff:

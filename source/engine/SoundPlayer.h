@@ -26,6 +26,10 @@ public:
     /** The trigger of the layer of the player's own point. */
     SoundLayer::LayerTrigger getTrigger() const noexcept;
 
+    /** Pitched to the played note: the point asks for it and the sound has a note. Pedal sounds
+        have none (their voices play note 0), so they keep their own pitch. */
+    bool followsPlayedNote() const noexcept;
+
     SoundPoint::Ptr point;
     VoicePoint* voice;
     bool isKilling = false;

@@ -64,4 +64,42 @@ TEST (Reverse, LeadLastsTheSameTimeAtEveryOutputRateAndPitch)
             << "type " << c.type << ", note " << c.note << " at " << c.outputRate << " Hz";
     }
 }
+TEST (Reverse, HasNoReleaseSounds)
+{
+    // A silent note with both kinds of release sound: only forward playback lets them sound.
+    for (const int type : { 0, 1 })
+    {
+        TempFolder dir;
+        kit::MonolithBuilder monolith (1, 44100);
+        const auto sampler = [&] (double hz, kit::Properties props)
+        { return kit::monolithSampler (monolith.append (sineWave (hz, 1.0, 44100)), 44100, 60, 100, props); };
+        const auto set = kit::mappingNode ({ kit::layerNode ("notes", "Note On", { sampler (220, { { Ids::gain, 0.0 } }) }),
+                                             kit::layerNode ("rel", "Note Off", { sampler (330, { { Ids::release, 0.5 } }) }),
+                                             kit::layerNode ("rel ns", "Note Off (No Sustain)", { sampler (440, { { Ids::release, 0.5 } }) }) });
+        PointSynthesizer synth;
+        synth.setCurrentPlaybackSampleRate (44100);
+        loadAndWait (synth, writeSet (dir.get(), "rev", set, monolith));
+        synth.settings.settings.setProperty (Ids::reversesamplers, type, nullptr);
+        synth.settings.settings.setProperty (Ids::reversesamplelength, 0.5, nullptr);
+
+        const auto out = render (synth, { { 0, noteOn (60) }, { 4410, noteOff (60) } }, 22050);
+        EXPECT_EQ (peak (out, 4410, 17640) > 0.0f, type == 0) << "reverse type " << type;
+        EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::noteOff) + inspect::soundingPlayers (synth, SoundLayer::noteOffNoSustain),
+                   type == 0 ? 2 : 0);
+    }
+}
+
+TEST (Reverse, UsesItsOwnCompressionAmount)
+{
+    for (const int type : { 0, 1, 2 })
+    {
+        SamplerRig rig (sineWave (220, 2.0, 44100), 44100, 44100, 60);
+        rig.setting (Ids::forwardcompressvoices, 0.2);
+        rig.setting (Ids::reversecompressvoices, 0.9);
+        rig.setting (Ids::reversesamplers, type);
+        auto* player = rig.start (60);
+        ASSERT_NE (player, nullptr);
+        EXPECT_FLOAT_EQ (player->compressAmount.getTargetValue(), type == 0 ? 0.2f : 0.9f) << "reverse type " << type;
+    }
+}
 } // namespace
