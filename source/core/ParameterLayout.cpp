@@ -20,8 +20,7 @@ float snap (float value) { return std::pow (2.0f, (float) nearestPowerOfTwo (val
 
 juce::String toText (float value, int reverseMode)
 {
-    if (! std::isfinite (value) || value <= 0.0f)
-        value = snap (value);
+    value = std::isfinite (value) && value > 0.0f ? juce::jlimit (0.0625f, 32.0f, value) : snap (value);
 
     auto text = value >= 1.0f ? juce::String ((int) value) : "1/" + juce::String ((int) (1.0f / value));
 

@@ -119,6 +119,12 @@ void Sampler1AudioProcessor::loadSampleSet (const MappingEntry& entry)
 void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
+
+    // An LV2 host learns parameter values only from the plug-in's notifications: each start (after
+    // creating the plug-in or restoring a project) tells it every one.
+    if (wrapperType == wrapperType_LV2)
+        for (auto* parameter : getParameters())
+            parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)

@@ -25,12 +25,10 @@ int PianoPanel::widthFor (bool dynamicsOpen, bool settingsOpen)
 
 void PianoPanel::updateEditorWidth()
 {
+    // Only the editor is sized: a window around it (the standalone's, a host's) follows its
+    // content and adds its own frame on top.
     const int width = widthFor (processor.dynamicsPanelOpen, processor.settingsPanelOpen);
     editor.setSize (width, editor.getHeight());
-
-    if (auto* top = getTopLevelComponent())
-        top->setSize (width, top->getHeight());
-
     resized();
 }
 

@@ -82,6 +82,27 @@ TEST_F (Editor, WindowWidthFollowsThePanelFlagsAndSurvivesReopening)
     EXPECT_EQ (first->getWidth(), 500) << "a new processor starts with both panels closed";
 }
 
+TEST_F (Editor, InAFramedWindowTheEditorKeepsItsFullWidth)
+{
+    // As in the standalone application: the editor is the content of a window with a frame.
+    const Layout layouts[] = { { false, true, 650 }, { true, true, 1150 }, { true, false, 1000 }, { false, false, 500 } };
+    auto& e = open();
+    juce::DocumentWindow window ("quellin", juce::Colours::black, juce::DocumentWindow::allButtons, false);
+    window.setUsingNativeTitleBar (false);
+    window.setContentNonOwned (&e, true);
+
+    for (const auto& l : layouts)
+    {
+        e.panel.setDynamicsPanelOpen (l.dynamics);
+        e.panel.setSettingsPanelOpen (l.settings);
+        EXPECT_EQ (e.getWidth(), l.width);
+        EXPECT_EQ (window.getContentComponent()->getWidth(), l.width);
+        EXPECT_GT (window.getWidth(), l.width) << "the frame comes on top";
+    }
+
+    window.clearContentComponent();
+}
+
 TEST_F (Editor, PanelAndControlBounds)
 {
     auto& e = open();

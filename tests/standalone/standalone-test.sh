@@ -100,4 +100,12 @@ close_app
 second=$(state_mapping)
 echo "standalone: saved after the second run: $second"
 [ "$second" = "B.kmap" ] # a fresh start would have loaded A
+
+# A hostile settings file (100,000-deep nesting) is set aside, not read: the app still starts.
+settings="$HOME/.config/quellin.settings"
+python3 -c 'import sys; sys.stdout.write("<PROPERTIES>" + "<a>" * 100000 + "</a>" * 100000 + "</PROPERTIES>")' > "$settings"
+cp "$settings" "$out/hostile.settings"
+run_once hostile
+close_app
+cmp -s "$out/hostile.settings" "$settings.unreadable" || { echo "standalone: the hostile settings file was not kept aside"; exit 1; }
 echo "standalone: passed"

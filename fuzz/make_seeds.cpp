@@ -1,0 +1,155 @@
+// quellin-fuzz-seeds OUT_DIR: writes each harness's seed corpus (OUT_DIR/<harness>) from the
+// instrument's own writers, and the inputs that once crashed or hung a harness
+// (OUT_DIR/<harness>-regressions), so no binary input needs to be kept in the repository.
+#include "FuzzSupport.h"
+#include "core/Sampler1AudioProcessor.h"
+
+#include <cstdio>
+
+namespace
+{
+void write (const juce::File& folder, const juce::String& name, const void* data, size_t size)
+{
+    folder.createDirectory();
+    folder.getChildFile (name).replaceWithData (data, size);
+}
+
+void write (const juce::File& folder, const juce::String& name, const std::string& text) { write (folder, name, text.data(), text.size()); }
+
+std::string stateBlob (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+std::string nested (const std::string& root, int depth, bool closed)
+{
+    std::string text = "<" + root + ">";
+    for (int i = 0; i < depth; ++i)
+        text += "<a>";
+    if (closed)
+    {
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        text += "</" + root + ">";
+    }
+    return text;
+}
+
+/** Rewrites the 36-bit total-samples field of a FLAC file's STREAMINFO block. */
+void claimLength (juce::MemoryBlock& flac, juce::uint64 frames)
+{
+    auto* b = static_cast<juce::uint8*> (flac.getData());
+    b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
+}
+
+void stateSeeds (const juce::File& out, const juce::File& samples)
+{
+    const auto seeds = out.getChildFile ("state"), regressions = out.getChildFile ("state-regressions");
+    Sampler1AudioProcessor processor;
+
+    int n = 0;
+    const auto save = [&]
+    {
+        processor.flushAttachmentUpdates();
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        write (seeds, "state-" + juce::String (++n), state.getData(), state.getSize());
+    };
+
+    save();
+    const auto entry = readMappingFile (samples.getChildFile (juce::String (fuzzing::setName) + ".kmap"), samples);
+    processor.synth.loadMapping (entry);
+    for (auto* p : processor.getParameters())
+    {
+        p->setValueNotifyingHost (0.7f);
+        if (n < 8)
+            save();
+    }
+    save();
+
+    write (regressions, "processing-instruction", stateBlob ("<settings><?x?>b</settings>"));
+    write (regressions, "invalid-utf8", stateBlob ("<settings a=\"\xf0\x9f\"/>"));
+    write (regressions, "deep-nesting", stateBlob (nested ("settings", 100000, true)));
+    write (regressions, "unclosed-3mb", stateBlob (nested ("settings", 1024 * 1024, false)));
+}
+
+void mappingSeeds (const juce::File& out, const juce::File& samples)
+{
+    const auto seeds = out.getChildFile ("mapping"), regressions = out.getChildFile ("mapping-regressions");
+    samples.getChildFile (juce::String (fuzzing::setName) + ".kmap").copyFileTo (seeds.getChildFile ("small.kmap"));
+    const std::string root = "mapping monolithpath=\"small.flac\"";
+    write (regressions, "processing-instruction", "<" + root + "><layer><?x?>b</layer></mapping>");
+    write (regressions, "invalid-utf8", "<" + root + " name=\"\xc3\x28\"/>");
+    write (regressions, "deep-nesting", nested (root, 100000, false) + std::string (100000 * 4, ' '));
+}
+
+void flacSeeds (const juce::File& out, const juce::File& samples)
+{
+    const auto seeds = out.getChildFile ("flac"), regressions = out.getChildFile ("flac-regressions");
+    juce::MemoryBlock flac;
+    samples.getChildFile (juce::String (fuzzing::setName) + ".flac").loadFileAsData (flac);
+    write (seeds, "small.flac", flac.getData(), flac.getSize());
+    write (seeds, "truncated.flac", flac.getData(), flac.getSize() / 3);
+
+    auto lying = flac;
+    claimLength (lying, 571000000);
+    write (regressions, "claims-571M-frames.flac", lying.getData(), juce::jmin ((size_t) 266, lying.getSize()));
+    write (regressions, "claims-more-than-it-holds.flac", lying.getData(), lying.getSize());
+}
+
+void answerSeeds (const juce::File& out)
+{
+    const auto seeds = out.getChildFile ("update_answer"), regressions = out.getChildFile ("update_answer-regressions");
+    int n = 0;
+    for (const auto* text : { "{\"version\": \"2.1\"}", "{\"version\": \"2.0.0\"}", "{\"version\": 3}", "[\"2.1\"]",
+                              "{\"name\": \"quellin\", \"version\": \"1.9.9\", \"tags\": [1, 2, {\"a\": null}]}" })
+        write (seeds, "answer-" + juce::String (++n), text);
+    write (regressions, "65000-brackets", std::string (65000, '['));
+    write (regressions, "invalid-utf8", "{\"version\": \"2.1\xff\"}");
+}
+
+void typedSeeds (const juce::File& out)
+{
+    const auto seeds = out.getChildFile ("typed_values"), regressions = out.getChildFile ("typed_values-regressions");
+    int n = 0;
+    for (const auto* text : { "300ms", "2.5s", "-6.5dB", "2st 10ct", "-1st -50ct", "57%", "all", "12", "1/4t", "1/2.", "16" })
+        write (seeds, "text-" + juce::String (++n), text);
+    for (const auto* text : { "nan", "inf", "-inf", "1/0", "1e999" })
+        write (regressions, juce::String (text).replaceCharacter ('/', '_'), text);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: quellin-fuzz-seeds OUT_DIR\n");
+        return 2;
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1]));
+    out.deleteRecursively();
+
+    const auto samples = fuzzing::scratchHome().getChildFile ("programs/corvane/quellin/samples");
+    if (! fuzzing::writeSmallSet (samples))
+    {
+        std::fprintf (stderr, "quellin-fuzz-seeds: could not write the sample set\n");
+        return 1;
+    }
+
+    stateSeeds (out, samples);
+    mappingSeeds (out, samples);
+    flacSeeds (out, samples);
+    answerSeeds (out);
+    typedSeeds (out);
+    std::printf ("wrote seeds into %s\n", out.getFullPathName().toRawUTF8());
+    return 0;
+}
