@@ -87,26 +87,30 @@ private:
 
 int rangeLow (int v, int fallback) { return v < 0 || v > 127 ? fallback : v; }
 
-/** Frames of one SoundFont sample as floats. */
+/** Frames of one SoundFont sample as floats; libgig reads a linked stereo pair as one
+    interleaved sample. */
 juce::AudioBuffer<float> readFrames (sf2::Sample* sample)
 {
     const long frames = sample->GetTotalFrameCount();
+    const int channels = juce::jlimit (1, 2, sample->GetChannelCount());
     const int frameSize = sample->GetFrameSize();
-    juce::AudioBuffer<float> out (1, (int) juce::jmax (0L, frames));
+    const int bytesPerValue = frameSize / channels;
+    juce::AudioBuffer<float> out (channels, (int) juce::jmax (0L, frames));
     out.clear();
-    if (frames <= 0 || (frameSize != 2 && frameSize != 3))
+    if (frames <= 0 || (bytesPerValue != 2 && bytesPerValue != 3) || frameSize != bytesPerValue * channels)
         return out;
 
     std::vector<uint8_t> bytes ((size_t) (frames * frameSize));
     sample->SetPos (0);
     const unsigned long got = sample->Read (bytes.data(), (unsigned long) frames);
-    auto* dest = out.getWritePointer (0);
-    for (unsigned long i = 0; i < got; ++i)
-    {
-        const uint8_t* b = bytes.data() + i * (unsigned long) frameSize;
-        const int value = frameSize == 2 ? (int16_t) (b[0] | (b[1] << 8)) : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
-        dest[i] = (float) value / (frameSize == 2 ? 32768.0f : 8388608.0f);
-    }
+    for (unsigned long i = 0; i < got && i < (unsigned long) frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const uint8_t* b = bytes.data() + i * (unsigned long) frameSize + (unsigned long) (ch * bytesPerValue);
+            const int value = bytesPerValue == 2 ? (int16_t) (b[0] | (b[1] << 8))
+                                                 : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
+            out.setSample (ch, (int) i, (float) value / (bytesPerValue == 2 ? 32768.0f : 8388608.0f));
+        }
     return out;
 }
 
@@ -198,7 +202,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
                 rec.name = juce::String (sample->Name);
                 rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
                 auto left = readFrames (sample);
-                if (partner != nullptr)
+                if (partner != nullptr && left.getNumChannels() == 1)
                 {
                     auto right = readFrames (partner);
                     rec.audio.setSize (2, juce::jmin (left.getNumSamples(), right.getNumSamples()));

@@ -48,8 +48,10 @@ PreparedSlice prepareSlice (const Region& region, const Recording& recording)
                                    ? region.holdSeconds + region.decaySeconds * juce::jmin (1.0, -region.sustainDb / 100.0)
                                    : 0.0;
     const int lead = region.loopStart - start;
-    const int fadeFrames = (int) juce::jmin (20.0 * rate, fadeSeconds * rate);
-    const int passes = juce::jmax (1, (fadeFrames - lead + unrolled - 1) / unrolled);
+    // Without a fade the loop still plays for a while, so a note sounds on with the instrument's
+    // loop tails switched off.
+    const int playFrames = (int) (juce::jmin (20.0, fadeSeconds > 0.0 ? fadeSeconds : sustainedSeconds) * rate);
+    const int passes = juce::jmax (1, (playFrames - lead + unrolled - 1) / unrolled);
 
     slice.crossfade = juce::jmin (unrolled / 2, (int) (0.03 * rate));
     const int guard = slice.crossfade + 2;

@@ -8,6 +8,9 @@ namespace kit::import
 /** The instrument moves a loop start back when a loop is shorter than this many source frames. */
 constexpr int shortestLoopFrames = 1000;
 
+/** How long a looped recording without a fade of its own plays before its loop. */
+constexpr double sustainedSeconds = 8.0;
+
 struct PreparedSlice
 {
     juce::AudioBuffer<float> audio;
