@@ -92,7 +92,8 @@ juce::AudioBuffer<float> playNote (Player& player, int note, int velocity, doubl
     midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
     run (held, &out);
     midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
-    run ((int) (0.5 * player.rate), nullptr);
+    run ((int) (2.0 * player.rate), nullptr); // release sounds too, repitched down and longer
+
     return out;
 }
 
