@@ -1,57 +1,51 @@
-// quellin-kit: writes sample sets for the instrument.
-//   quellin-kit demo OUT_DIR [--seed N]     the demo sample set
-//   quellin-kit demo-midi OUT.mid           the demo performance
-#include "kit/DemoPerformance.h"
-#include "kit/DemoPiano.h"
+// quellin-kit: writes and checks sample sets for the instrument.
+//   quellin-kit demo OUT_DIR [--seed N]        the demo sample set
+//   quellin-kit demo-midi OUT.mid              the demo performance
+//   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, GIG, DLS, SFZ or a folder of recordings
+//   quellin-kit import SOURCE --list           the presets or instruments of an SF2, GIG or DLS file
+//   quellin-kit check SET.kmap                 problems of a set; exit status 0 only for a clean set
+#include "Commands.h"
 
 #include <cstdio>
 
 namespace
 {
-int usage (const char* problem)
+const char* const usageText =
+    "usage: quellin-kit demo OUT_DIR [--seed N]\n"
+    "       quellin-kit demo-midi OUT.mid\n"
+    "       quellin-kit import SOURCE OUT_DIR [--preset BANK:PROGRAM|NAME] [--instrument N] [--pattern PATTERN]\n"
+    "       quellin-kit import SOURCE --list\n"
+    "       quellin-kit check SET.kmap\n"
+    "SOURCE is a .sf2, .gig, .dls or .sfz file, or a folder of WAV/FLAC/AIFF files named by note\n"
+    "(C4_v80.wav, 060-100.flac); PATTERN uses {note}, {key}, {vel}, {rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
+
+int usage (const juce::String& problem)
 {
-    std::fprintf (stderr, "quellin-kit: %s\nusage: quellin-kit demo OUT_DIR [--seed N]\n       quellin-kit demo-midi OUT.mid\n",
-                  problem);
+    std::fprintf (stderr, "quellin-kit: %s\n%s", problem.toRawUTF8(), usageText);
     return 2;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && juce::String (argv[1]) == "demo-midi")
-    {
-        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[2]));
-        juce::String error;
-        if (! kit::writeDemoPerformance (file, error))
-        {
-            std::fprintf (stderr, "quellin-kit: %s\n", error.toRawUTF8());
-            return 1;
-        }
-        std::printf ("wrote %s\n", file.getFullPathName().toRawUTF8());
-        return 0;
-    }
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
 
-    if (argc < 3 || juce::String (argv[1]) != "demo")
-        return usage ("expected 'demo OUT_DIR' or 'demo-midi OUT.mid'");
+    if (args.isEmpty())
+        return usage ("expected a command");
 
-    juce::uint32 seed = 1;
-    for (int i = 3; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        if (arg == "--seed" && i + 1 < argc && juce::String (argv[i + 1]).containsOnly ("0123456789"))
-            seed = (juce::uint32) juce::String (argv[++i]).getLargeIntValue();
-        else
-            return usage (("unexpected argument: " + arg).toRawUTF8());
-    }
+    const auto command = args[0];
+    args.remove (0);
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[2]));
-    juce::String error;
-    if (! kit::writeDemoSet (folder, seed, error))
-    {
-        std::fprintf (stderr, "quellin-kit: %s\n", error.toRawUTF8());
-        return 1;
-    }
+    if (command == "demo")
+        return kitcommands::demo (args, usage);
+    if (command == "demo-midi")
+        return kitcommands::demoMidi (args, usage);
+    if (command == "import")
+        return kitcommands::import (args, usage);
+    if (command == "check")
+        return kitcommands::check (args, usage);
 
-    std::printf ("wrote %s\n", folder.getChildFile (juce::String (kit::demoBaseName) + ".kmap").getFullPathName().toRawUTF8());
-    return 0;
+    return usage ("unknown command '" + command + "'");
 }

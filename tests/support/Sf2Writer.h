@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** Writes small SoundFont 2 files for the import tests: one instrument per preset, one zone per
+    instrument zone, 16-bit samples. */
+namespace sf2test
+{
+struct Sample
+{
+    juce::String name;
+    std::vector<float> frames;
+    int rate = 44100;
+    int root = 60;
+    int pitchCorrection = 0;
+    int loopStart = 0, loopEnd = 0; // frames of the sample
+    int link = -1;                  // the other channel's sample index, for stereo pairs
+    int type = 1;                   // 1 mono, 2 right, 4 left
+};
+
+struct Zone
+{
+    int sample = 0;
+    int loKey = 0, hiKey = 127, loVel = 0, hiVel = 127;
+    int attenuationCb = 0;
+    int fineTune = 0;
+    bool loop = false;
+};
+
+struct Preset
+{
+    juce::String name;
+    int bank = 0, program = 0;
+    std::vector<Zone> zones;
+    int globalAttenuationCb = 0; // an instrument global zone when not 0
+    int presetAttenuationCb = 0; // on the preset zone, added to the instrument's
+};
+
+bool write (const juce::File& file, const std::vector<Sample>& samples, const std::vector<Preset>& presets);
+} // namespace sf2test

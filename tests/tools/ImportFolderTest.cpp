@@ -1,0 +1,154 @@
+#include "kit/import/ImportSet.h"
+#include "kit/import/NoteNames.h"
+#include "support/ConfigSandbox.h"
+#include "support/SampleFixtures.h"
+#include "tools/ImportProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+juce::AudioBuffer<float> recording (int index, float amplitude)
+{
+    juce::AudioBuffer<float> out (1, (int) rate / 2);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        out.setSample (0, i, amplitude * (float) std::sin (0.5 * index + juce::MathConstants<double>::twoPi * 90.0 * (1.0 + index * 0.11) * i / rate));
+    return out;
+}
+
+bool writeAiff (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::AiffAudioFormat format;
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), rate, 1, 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+struct NamedFile
+{
+    const char* name;
+    int key, velocity; // what the name says
+    float amplitude;
+};
+
+// Four conventions in one folder, two velocity layers on C3, and a file whose name gives no note.
+const NamedFile files[] = { { "C3_v40.wav", 48, 40, 0.3f },  { "C3_v100.wav", 48, 100, 0.6f }, { "E3_v100.flac", 52, 100, 0.5f },
+                            { "A3_v90.aiff", 57, 90, 0.4f }, { "060-100.flac", 60, 100, 0.7f } };
+
+class ImportFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto dir = folder / "Upright";
+        ASSERT_TRUE (dir.createDirectory());
+        for (int i = 0; i < 5; ++i)
+        {
+            juce::String error;
+            const auto file = dir.getChildFile (files[i].name);
+            const auto audio = recording (i, files[i].amplitude);
+            ASSERT_TRUE (file.hasFileExtension ("aiff") ? writeAiff (file, audio) : kit::writeAudioFile (file, audio, rate, 24, error)) << error;
+        }
+        juce::String error;
+        ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("room tone.wav"), recording (9, 0.1f), rate, 16, error));
+    }
+
+    static probe::Signatures signatures()
+    {
+        probe::Signatures out;
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto audio = recording (i, files[i].amplitude);
+            out.emplace_back (audio.getReadPointer (0), audio.getReadPointer (0) + 64);
+        }
+        return out;
+    }
+
+    /** Sampled keys serve up to half way to their neighbours; a recording serves the velocities
+        above the next softer one of its key, the loudest up to 127. */
+    static int assigned (int key, int vel)
+    {
+        if (key >= 46 && key <= 50) return vel <= 40 ? 0 : 1;
+        if (key >= 51 && key <= 54) return 2;
+        if (key >= 55 && key <= 58) return 3;
+        if (key >= 59 && key <= 61) return 4;
+        return -1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+};
+
+TEST (NoteNames, ReadTheCommonSpellings)
+{
+    const std::pair<const char*, int> cases[] = { { "C4", 60 }, { "c4", 60 }, { "C#4", 61 }, { "Db4", 61 }, { "cs4", 61 },
+                                                  { "A0", 21 }, { "C-1", 0 },  { "G9", 127 }, { "H4", -1 }, { "C", -1 } };
+    for (const auto& [name, key] : cases)
+        EXPECT_EQ (kit::import::keyFromNoteName (name), key) << name;
+}
+
+TEST_F (ImportFolder, EveryKeyAndVelocityPlaysTheRecordingItsNameGives)
+{
+    kit::import::ImportResult result;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Upright", folder / "out", {}, result, error)) << error;
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    EXPECT_EQ (result.mappingFile.getFileName(), "Upright.kmap");
+    ASSERT_EQ (result.warnings.size(), 1);
+    EXPECT_TRUE (result.warnings[0].contains ("room tone.wav"));
+
+    probe::Player player (result.mappingFile);
+    const auto played = probe::playedMap (player, "notes", signatures());
+    int differing = 0;
+    for (int key = 46; key <= 61; ++key)
+        for (int vel = 1; vel < 128; ++vel)
+            if (played[(size_t) key][(size_t) vel] != std::vector<int> { assigned (key, vel) })
+                ++differing;
+    EXPECT_EQ (differing, 0);
+
+    double low = 1000.0, high = -1000.0;
+    for (const auto& [key, vel, index] : { std::tuple { 48, 30, 0 }, { 48, 110, 1 }, { 52, 100, 2 }, { 57, 90, 3 }, { 60, 100, 4 } })
+    {
+        const double expected = juce::Decibels::gainToDecibels (files[index].amplitude / std::sqrt (2.0) * vel / 127.0);
+        const double difference = probe::heldLevelDb (player, key, vel) - expected;
+        low = juce::jmin (low, difference);
+        high = juce::jmax (high, difference);
+    }
+    std::printf ("folder per-key level difference spread: %.3f dB\n", high - low);
+    EXPECT_LT (high - low, 0.5);
+}
+
+TEST_F (ImportFolder, PatternsNameOtherSchemesAndRoundRobins)
+{
+    const auto dir = folder / "Robins";
+    ASSERT_TRUE (dir.createDirectory());
+    juce::String error;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("Grand-" + juce::String (64) + "-take" + juce::String (i + 1) + ".wav"),
+                                          recording (i, 0.5f), rate, 16, error));
+
+    kit::import::ImportOptions options;
+    options.pattern = "Grand-{key}-take{rr}";
+    kit::import::ImportResult result;
+    ASSERT_TRUE (kit::import::importSet (dir, folder / "out", options, result, error)) << error;
+
+    probe::Player player (result.mappingFile);
+    probe::Signatures sigs;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto audio = recording (i, 0.5f);
+        sigs.emplace_back (audio.getReadPointer (0), audio.getReadPointer (0) + 64);
+    }
+    EXPECT_EQ (probe::playedMap (player, "notes", sigs)[64][100], (std::vector<int> { 0, 1, 2 }));
+
+    EXPECT_FALSE (kit::import::importSet (folder / "Upright", folder / "none", options, result, error));
+    EXPECT_TRUE (error.contains ("Upright") && error.contains ("no recordings named")) << error;
+}
+} // namespace

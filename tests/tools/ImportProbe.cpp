@@ -1,0 +1,112 @@
+#include "ImportProbe.h"
+
+#include "model/MultiPoint.h"
+#include "model/SamplerSoundPoint.h"
+
+#include <algorithm>
+
+namespace probe
+{
+Player::Player (const juce::File& mappingFile, double r) : rate (r)
+{
+    processor.setPlayConfigDetails (0, 2, rate, 512);
+    processor.prepareToPlay (rate, 512);
+    processor.loadSampleSet (readMappingFile (mappingFile, mappingFile.getParentDirectory()));
+    processor.synth.waitForLoader (-1);
+}
+
+namespace
+{
+int identify (SamplerSoundPoint& point, const Signatures& signatures)
+{
+    const auto data = point.sample;
+    if (data == nullptr || data->buffer.getNumSamples() == 0)
+        return -1;
+
+    for (size_t i = 0; i < signatures.size(); ++i)
+    {
+        const auto& sig = signatures[i];
+        if ((int) sig.size() > data->buffer.getNumSamples())
+            continue;
+        bool same = true;
+        for (size_t f = 0; f < sig.size() && same; ++f)
+            same = std::abs (data->buffer.getSample (0, point.startSample.get() + (int) f) - sig[f]) < 2.0e-3f;
+        if (same)
+            return (int) i;
+    }
+    return -1;
+}
+
+void collect (SoundPoint* point, const Signatures& signatures, std::vector<int>& out)
+{
+    if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (point))
+        out.push_back (identify (*sampler, signatures));
+    else if (auto* multi = dynamic_cast<MultiPoint*> (point))
+        for (auto* child : multi->points)
+            collect (child, signatures, out);
+}
+} // namespace
+
+PlayedMap playedMap (Player& player, const juce::String& layerName, const Signatures& signatures)
+{
+    PlayedMap map (128, std::vector<std::vector<int>> (128));
+    for (auto* layer : player.processor.synth.layers)
+    {
+        if (layer->getName() != layerName)
+            continue;
+        for (int key = 0; key < 128; ++key)
+            for (int vel = 1; vel < 128; ++vel)
+            {
+                auto& cell = map[(size_t) key][(size_t) vel];
+                if (auto point = layer->findPoint (1, key, (float) vel / 127.0f))
+                    collect (point.get(), signatures, cell);
+                std::sort (cell.begin(), cell.end());
+            }
+    }
+    return map;
+}
+
+juce::AudioBuffer<float> playNote (Player& player, int note, int velocity, double seconds)
+{
+    const int block = 512;
+    const int held = (int) (seconds * player.rate);
+    juce::AudioBuffer<float> out (2, held);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    auto run = [&] (int frames, juce::AudioBuffer<float>* into)
+    {
+        for (int done = 0; done < frames; done += block)
+        {
+            const int n = juce::jmin (block, frames - done);
+            buffer.setSize (2, n, false, false, true);
+            buffer.clear();
+            player.processor.processBlock (buffer, midi);
+            midi.clear();
+            if (into != nullptr)
+                for (int ch = 0; ch < 2; ++ch)
+                    into->copyFrom (ch, done, buffer, ch, 0, n);
+        }
+    };
+
+    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), 0);
+    run (held, &out);
+    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+    run ((int) (2.0 * player.rate), nullptr); // release sounds too, repitched down and longer
+
+    return out;
+}
+
+double heldLevelDb (Player& player, int note, int velocity)
+{
+    const auto audio = playNote (player, note, velocity, 0.3);
+    const int from = (int) (0.1 * player.rate);
+    return juce::Decibels::gainToDecibels ((double) audio.getRMSLevel (0, from, audio.getNumSamples() - from), -200.0);
+}
+
+void setParameter (Player& player, const char* id, float value)
+{
+    auto* parameter = player.processor.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+} // namespace probe

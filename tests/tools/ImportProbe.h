@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/Sampler1AudioProcessor.h"
+
+#include <vector>
+
+/** Looks at an imported set through the real processor: which recording each key and velocity
+    plays, and how loud. */
+namespace probe
+{
+/** The first frames of each source recording (channel 0), which tell the recordings apart. */
+using Signatures = std::vector<std::vector<float>>;
+
+/** [key][velocity]: the recordings (signature indices, sorted) the layer's search plays; a round
+    robin or a layered point lists all of its recordings. */
+using PlayedMap = std::vector<std::vector<std::vector<int>>>;
+
+/** A processor playing the set, loaded and ready. */
+struct Player
+{
+    explicit Player (const juce::File& mappingFile, double rate = 44100.0);
+    Sampler1AudioProcessor processor;
+    double rate;
+};
+
+PlayedMap playedMap (Player& player, const juce::String& layerName, const Signatures& signatures);
+
+/** Renders a note held for `seconds`, then lets it ring out; returns the held part. */
+juce::AudioBuffer<float> playNote (Player& player, int note, int velocity, double seconds);
+
+/** RMS of channel 0 between 0.1 s and 0.3 s of a held note, in decibels. */
+double heldLevelDb (Player& player, int note, int velocity);
+
+/** Sets a processor parameter by its real value. */
+void setParameter (Player& player, const char* id, float value);
+} // namespace probe

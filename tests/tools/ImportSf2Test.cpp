@@ -1,0 +1,204 @@
+#include "kit/import/ImportSet.h"
+#include "model/SamplerSoundPoint.h"
+#include "support/ConfigSandbox.h"
+#include "support/Sf2Writer.h"
+#include "tools/ImportProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int rate = 44100;
+
+std::vector<float> sine (double hz, float amplitude, int frames, double phase)
+{
+    std::vector<float> out ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        out[(size_t) i] = amplitude * (float) std::sin (phase + juce::MathConstants<double>::twoPi * hz * i / rate);
+    return out;
+}
+
+/** A piano-like preset: irregular key splits, velocity layers that differ between splits, a
+    single-key zone, attenuations at zone, global and preset level, a stereo pair and a short loop. */
+struct Font
+{
+    std::vector<sf2test::Sample> samples;
+    sf2test::Preset preset;
+
+    Font()
+    {
+        const float amplitudes[] = { 0.5f, 0.3f, 0.7f, 0.2f, 0.6f, 0.1f, 0.4f, 0.8f, 0.45f, 0.45f, 0.35f };
+        const int roots[] = { 30, 44, 44, 54, 61, 68, 68, 68, 83, 83, 100 };
+        for (int i = 0; i < 11; ++i)
+        {
+            sf2test::Sample s;
+            s.name = "s" + juce::String (i);
+            s.root = roots[i];
+            s.frames = sine (110.0 * std::pow (2.0, i / 7.0), amplitudes[i], rate / 2, 0.3 * (i + 1));
+            samples.push_back (s);
+        }
+        samples[8].type = 4, samples[8].link = 9; // left
+        samples[9].type = 2, samples[9].link = 8; // right
+        samples[10].loopStart = 5000, samples[10].loopEnd = 5300;
+
+        preset.name = "Test Grand";
+        preset.globalAttenuationCb = 30;
+        preset.presetAttenuationCb = 20;
+        preset.zones = { { 0, 21, 40, 0, 127, 0 },   { 1, 41, 47, 0, 70, 0 },     { 2, 41, 47, 71, 127, 0 },
+                         { 3, 48, 60, 0, 127, 60 },  { 4, 61, 61, 1, 127, 0 },    { 5, 62, 75, 0, 40, 0 },
+                         { 6, 62, 75, 41, 100, 0 },  { 7, 62, 75, 101, 127, 120 }, { 8, 76, 90, 0, 127, 0 },
+                         { 9, 76, 90, 0, 127, 0 },   { 10, 91, 108, 0, 127, 0 } };
+        preset.zones.back().loop = true;
+    }
+
+    /** Which sample the source plays for the key and velocity (the left one of the pair), or -1. */
+    int assigned (int key, int vel) const
+    {
+        for (const auto& z : preset.zones)
+            if (z.sample != 9 && key >= z.loKey && key <= z.hiKey && vel >= z.loVel && vel <= z.hiVel)
+                return z.sample;
+        return -1;
+    }
+
+    float attenuationGain (int sample) const
+    {
+        for (const auto& z : preset.zones)
+            if (z.sample == sample)
+            {
+                const int cb = (z.attenuationCb != 0 ? z.attenuationCb : preset.globalAttenuationCb) + preset.presetAttenuationCb;
+                return std::pow (10.0f, -cb / 200.0f);
+            }
+        return 0.0f;
+    }
+
+    probe::Signatures signatures() const
+    {
+        probe::Signatures out;
+        for (const auto& s : samples)
+            out.emplace_back (s.frames.begin(), s.frames.begin() + 64);
+        return out;
+    }
+};
+
+kit::import::ImportOptions withPreset (const char* preset)
+{
+    kit::import::ImportOptions options;
+    options.preset = preset;
+    return options;
+}
+
+class ImportSf2 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (sf2test::write (folder / "Test Grand.sf2", font.samples, { font.preset, otherPreset() }));
+        juce::String error;
+        ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "out", withPreset ("0:0"), result, error)) << error;
+    }
+
+    static sf2test::Preset otherPreset()
+    {
+        sf2test::Preset p;
+        p.name = "Other";
+        p.bank = 8;
+        p.program = 4;
+        p.zones = { { 0, 0, 127, 0, 127, 0 } };
+        return p;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+    Font font;
+    kit::import::ImportResult result;
+};
+
+TEST_F (ImportSf2, EveryKeyAndVelocityPlaysTheRecordingTheSourceAssigns)
+{
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    probe::Player player (result.mappingFile);
+    const auto played = probe::playedMap (player, "notes", font.signatures());
+
+    int compared = 0, differing = 0;
+    for (int key = 21; key <= 108; ++key)
+        for (int vel = 1; vel < 128; ++vel)
+        {
+            const std::vector<int> expected { font.assigned (key, vel) };
+            ++compared;
+            if (played[(size_t) key][(size_t) vel] != expected)
+            {
+                if (++differing < 10)
+                    ADD_FAILURE() << "key " << key << " velocity " << vel << " plays "
+                                  << (played[(size_t) key][(size_t) vel].empty() ? -2 : played[(size_t) key][(size_t) vel][0])
+                                  << ", the source assigns " << expected[0];
+            }
+        }
+    EXPECT_EQ (differing, 0) << "of " << compared << " key/velocity pairs";
+}
+
+TEST_F (ImportSf2, LevelsBetweenKeysAreThoseOfTheRecordingsAndTheirAttenuation)
+{
+    probe::Player player (result.mappingFile);
+    double low = 1000.0, high = -1000.0;
+    const int probes[][2] = { { 30, 100 }, { 44, 50 }, { 44, 120 }, { 54, 100 }, { 61, 100 }, { 68, 20 },
+                              { 68, 80 },  { 68, 127 }, { 83, 100 }, { 100, 100 } };
+    for (const auto& [key, vel] : probes)
+    {
+        const int sample = font.assigned (key, vel);
+        const auto& frames = font.samples[(size_t) sample].frames;
+        const float peakAmplitude = *std::max_element (frames.begin(), frames.end());
+        // A sine's RMS, the source's attenuation, and the instrument's velocity factor.
+        const double expected = juce::Decibels::gainToDecibels (peakAmplitude / std::sqrt (2.0) * font.attenuationGain (sample) * vel / 127.0);
+        const double difference = probe::heldLevelDb (player, key, vel) - expected;
+        low = juce::jmin (low, difference);
+        high = juce::jmax (high, difference);
+    }
+    std::printf ("per-key level difference spread: %.3f dB\n", high - low);
+    EXPECT_LT (high - low, 0.5);
+}
+
+TEST_F (ImportSf2, ShortLoopsArriveLongEnoughAndKeepTheNoteSounding)
+{
+    probe::Player player (result.mappingFile);
+    SamplerSoundPoint* looped = nullptr;
+    for (auto* layer : player.processor.synth.layers)
+        if (auto point = layer->findPoint (1, 100, 0.8f))
+            looped = dynamic_cast<SamplerSoundPoint*> (point.get());
+    ASSERT_NE (looped, nullptr);
+    const double frames = (looped->loopEnd.get() - looped->loopStart.get()) * looped->sourceSampleRate.get();
+    EXPECT_GE (frames, 1000.0);
+    EXPECT_EQ (std::fmod (std::round (frames), 300.0), 0.0) << "a whole number of the source's loops";
+    EXPECT_GT (looped->loopCrossfadeSeconds.get(), 0.0f);
+
+    probe::setParameter (player, "loop", 1.0f);
+    const auto held = probe::playNote (player, 100, 100, 10.0);
+    EXPECT_GT (held.getRMSLevel (0, held.getNumSamples() - rate, rate), 0.01f) << "still sounding after 10 s of a 0.5 s recording";
+}
+
+TEST_F (ImportSf2, ListsPresetsAndPicksByNameOrNumber)
+{
+    juce::StringArray lines;
+    juce::String error;
+    ASSERT_TRUE (kit::import::listSource (folder / "Test Grand.sf2", lines, error)) << error;
+    EXPECT_EQ (lines.joinIntoString ("|"), "000:000  Test Grand|008:004  Other");
+
+    kit::import::ImportResult other;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "other", withPreset ("other"), other, error)) << error;
+    EXPECT_EQ (readMappingFile (other.mappingFile, folder.get()).mapping["name"].toString(), "Other");
+    EXPECT_FALSE (kit::import::importSet (folder / "Test Grand.sf2", folder / "none", withPreset ("9:9"), other, error));
+    EXPECT_TRUE (error.contains ("9:9")) << error;
+}
+
+TEST_F (ImportSf2, DamagedFilesFailNamingTheFileAndLeaveNothing)
+{
+    const auto damaged = folder / "damaged.sf2";
+    damaged.replaceWithText ("RIFF\x10\x00\x00\x00sfbkjunk");
+    kit::import::ImportResult r;
+    juce::String error;
+    EXPECT_FALSE (kit::import::importSet (damaged, folder / "broken", {}, r, error));
+    EXPECT_TRUE (error.contains ("damaged.sf2")) << error;
+    EXPECT_EQ ((folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+    EXPECT_EQ ((folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+} // namespace

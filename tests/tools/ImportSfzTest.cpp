@@ -1,0 +1,166 @@
+#include "kit/import/ImportSet.h"
+#include "model/MultiPoint.h"
+#include "model/SamplerSoundPoint.h"
+#include "support/ConfigSandbox.h"
+#include "support/SampleFixtures.h"
+#include "tools/ImportProbe.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** A recording the tests can tell apart from the others: a sine of its own pitch and phase. */
+juce::AudioBuffer<float> recording (int index, float amplitude)
+{
+    juce::AudioBuffer<float> out (1, (int) rate / 2);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        out.setSample (0, i, amplitude * (float) std::sin (0.4 * index + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
+    return out;
+}
+
+const char* const names[] = { "a", "b", "c", "d", "rr1", "rr2", "rr3", "rel" };
+const float amplitudes[] = { 0.5f, 0.3f, 0.6f, 0.4f, 0.2f, 0.25f, 0.3f, 0.1f };
+
+const char* const sfzText = R"(// a small piano
+#define $REL rel.wav
+<control> default_path=samples/
+<global> volume=-3
+<group> lovel=1 hivel=64
+<region> sample=a.wav lokey=c3 hikey=e3 pitch_keycenter=d3
+<region> sample=b.wav lokey=f3 hikey=72 pitch_keycenter=66 tune=20
+<group> lovel=65 hivel=127 amplitude=50
+<region> sample=c.wav lokey=48 hikey=60 pitch_keycenter=54 offset=100
+<region> sample=d.wav lokey=61 hikey=72 pitch_keycenter=66 loop_mode=loop_continuous loop_start=2000 loop_end=2399
+/* round robins */
+<group> seq_length=3 lokey=73 hikey=80 pitch_keycenter=76
+<region> sample=rr1.wav seq_position=1
+<region> sample=rr2.wav seq_position=2
+<region> sample=rr3.wav seq_position=3
+<group> trigger=release lokey=48 hikey=80 cutoff=500 rt_decay=3
+<region> sample=$REL pitch_keycenter=60
+)";
+
+class ImportSfz : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE ((folder / "samples").createDirectory());
+        for (int i = 0; i < 8; ++i)
+        {
+            juce::String error;
+            ASSERT_TRUE (kit::writeAudioFile ((folder / "samples").getChildFile (juce::String (names[i]) + ".wav"),
+                                              recording (i, amplitudes[i]), rate, 24, error)) << error;
+        }
+        (folder / "piano.sfz").replaceWithText (sfzText);
+    }
+
+    probe::Signatures signatures() const
+    {
+        probe::Signatures out;
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto audio = recording (i, amplitudes[i]);
+            const int from = i == 2 ? 100 : 0; // c.wav starts at its offset
+            out.emplace_back (audio.getReadPointer (0) + from, audio.getReadPointer (0) + from + 64);
+        }
+        return out;
+    }
+
+    static std::vector<int> assigned (int key, int vel)
+    {
+        if (key >= 48 && key <= 52 && vel <= 64) return { 0 };
+        if (key >= 53 && key <= 72 && vel <= 64) return { 1 };
+        if (key >= 48 && key <= 60) return { 2 };
+        if (key >= 61 && key <= 72) return { 3 };
+        if (key >= 73 && key <= 80) return { 4, 5, 6 };
+        return {};
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+};
+
+TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
+{
+    kit::import::ImportResult result;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "piano.sfz", folder / "out", {}, result, error)) << error;
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    ASSERT_EQ (result.warnings.size(), 1);
+    EXPECT_TRUE (result.warnings[0].contains ("cutoff") && result.warnings[0].contains ("rt_decay")) << result.warnings[0];
+
+    probe::Player player (result.mappingFile);
+    const auto notes = probe::playedMap (player, "notes", signatures());
+    const auto releases = probe::playedMap (player, "release", signatures());
+    int differing = 0;
+    for (int key = 48; key <= 80; ++key)
+        for (int vel = 1; vel < 128; ++vel)
+        {
+            if (notes[(size_t) key][(size_t) vel] != assigned (key, vel))
+                ++differing;
+            if (releases[(size_t) key][(size_t) vel] != std::vector<int> { 7 })
+                ++differing;
+        }
+    EXPECT_EQ (differing, 0);
+
+    // The round robin starts at position 1 and goes on in order.
+    for (auto* layer : player.processor.synth.layers)
+        if (layer->getName() == "notes")
+        {
+            auto point = layer->findPoint (1, 76, 0.5f);
+            auto* multi = dynamic_cast<MultiPoint*> (point.get());
+            ASSERT_NE (multi, nullptr);
+            EXPECT_EQ (multi->multiType.get(), MultiPoint::roundRobin);
+            const auto sigs = signatures();
+            std::vector<int> order;
+            for (int turn = 1; turn <= 3; ++turn)
+            {
+                auto* sampler = dynamic_cast<SamplerSoundPoint*> (multi->points[turn % 3].get());
+                ASSERT_NE (sampler, nullptr);
+                for (int s = 4; s <= 6; ++s)
+                    if (std::abs (sampler->sample->buffer.getSample (0, 10) - sigs[(size_t) s][10]) < 2e-3f)
+                        order.push_back (s);
+            }
+            EXPECT_EQ (order, (std::vector<int> { 4, 5, 6 }));
+        }
+}
+
+TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
+{
+    kit::import::ImportResult result;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "piano.sfz", folder / "out", {}, result, error)) << error;
+    probe::Player player (result.mappingFile);
+
+    double low = 1000.0, high = -1000.0;
+    const int probes[][3] = { { 50, 40, 0 }, { 66, 40, 1 }, { 54, 100, 2 }, { 66, 100, 3 } };
+    for (const auto& [key, vel, index] : probes)
+    {
+        const double sourceDb = -3.0 + (index >= 2 ? -6.0206 : 0.0);
+        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0) * vel / 127.0) + sourceDb;
+        const double difference = probe::heldLevelDb (player, key, vel) - expected;
+        low = juce::jmin (low, difference);
+        high = juce::jmax (high, difference);
+    }
+    std::printf ("SFZ per-key level difference spread: %.3f dB\n", high - low);
+    EXPECT_LT (high - low, 0.5);
+}
+
+TEST_F (ImportSfz, MissingSamplesFailNamingThemAndLeaveNothing)
+{
+    (folder / "broken.sfz").replaceWithText ("<region> sample=samples/absent.wav key=60\n");
+    kit::import::ImportResult result;
+    juce::String error;
+    EXPECT_FALSE (kit::import::importSet (folder / "broken.sfz", folder / "out", {}, result, error));
+    EXPECT_TRUE (error.contains ("absent.wav") && error.contains ("broken.sfz")) << error;
+    EXPECT_EQ ((folder / "out").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
+    (folder / "garbled.sfz").replaceWithText ("<region sample=a.wav\n");
+    EXPECT_FALSE (kit::import::importSet (folder / "garbled.sfz", folder / "out", {}, result, error));
+    EXPECT_TRUE (error.contains ("garbled.sfz") && error.contains ("line 1")) << error;
+}
+} // namespace

@@ -1,0 +1,110 @@
+#include "kit/DemoPiano.h"
+#include "kit/import/SetCheck.h"
+#include "support/Rendering.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** A clean three-point set with looped recordings; each case breaks one thing. */
+juce::File writeSet (const juce::File& folder, const std::function<void (juce::ValueTree&)>& breakIt)
+{
+    kit::MonolithBuilder monolith (2, rate);
+    std::vector<juce::ValueTree> sounds;
+    for (const int root : { 48, 60, 72 })
+    {
+        const auto range = monolith.append (fixtures::sineWave (220.0, 1.0, rate));
+        sounds.push_back (kit::monolithSampler (range, rate, root, 64,
+                                                { { Ids::loopMode, 1 }, { Ids::loopStart, 0.5 }, { Ids::loopEnd, 0.9 } }));
+    }
+    auto root = kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) });
+    breakIt (root);
+
+    juce::String error;
+    EXPECT_TRUE (kit::writeSampleSet (folder, "set", root, monolith, error)) << error;
+    return folder.getChildFile ("set.kmap");
+}
+
+juce::ValueTree firstSound (juce::ValueTree& root) { return root.getChild (0).getChildWithName (Ids::sounds).getChild (0); }
+
+struct BrokenCase
+{
+    const char* name;
+    std::function<void (juce::ValueTree&)> breakIt;
+    const char* expected;
+};
+
+class CheckBrokenSet : public ::testing::TestWithParam<BrokenCase>
+{
+};
+
+TEST_P (CheckBrokenSet, ReportsTheProblem)
+{
+    TempFolder folder;
+    const auto set = writeSet (folder.get(), GetParam().breakIt);
+    const auto problems = kit::import::checkSet (set);
+    EXPECT_TRUE (problems.joinIntoString ("\n").contains (GetParam().expected)) << problems.joinIntoString ("\n");
+}
+
+const BrokenCase brokenCases[] = {
+    { "slice past the end", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::monolithEndSample, 10000000, nullptr); },
+      "past the monolith's end" },
+    { "empty slice", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::monolithEndSample, 0, nullptr); }, "empty slice" },
+    { "short loop", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::loopEnd, 0.51, nullptr); }, "shorter than 1000" },
+    { "loop outside", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::loopEnd, 3.0, nullptr); }, "outside the slice" },
+    { "missing sample file",
+      [] (juce::ValueTree& r)
+      {
+          firstSound (r).setProperty (Ids::usingMonolith, false, nullptr);
+          firstSound (r).setProperty (Ids::path, "/nonexistent/a.wav", nullptr);
+      },
+      "missing or unreadable sample file" },
+    { "unreached keys",
+      [] (juce::ValueTree& r) { r.getChild (0).getChildWithName (Ids::sounds).getChild (1).getChildWithName (Ids::point).setProperty (Ids::noteVel, "100|64", nullptr); },
+      "reach no playable recording within an octave" },
+    { "velocity gap",
+      [] (juce::ValueTree& r)
+      {
+          for (auto s : r.getChild (0).getChildWithName (Ids::sounds))
+              s.getChildWithName (Ids::point).setProperty (Ids::noteVel, "60|" + juce::String (s.getParent().indexOf (s) * 5), nullptr);
+      },
+      "has no point near velocities" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Cases, CheckBrokenSet, ::testing::ValuesIn (brokenCases),
+                          [] (const auto& info) { return testName (info.param.name); });
+
+TEST (CheckSet, CleanSetsHaveNoProblems)
+{
+    TempFolder folder;
+    EXPECT_TRUE (kit::import::checkSet (writeSet (folder / "clean", [] (juce::ValueTree&) {})).isEmpty());
+
+    juce::String error;
+    ASSERT_TRUE (kit::writeDemoSet (folder / "demo", 1, error)) << error;
+    const auto problems = kit::import::checkSet ((folder / "demo").getChildFile (juce::String (kit::demoBaseName) + ".kmap"));
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+}
+
+TEST (CheckSet, MissingMonolithAndSilenceAreReported)
+{
+    TempFolder folder;
+    auto set = writeSet (folder / "a", [] (juce::ValueTree&) {});
+    set.withFileExtension ("flac").deleteFile();
+    EXPECT_TRUE (kit::import::checkSet (set).joinIntoString ("\n").contains ("missing or unreadable monolith"));
+
+    kit::MonolithBuilder monolith (2, rate);
+    juce::AudioBuffer<float> silence (1, 44100);
+    silence.clear();
+    const auto range = monolith.append (silence);
+    const auto root = kit::mappingNode ({ kit::layerNode ("notes", "Note On", { kit::monolithSampler (range, rate, 60, 64) }) });
+    juce::String error;
+    ASSERT_TRUE (kit::writeSampleSet (folder / "b", "set", root, monolith, error));
+    const auto problems = kit::import::checkSet ((folder / "b").getChildFile ("set.kmap")).joinIntoString ("\n");
+    EXPECT_TRUE (problems.contains ("silent sample")) << problems;
+    EXPECT_TRUE (problems.contains ("no playable point")) << problems;
+    EXPECT_FALSE (kit::import::checkSet (folder / "nothing.kmap").isEmpty());
+}
+} // namespace

@@ -1,0 +1,175 @@
+#include "AudioFiles.h"
+#include "NoteNames.h"
+#include "SourceReaders.h"
+
+#include <map>
+#include <regex>
+
+namespace kit::import
+{
+namespace
+{
+struct Named
+{
+    juce::File file;
+    int key = -1, velocity = 127, roundRobin = 0;
+};
+
+/** A file-name pattern: {note} a note name, {key} a MIDI key, {vel} a velocity, {rr} a round-robin
+    number, * any text; everything else matches itself, case-insensitively. */
+struct Pattern
+{
+    std::regex regex;
+    std::vector<juce::String> fields;
+};
+
+Pattern compile (const juce::String& pattern)
+{
+    Pattern p;
+    std::string re;
+    for (int i = 0; i < pattern.length(); ++i)
+    {
+        const auto c = pattern[i];
+        if (c == '{')
+        {
+            const auto field = pattern.substring (i + 1).upToFirstOccurrenceOf ("}", false, false).toLowerCase();
+            i += field.length() + 1;
+            p.fields.push_back (field);
+            re += field == "note" ? "([A-Ga-g](?:#|b|s)?-?[0-9])" : "([0-9]+)";
+        }
+        else if (c == '*')
+            re += ".*?";
+        else if (juce::String ("\\^$.|?+()[]{}").containsChar (c))
+            re += std::string ("\\") + (char) c;
+        else
+            re += (char) c;
+    }
+    p.regex = std::regex (re, std::regex::icase);
+    return p;
+}
+
+bool match (const Pattern& pattern, const juce::File& file, Named& out)
+{
+    std::smatch m;
+    const auto name = file.getFileNameWithoutExtension().toStdString();
+    if (! std::regex_match (name, m, pattern.regex))
+        return false;
+
+    out = {};
+    out.file = file;
+    for (size_t i = 0; i < pattern.fields.size(); ++i)
+    {
+        const juce::String value (m[i + 1].str());
+        const auto& field = pattern.fields[i];
+        if (field == "note")
+            out.key = keyFromNoteName (value);
+        else if (field == "key")
+            out.key = value.getIntValue();
+        else if (field == "vel")
+            out.velocity = value.getIntValue();
+        else if (field == "rr")
+            out.roundRobin = value.getIntValue();
+    }
+    return out.key >= 0 && out.key <= 127 && out.velocity >= 1 && out.velocity <= 127;
+}
+
+const char* const defaultPatterns[] = { "{note}_v{vel}", "{note}_{vel}", "{note}-{vel}", "{key}_v{vel}", "{key}-{vel}",
+                                        "{key}_{vel}", "{note}",        "{key}",        "*_{note}_v{vel}", "*_{note}" };
+} // namespace
+
+bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                 const ProgressCallback& progress)
+{
+    std::vector<Pattern> patterns;
+    if (options.pattern.isNotEmpty())
+        patterns.push_back (compile (options.pattern));
+    else
+        for (const auto* p : defaultPatterns)
+            patterns.push_back (compile (p));
+
+    std::vector<Named> named;
+    juce::StringArray unmatched;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.flac;*.aif;*.aiff"))
+    {
+        Named n;
+        if (std::any_of (patterns.begin(), patterns.end(), [&] (const Pattern& p) { return match (p, f, n); }))
+            named.push_back (n);
+        else
+            unmatched.add (f.getFileName());
+    }
+
+    if (named.empty())
+    {
+        error = folder.getFullPathName() + ": no recordings named by note (like C4_v80.wav or 060-100.flac; see --pattern)";
+        return false;
+    }
+    if (! unmatched.isEmpty())
+        out.warnings.add ("files left out, their names give no note: " + unmatched.joinIntoString (", "));
+
+    std::sort (named.begin(), named.end(), [] (const Named& a, const Named& b)
+               { return std::tie (a.key, a.velocity, a.roundRobin) < std::tie (b.key, b.velocity, b.roundRobin); });
+
+    std::vector<int> keys;
+    for (const auto& n : named)
+        if (keys.empty() || keys.back() != n.key)
+            keys.push_back (n.key);
+
+    // Each sampled key serves the keys up to half way to its neighbours; a recording serves the
+    // velocities above the next softer recording of its key, up to its own (the loudest up to 127).
+    out.name = folder.getFileName();
+    for (size_t i = 0; i < named.size(); ++i)
+    {
+        const auto& n = named[i];
+        Recording rec;
+        if (! readRecording (n.file, rec, error))
+            return false;
+
+        const auto k = (size_t) (std::find (keys.begin(), keys.end(), n.key) - keys.begin());
+        Region r;
+        r.recording = (int) out.recordings.size();
+        r.rootKey = n.key;
+        r.loKey = k == 0 ? juce::jmax (0, n.key - (keys.size() > 1 ? (keys[1] - n.key) / 2 : 6))
+                         : keys[k - 1] + (n.key - keys[k - 1]) / 2 + 1;
+        r.hiKey = k + 1 == keys.size() ? juce::jmin (127, n.key + (k > 0 ? (n.key - keys[k - 1]) / 2 : 6))
+                                       : n.key + (keys[k + 1] - n.key) / 2;
+
+        int softer = 0, louder = 128, sameCount = 0;
+        for (const auto& o : named)
+        {
+            if (o.key != n.key)
+                continue;
+            if (o.velocity < n.velocity)
+                softer = juce::jmax (softer, o.velocity);
+            if (o.velocity > n.velocity)
+                louder = juce::jmin (louder, o.velocity);
+            if (o.velocity == n.velocity)
+                ++sameCount;
+        }
+        r.loVel = softer + 1;
+        r.hiVel = louder == 128 ? 127 : n.velocity;
+        if (sameCount > 1)
+        {
+            r.seqLength = sameCount;
+            int position = 1;
+            for (size_t j = 0; j < i; ++j)
+                if (named[j].key == n.key && named[j].velocity == n.velocity)
+                    ++position;
+            r.seqPosition = position;
+        }
+
+        int loopStart = 0, loopEnd = 0;
+        if (loopMarkers (n.file, loopStart, loopEnd))
+        {
+            r.loop = true;
+            r.loopStart = loopStart;
+            r.loopEnd = juce::jmin (loopEnd, rec.audio.getNumSamples());
+        }
+
+        out.recordings.push_back (std::move (rec));
+        out.regions.push_back (r);
+        if (progress)
+            progress ("reading", (double) (i + 1) / (double) named.size());
+    }
+    return true;
+}
+} // namespace kit::import

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "PointPlacement.h"
+#include "SourceInstrument.h"
+#include "kit/SampleSetWriter.h"
+
+/** Builds a sample set (mapping tree and monolith) from a source instrument. */
+namespace kit::import
+{
+struct BuiltSet
+{
+    juce::ValueTree mapping;
+    std::unique_ptr<MonolithBuilder> monolith;
+    int numPoints = 0;
+};
+
+/** Level the point gains aim at: the loudest recording, at the source's own gain, peaks this far
+    below full scale, so that a loud chord of a few notes lands near 0 dB. */
+constexpr float loudestNotePeakDb = -8.0f;
+
+/** The set for the instrument: "notes" (Note On) and, when the source has release recordings,
+    "release" (Note Off). Fails when no region has playable audio. */
+bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& error, const ProgressCallback& progress = {});
+
+/** Per trigger, the sounds (sets of region indices) each key and velocity plays in the source. */
+struct SourceMap
+{
+    std::vector<std::vector<int>> sounds; // each sorted
+    SoundGrid grid;
+};
+
+SourceMap mapRegions (const SourceInstrument& source, bool release);
+} // namespace kit::import

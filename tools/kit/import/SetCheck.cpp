@@ -1,0 +1,309 @@
+#include "SetCheck.h"
+
+#include "SlicePreparation.h"
+#include "model/Identifiers.h"
+#include "model/NoteVel.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace kit::import
+{
+namespace
+{
+/** A point as the search sees it: its place, whether it can play and how far it repitches. */
+struct CheckedPoint
+{
+    int note = 0, velocity = 0;
+    int root = 0;
+    bool repitch = true;
+    bool playable = false;
+};
+
+struct Context
+{
+    juce::File folder;
+    juce::AudioBuffer<float> monolith;
+    bool haveMonolith = false;
+    juce::StringArray problems;
+};
+
+juce::String describe (const juce::String& layer, const juce::ValueTree& sound)
+{
+    return "layer \"" + layer + "\" point " + sound.getChildWithName (Ids::point)[Ids::noteVel].toString();
+}
+
+/** Checks one sampler node; true when it can play. */
+bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree& s)
+{
+    const int rate = (int) s[Ids::sourceSampleRate];
+    if (rate <= 0)
+    {
+        c.problems.add (where + ": no sample rate");
+        return false;
+    }
+
+    const juce::AudioBuffer<float>* data = nullptr;
+    int first = 0, length = 0;
+    juce::AudioBuffer<float> ownFile;
+
+    if ((bool) s[Ids::usingMonolith])
+    {
+        if (! c.haveMonolith)
+            return false; // reported once for the whole set
+        first = (int) s[Ids::monolithStartSample];
+        const int last = (int) s[Ids::monolithEndSample];
+        if (last <= first || first < 0)
+        {
+            c.problems.add (where + ": empty slice " + juce::String (first) + ".." + juce::String (last));
+            return false;
+        }
+        if (last > c.monolith.getNumSamples())
+        {
+            c.problems.add (where + ": slice ends at frame " + juce::String (last) + ", past the monolith's end at "
+                            + juce::String (c.monolith.getNumSamples()));
+            return false;
+        }
+        data = &c.monolith;
+        length = last - first;
+    }
+    else
+    {
+        const juce::File file (s[Ids::path].toString());
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
+        if (reader == nullptr)
+        {
+            c.problems.add (where + ": missing or unreadable sample file \"" + s[Ids::path].toString() + "\"");
+            return false;
+        }
+        length = (int) juce::jmin ((juce::int64) reader->lengthInSamples, (juce::int64) (rate * (double) s[Ids::maxSampleLengthSeconds]));
+        ownFile.setSize ((int) juce::jmin (2u, reader->numChannels), juce::jmax (0, length));
+        reader->read (&ownFile, 0, length, 0, true, true);
+        data = &ownFile;
+        if (length <= 0)
+        {
+            c.problems.add (where + ": empty sample");
+            return false;
+        }
+    }
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < data->getNumChannels(); ++ch)
+        peak = juce::jmax (peak, data->getMagnitude (ch, first, length));
+    if (peak < 1.0e-5f)
+    {
+        c.problems.add (where + ": silent sample");
+        return false;
+    }
+
+    if (s.hasProperty (Ids::loopStart) && s.hasProperty (Ids::loopEnd) && (int) s[Ids::loopMode] != 0)
+    {
+        const double loopStart = (double) s[Ids::loopStart] * rate, loopEnd = (double) s[Ids::loopEnd] * rate;
+        const double regionStart = (double) s[Ids::startSample];
+        const double regionEnd = s.hasProperty (Ids::endSample) ? (double) s[Ids::endSample] : (double) length;
+        if (loopStart < regionStart || loopEnd > regionEnd || loopEnd > length)
+            c.problems.add (where + ": loop " + juce::String (loopStart, 0) + ".." + juce::String (loopEnd, 0)
+                            + " lies outside the slice");
+        else if (loopEnd - loopStart < shortestLoopFrames)
+            c.problems.add (where + ": loop of " + juce::String (loopEnd - loopStart, 0) + " frames is shorter than "
+                            + juce::String (shortestLoopFrames));
+    }
+
+    return true;
+}
+
+/** Checks a sound node (recursing into multi points) and returns its searchable point. */
+CheckedPoint checkSound (Context& c, const juce::String& layer, const juce::ValueTree& s)
+{
+    CheckedPoint p;
+    const auto nv = NoteVel::fromString (s.getChildWithName (Ids::point)[Ids::noteVel].toString());
+    p.note = nv.note;
+    p.velocity = nv.velocity;
+    p.root = nv.note;
+    p.repitch = (bool) s[Ids::shouldRepitch];
+
+    const auto type = s[Ids::type].toString();
+    if (type == "sampler")
+    {
+        p.root = (int) s[Ids::rootMidiNote];
+        p.playable = checkSampler (c, describe (layer, s), s);
+    }
+    else if (type == "multi")
+    {
+        const auto children = s.getChildWithName (Ids::sounds);
+        for (const auto& child : children)
+        {
+            const auto sub = checkSound (c, layer, child);
+            if (sub.playable && ! p.playable)
+            {
+                p.playable = true;
+                p.root = sub.root;
+                p.repitch = sub.repitch;
+            }
+        }
+        if (children.getNumChildren() == 0)
+            c.problems.add (describe (layer, s) + ": multi point without sounds");
+    }
+    else
+    {
+        p.playable = true; // oscillators always play
+    }
+    return p;
+}
+
+int search (const std::vector<CheckedPoint>& points, int note, int velocity)
+{
+    int primary = -1, fallback = -1, bestPrimary = -1, bestFallback = -1;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const auto& p = points[i];
+        if (! p.playable)
+            continue;
+        const int d = std::abs (velocity - p.velocity) + 10 * std::abs (note - p.note);
+        if (p.note >= note)
+        {
+            if (bestPrimary < 0 || bestPrimary > d)
+                bestPrimary = d, primary = (int) i;
+        }
+        else if (bestFallback < 0 || bestFallback > d)
+        {
+            bestFallback = d, fallback = (int) i;
+        }
+    }
+    return primary >= 0 ? primary : fallback;
+}
+
+juce::String rangeText (int a, int b)
+{
+    return a == b ? juce::String (a) : juce::String (a) + "-" + juce::String (b);
+}
+
+/** Keys inside the layer's span the search cannot serve, and velocities far from every point. */
+void checkReach (Context& c, const juce::String& layer, const std::vector<CheckedPoint>& points)
+{
+    int low = 127, high = 0;
+    for (const auto& p : points)
+        low = juce::jmin (low, p.note), high = juce::jmax (high, p.note);
+    if (points.empty())
+        return;
+
+    juce::Array<int> unreached;
+    for (int key = low; key <= high; ++key)
+    {
+        const int found = search (points, key, 100);
+        if (found < 0 || (points[(size_t) found].repitch && std::abs (points[(size_t) found].root - key) > 12))
+            unreached.add (key);
+    }
+    for (int i = 0; i < unreached.size();)
+    {
+        int j = i;
+        while (j + 1 < unreached.size() && unreached[j + 1] == unreached[j] + 1)
+            ++j;
+        c.problems.add ("layer \"" + layer + "\": keys " + rangeText (unreached[i], unreached[j])
+                        + " reach no playable recording within an octave");
+        i = j + 1;
+    }
+
+    // Velocities only matter where the layer has points at more than one velocity.
+    std::set<int> velocities;
+    for (const auto& p : points)
+        velocities.insert (p.velocity);
+    if (velocities.size() < 2)
+        return;
+
+    for (int key = low; key <= high; ++key)
+    {
+        int gapStart = -1;
+        for (int vel = 1; vel <= 128; ++vel)
+        {
+            bool gap = false;
+            if (vel <= 127)
+            {
+                const int found = search (points, key, vel);
+                gap = found >= 0 && std::abs (points[(size_t) found].velocity - vel) > 63;
+            }
+            if (gap && gapStart < 0)
+                gapStart = vel;
+            if (! gap && gapStart >= 0)
+            {
+                c.problems.add ("layer \"" + layer + "\": key " + juce::String (key) + " has no point near velocities "
+                                + rangeText (gapStart, vel - 1));
+                gapStart = -1;
+            }
+        }
+    }
+}
+} // namespace
+
+juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallback& progress)
+{
+    Context c;
+    const auto xml = mappingFile.existsAsFile() ? juce::parseXML (mappingFile) : nullptr;
+    if (xml == nullptr)
+    {
+        c.problems.add (mappingFile.getFullPathName() + ": missing or not a mapping file");
+        return c.problems;
+    }
+
+    const auto root = juce::ValueTree::fromXml (*xml);
+    auto monolithFile = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
+    if (root[Ids::monolithpath].toString().isEmpty() || ! monolithFile.existsAsFile())
+        monolithFile = mappingFile.withFileExtension ("flac");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    if (std::unique_ptr<juce::AudioFormatReader> reader { monolithFile.existsAsFile() ? formats.createReaderFor (monolithFile) : nullptr })
+    {
+        const int total = (int) reader->lengthInSamples;
+        c.monolith.setSize ((int) reader->numChannels, total);
+        constexpr int block = 1 << 18;
+        for (int done = 0; done < total; done += block)
+        {
+            reader->read (&c.monolith, done, juce::jmin (block, total - done), done, true, true);
+            if (progress)
+                progress ("reading", (double) juce::jmin (total, done + block) / juce::jmax (1, total));
+        }
+        c.haveMonolith = true;
+    }
+
+    bool anyMonolithPoint = false;
+    for (const auto& layer : root)
+    {
+        if (! layer.hasType (Ids::layer))
+            continue;
+        const auto name = layer[Ids::layername].toString();
+        const auto trigger = layer[Ids::trigger].toString();
+
+        std::vector<CheckedPoint> points;
+        std::function<void (const juce::ValueTree&)> noteMonolithUse = [&] (const juce::ValueTree& sounds)
+        {
+            for (const auto& s : sounds)
+            {
+                anyMonolithPoint = anyMonolithPoint || (bool) s[Ids::usingMonolith];
+                noteMonolithUse (s.getChildWithName (Ids::sounds));
+            }
+        };
+        noteMonolithUse (layer.getChildWithName (Ids::sounds));
+
+        for (const auto& sound : layer.getChildWithName (Ids::sounds))
+            points.push_back (checkSound (c, name, sound));
+
+        const bool searched = trigger != "Sustain On" && trigger != "Sustain Off" && trigger != "None";
+        if (searched && ! points.empty()
+            && std::none_of (points.begin(), points.end(), [] (const CheckedPoint& p) { return p.playable; }))
+            c.problems.add ("layer \"" + name + "\": no playable point");
+        else if (searched && (trigger == "Note On" || trigger == "Note On (1)" || trigger.isEmpty()))
+            checkReach (c, name, points);
+    }
+
+    if (anyMonolithPoint && ! c.haveMonolith)
+        c.problems.insert (0, "missing or unreadable monolith file " + monolithFile.getFullPathName());
+
+    return c.problems;
+}
+} // namespace kit::import

@@ -1,0 +1,311 @@
+#include "SourceReaders.h"
+
+#include <SF.h>
+
+#include <map>
+
+namespace kit::import
+{
+namespace
+{
+/** libgig's SoundFont file, with the generator lists it keeps to itself: it reads no initial
+    attenuation, which a piano's key balance often depends on. */
+class Sf2File : public sf2::File
+{
+public:
+    using sf2::File::File;
+
+    /** A generator of one zone: the zone's own value, else the global zone's, else none. */
+    std::optional<short> instrumentGenerator (sf2::Instrument* instrument, int regionIndex, int generator)
+    {
+        const int first = instrument->InstBagNdx;
+        const int last = nextBagIndex (instrument);
+        return zoneGenerator (first, last, regionIndex, generator, sf2::SAMPLE_ID,
+                              [this] (int bag) { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); });
+    }
+
+    std::optional<short> presetGenerator (sf2::Preset* preset, int regionIndex, int generator)
+    {
+        const int first = preset->PresetBagNdx;
+        int last = (int) PresetBags.size() - 1;
+        for (int i = 0; i < GetPresetCount(); ++i)
+            if (GetPreset (i)->PresetBagNdx > first)
+                last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
+        return zoneGenerator (first, last, regionIndex, generator, sf2::INSTRUMENT,
+                              [this] (int bag) { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); });
+    }
+
+private:
+    int nextBagIndex (sf2::Instrument* instrument)
+    {
+        int last = (int) InstBags.size() - 1;
+        for (int i = 0; i < GetInstrumentCount(); ++i)
+            if (GetInstrument (i)->InstBagNdx > instrument->InstBagNdx)
+                last = juce::jmin (last, (int) GetInstrument (i)->InstBagNdx);
+        return last;
+    }
+
+    template <typename Bag>
+    static std::vector<sf2::GenList> bagGens (const std::vector<Bag>& bags, const std::vector<sf2::GenList>& gens, int bag,
+                                              uint16_t Bag::*index)
+    {
+        std::vector<sf2::GenList> out;
+        if (bag < 0 || bag + 1 >= (int) bags.size())
+            return out;
+        for (int g = bags[(size_t) bag].*index; g < bags[(size_t) bag + 1].*index && g < (int) gens.size(); ++g)
+            out.push_back (gens[(size_t) g]);
+        return out;
+    }
+
+    template <typename GensOf>
+    static std::optional<short> zoneGenerator (int firstBag, int endBag, int regionIndex, int generator, int terminal, GensOf gensOf)
+    {
+        std::optional<short> global, local;
+        int region = -1;
+        for (int bag = firstBag; bag < endBag; ++bag)
+        {
+            const auto gens = gensOf (bag);
+            const bool isRegion = std::any_of (gens.begin(), gens.end(), [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
+            std::optional<short> value;
+            for (const auto& g : gens)
+                if (g.GenOper == generator)
+                    value = g.GenAmount.shAmount;
+
+            if (isRegion)
+            {
+                if (++region == regionIndex)
+                    local = value;
+            }
+            else if (bag == firstBag)
+            {
+                global = value;
+            }
+        }
+        return local ? local : global;
+    }
+};
+
+int rangeLow (int v, int fallback) { return v < 0 || v > 127 ? fallback : v; }
+
+/** Frames of one SoundFont sample as floats; libgig reads a linked stereo pair as one
+    interleaved sample. */
+juce::AudioBuffer<float> readFrames (sf2::Sample* sample)
+{
+    const long frames = sample->GetTotalFrameCount();
+    const int channels = juce::jlimit (1, 2, sample->GetChannelCount());
+    const int frameSize = sample->GetFrameSize();
+    const int bytesPerValue = frameSize / channels;
+    juce::AudioBuffer<float> out (channels, (int) juce::jmax (0L, frames));
+    out.clear();
+    if (frames <= 0 || (bytesPerValue != 2 && bytesPerValue != 3) || frameSize != bytesPerValue * channels)
+        return out;
+
+    std::vector<uint8_t> bytes ((size_t) (frames * frameSize));
+    sample->SetPos (0);
+    const unsigned long got = sample->Read (bytes.data(), (unsigned long) frames);
+    for (unsigned long i = 0; i < got && i < (unsigned long) frames; ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const uint8_t* b = bytes.data() + i * (unsigned long) frameSize + (unsigned long) (ch * bytesPerValue);
+            const int value = bytesPerValue == 2 ? (int16_t) (b[0] | (b[1] << 8))
+                                                 : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
+            out.setSample (ch, (int) i, (float) value / (bytesPerValue == 2 ? 32768.0f : 8388608.0f));
+        }
+    return out;
+}
+
+bool isLeft (sf2::Sample* s) { return (s->SampleType & sf2::Sample::LEFT_SAMPLE) != 0; }
+bool isRight (sf2::Sample* s) { return (s->SampleType & sf2::Sample::RIGHT_SAMPLE) != 0; }
+
+bool sameRanges (sf2::Region* a, sf2::Region* b)
+{
+    return a->loKey == b->loKey && a->hiKey == b->hiKey && a->minVel == b->minVel && a->maxVel == b->maxVel;
+}
+
+sf2::Preset* findPreset (Sf2File& file, const juce::String& wanted, juce::String& error)
+{
+    if (file.GetPresetCount() == 0)
+    {
+        error = "it holds no presets";
+        return nullptr;
+    }
+    if (wanted.isEmpty())
+        return file.GetPreset (0);
+
+    for (int i = 0; i < file.GetPresetCount(); ++i)
+    {
+        auto* p = file.GetPreset (i);
+        const bool byNumber = wanted.containsOnly ("0123456789:") && wanted.contains (":")
+                              && wanted.upToFirstOccurrenceOf (":", false, false).getIntValue() == p->Bank
+                              && wanted.fromFirstOccurrenceOf (":", false, false).getIntValue() == p->PresetNum;
+        if (byNumber || juce::String (p->Name).trim().equalsIgnoreCase (wanted.trim()))
+            return p;
+    }
+    error = "no preset \"" + wanted + "\" (see --list)";
+    return nullptr;
+}
+
+bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                    const ProgressCallback& progress)
+{
+    auto* preset = findPreset (file, options.preset, error);
+    if (preset == nullptr)
+        return false;
+
+    out.name = juce::String (preset->Name).trim();
+    std::map<std::pair<sf2::Sample*, sf2::Sample*>, int> recordingOf;
+    juce::StringArray ignored;
+
+    const int presetRegions = preset->GetRegionCount();
+    for (int pi = 0; pi < presetRegions; ++pi)
+    {
+        auto* pr = preset->GetRegion (pi);
+        auto* instrument = pr->pInstrument;
+        if (instrument == nullptr)
+            continue;
+
+        const short presetAttenuation = file.presetGenerator (preset, pi, sf2::INITIAL_ATTENUATION).value_or (0);
+        for (int ii = 0; ii < instrument->GetRegionCount(); ++ii)
+        {
+            auto* ir = instrument->GetRegion (ii);
+            auto* sample = ir->GetSample();
+            if (sample == nullptr)
+                continue;
+
+            // A right channel whose left partner plays the same zone is read with it.
+            sf2::Sample* partner = nullptr;
+            if (isRight (sample) || isLeft (sample))
+            {
+                for (int k = 0; k < instrument->GetRegionCount() && partner == nullptr; ++k)
+                {
+                    auto* other = instrument->GetRegion (k);
+                    if (k != ii && other->GetSample() != nullptr && sameRanges (ir, other)
+                        && (isLeft (sample) ? isRight (other->GetSample()) : isLeft (other->GetSample())))
+                        partner = other->GetSample();
+                }
+                if (partner != nullptr && isRight (sample))
+                    continue;
+            }
+
+            Region r;
+            r.loKey = juce::jmax (rangeLow (ir->loKey, 0), rangeLow (pr->loKey, 0));
+            r.hiKey = juce::jmin (rangeLow (ir->hiKey, 127), rangeLow (pr->hiKey, 127));
+            r.loVel = juce::jmax (1, juce::jmax (rangeLow (ir->minVel, 0), rangeLow (pr->minVel, 0)));
+            r.hiVel = juce::jmin (rangeLow (ir->maxVel, 127), rangeLow (pr->maxVel, 127));
+            if (r.loKey > r.hiKey || r.loVel > r.hiVel)
+                continue;
+
+            const auto key = std::make_pair (sample, partner);
+            if (recordingOf.count (key) == 0)
+            {
+                Recording rec;
+                rec.name = juce::String (sample->Name);
+                rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
+                auto left = readFrames (sample);
+                if (partner != nullptr && left.getNumChannels() == 1)
+                {
+                    auto right = readFrames (partner);
+                    rec.audio.setSize (2, juce::jmin (left.getNumSamples(), right.getNumSamples()));
+                    rec.audio.copyFrom (0, 0, left, 0, 0, rec.audio.getNumSamples());
+                    rec.audio.copyFrom (1, 0, right, 0, 0, rec.audio.getNumSamples());
+                }
+                else
+                {
+                    rec.audio = std::move (left);
+                }
+                recordingOf[key] = (int) out.recordings.size();
+                out.recordings.push_back (std::move (rec));
+            }
+            r.recording = recordingOf[key];
+
+            const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
+            r.rootKey = juce::jlimit (0, 127, ir->GetUnityNote());
+            r.tuneCents = ir->GetCoarseTune (pr) * 100.0 + ir->GetFineTune (pr) + (double) (int8_t) sample->PitchCorrection;
+            const short attenuation = file.instrumentGenerator (instrument, ii, sf2::INITIAL_ATTENUATION).value_or (0);
+            r.gainDb = -(attenuation + presetAttenuation) / 10.0;
+            r.start = juce::jlimit (0, frames, ir->startAddrsOffset + 32768 * ir->startAddrsCoarseOffset);
+            r.end = juce::jlimit (r.start, frames, frames + ir->endAddrsOffset + 32768 * ir->endAddrsCoarseOffset);
+            r.loop = ir->HasLoop;
+            r.loopStart = (int) ir->LoopStart;
+            r.loopEnd = (int) ir->LoopEnd;
+            r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Attack (pr) + ir->GetEG1Hold (pr);
+            r.decaySeconds = ir->GetEG1Decay (pr);
+            r.sustainDb = -juce::jlimit (0, 1440, ir->GetEG1Sustain (pr)) / 10.0;
+            if (r.sustainDb > -0.1)
+                r.decaySeconds = 0.0; // no fade
+            r.releaseSeconds = ir->GetEG1Release (pr);
+
+            if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
+                ignored.addIfNotAlreadyThere ("filter");
+            if (ir->GetVibLfoToPitch (pr) != 0 || ir->GetModLfoToPitch (pr) != 0)
+                ignored.addIfNotAlreadyThere ("vibrato");
+            if (ir->GetModLfoToVolume (pr) != 0)
+                ignored.addIfNotAlreadyThere ("tremolo");
+            if (ir->GetModEnvToPitch (pr) != 0 || ir->GetModEnvToFilterFc (pr) != 0)
+                ignored.addIfNotAlreadyThere ("modulation envelope");
+
+            out.regions.push_back (r);
+        }
+
+        if (progress)
+            progress ("reading", (double) (pi + 1) / presetRegions);
+    }
+
+    if (! ignored.isEmpty())
+        out.warnings.add ("ignored, the instrument has no counterpart: " + ignored.joinIntoString (", "));
+
+    if (out.regions.empty())
+    {
+        error = "preset \"" + out.name + "\" plays no samples";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+              const ProgressCallback& progress)
+{
+    try
+    {
+        RIFF::File riff (file.getFullPathName().toStdString());
+        Sf2File sf2 (&riff);
+        if (! readSf2Preset (sf2, options, out, error, progress))
+        {
+            error = file.getFullPathName() + ": " + error;
+            return false;
+        }
+        return true;
+    }
+    catch (const RIFF::Exception& e)
+    {
+        error = file.getFullPathName() + ": not a readable SoundFont 2 file (" + juce::String (e.Message) + ")";
+    }
+    catch (const std::exception& e)
+    {
+        error = file.getFullPathName() + ": not a readable SoundFont 2 file (" + juce::String (e.what()) + ")";
+    }
+    return false;
+}
+
+bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& error)
+{
+    try
+    {
+        RIFF::File riff (file.getFullPathName().toStdString());
+        Sf2File sf2 (&riff);
+        for (int i = 0; i < sf2.GetPresetCount(); ++i)
+        {
+            auto* p = sf2.GetPreset (i);
+            lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":" + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  "
+                       + juce::String (p->Name).trim());
+        }
+        return true;
+    }
+    catch (const RIFF::Exception& e)
+    {
+        error = file.getFullPathName() + ": not a readable SoundFont 2 file (" + juce::String (e.Message) + ")";
+    }
+    return false;
+}
+} // namespace kit::import

@@ -1,0 +1,136 @@
+#include "AudioFiles.h"
+#include "SfzParser.h"
+#include "SourceReaders.h"
+
+#include <map>
+#include <set>
+
+namespace kit::import
+{
+namespace
+{
+/** Opcodes the instrument has a counterpart for; every other one is named in a warning. */
+const std::set<juce::String> understood { "sample", "key", "lokey", "hikey", "pitch_keycenter", "lovel", "hivel", "tune",
+                                          "transpose", "volume", "amplitude", "offset", "end", "loop_mode", "loopmode",
+                                          "loop_start", "loop_end", "loopstart", "loopend", "trigger", "seq_length",
+                                          "seq_position", "group", "off_by", "ampeg_release" };
+
+juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String& fallback = {})
+{
+    const auto it = o.find (name);
+    return it != o.end() ? it->second : fallback;
+}
+
+bool has (const sfz::Opcodes& o, const char* name) { return o.count (name) != 0; }
+} // namespace
+
+bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress)
+{
+    sfz::File parsed;
+    if (! sfz::parse (file.loadFileAsString(), parsed, error))
+    {
+        error = file.getFullPathName() + ": " + error;
+        return false;
+    }
+    if (parsed.regions.empty())
+    {
+        error = file.getFullPathName() + ": no <region> in the file";
+        return false;
+    }
+
+    out.name = file.getFileNameWithoutExtension();
+    std::map<juce::String, int> recordingOf;
+    juce::StringArray ignored = parsed.unknownHeaders;
+
+    for (size_t i = 0; i < parsed.regions.size(); ++i)
+    {
+        const auto& o = parsed.regions[i].opcodes;
+        const auto where = file.getFileName() + " line " + juce::String (parsed.regions[i].line);
+        for (const auto& [name, value] : o)
+            if (understood.count (name) == 0)
+                ignored.addIfNotAlreadyThere (name);
+
+        const auto sampleName = (parsed.defaultPath + opcode (o, "sample")).replaceCharacter ('\\', '/');
+        if (opcode (o, "sample").isEmpty())
+        {
+            error = where + ": region without sample";
+            return false;
+        }
+
+        const auto trigger = opcode (o, "trigger", "attack");
+        if (trigger != "attack" && trigger != "release")
+        {
+            ignored.addIfNotAlreadyThere ("trigger=" + trigger);
+            continue;
+        }
+
+        if (recordingOf.count (sampleName) == 0)
+        {
+            Recording rec;
+            if (! readRecording (file.getParentDirectory().getChildFile (sampleName), rec, error))
+            {
+                error = where + ": " + error;
+                return false;
+            }
+            recordingOf[sampleName] = (int) out.recordings.size();
+            out.recordings.push_back (std::move (rec));
+        }
+
+        Region r;
+        r.recording = recordingOf[sampleName];
+        const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
+
+        if (has (o, "key"))
+            r.loKey = r.hiKey = r.rootKey = sfz::keyValue (opcode (o, "key"));
+        if (has (o, "lokey")) r.loKey = sfz::keyValue (opcode (o, "lokey"));
+        if (has (o, "hikey")) r.hiKey = sfz::keyValue (opcode (o, "hikey"));
+        if (has (o, "pitch_keycenter")) r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
+        if (r.loKey < 0 || r.hiKey < 0 || r.rootKey < 0)
+        {
+            error = where + ": a key opcode is neither a MIDI number nor a note name";
+            return false;
+        }
+
+        r.loVel = juce::jmax (1, opcode (o, "lovel", "1").getIntValue());
+        r.hiVel = juce::jmin (127, opcode (o, "hivel", "127").getIntValue());
+        r.tuneCents = opcode (o, "tune", "0").getDoubleValue() + 100.0 * opcode (o, "transpose", "0").getIntValue();
+        r.gainDb = opcode (o, "volume", "0").getDoubleValue();
+        if (has (o, "amplitude"))
+            r.gainDb += juce::Decibels::gainToDecibels (opcode (o, "amplitude").getDoubleValue() / 100.0, -200.0);
+        r.start = juce::jlimit (0, frames, opcode (o, "offset", "0").getIntValue());
+        r.end = has (o, "end") ? juce::jlimit (r.start, frames, opcode (o, "end").getIntValue() + 1) : frames;
+        r.release = trigger == "release";
+        r.seqLength = juce::jmax (1, opcode (o, "seq_length", "1").getIntValue());
+        r.seqPosition = juce::jlimit (1, r.seqLength, opcode (o, "seq_position", "1").getIntValue());
+        if (has (o, "ampeg_release"))
+            r.releaseSeconds = opcode (o, "ampeg_release").getDoubleValue();
+
+        const auto loopMode = opcode (o, "loop_mode", opcode (o, "loopmode"));
+        if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
+        {
+            int markerStart = 0, markerEnd = 0;
+            const bool markers = loopMarkers (file.getParentDirectory().getChildFile (sampleName), markerStart, markerEnd);
+            const auto startText = opcode (o, "loop_start", opcode (o, "loopstart"));
+            const auto endText = opcode (o, "loop_end", opcode (o, "loopend"));
+            r.loopStart = startText.isNotEmpty() ? startText.getIntValue() : markerStart;
+            r.loopEnd = endText.isNotEmpty() ? endText.getIntValue() + 1 : markerEnd;
+            r.loop = (startText.isNotEmpty() && endText.isNotEmpty()) || markers;
+            if (loopMode == "loop_sustain")
+                ignored.addIfNotAlreadyThere ("loop_mode=loop_sustain (loops while the note sounds)");
+        }
+
+        out.regions.push_back (r);
+        if (progress)
+            progress ("reading", (double) (i + 1) / (double) parsed.regions.size());
+    }
+
+    if (! ignored.isEmpty())
+        out.warnings.add ("ignored, the instrument has no counterpart: " + ignored.joinIntoString (", "));
+    if (out.regions.empty())
+    {
+        error = file.getFullPathName() + ": no region the instrument can play";
+        return false;
+    }
+    return true;
+}
+} // namespace kit::import

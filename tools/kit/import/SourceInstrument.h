@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+#include <vector>
+
+/** What every importer produces: recordings and the regions that play them, in the terms the
+    common formats share (key and velocity ranges, root key, tuning, gain, loop, trigger). */
+namespace kit::import
+{
+struct Recording
+{
+    juce::String name;                  // shown in errors and warnings
+    juce::AudioBuffer<float> audio;     // one or two channels
+    double sampleRate = 44100.0;
+};
+
+struct Region
+{
+    int recording = -1;
+    int loKey = 0, hiKey = 127;
+    int loVel = 1, hiVel = 127;
+    int rootKey = 60;
+    double tuneCents = 0.0;
+    double gainDb = 0.0;                // the source's own attenuation or amplification
+    int start = 0, end = -1;            // frames of the recording; end -1 means its end
+    bool loop = false;
+    int loopStart = 0, loopEnd = 0;     // frames of the recording, end exclusive
+    bool release = false;               // sounds when the key is let go
+    int seqLength = 1, seqPosition = 1; // round robin
+    double releaseSeconds = 0.3;        // fade when the key is let go
+    double holdSeconds = 0.0;           // level envelope of the source: full level this long,
+    double decaySeconds = 0.0;          // then falling 100 dB per this time
+    double sustainDb = 0.0;             // down to this level (0 or below)
+};
+
+struct SourceInstrument
+{
+    juce::String name;
+    std::vector<Recording> recordings;
+    std::vector<Region> regions;
+    juce::StringArray warnings;
+};
+
+/** Reports how far a long step has come, 0..1. */
+using ProgressCallback = std::function<void (const juce::String& stage, double fraction)>;
+} // namespace kit::import

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SourceInstrument.h"
+
+/** Reading the instruments people already have: SoundFont 2, GigaSampler and DLS, SFZ, and
+    folders of recordings named by note and velocity. */
+namespace kit::import
+{
+struct ImportOptions
+{
+    juce::String preset;    // SoundFont 2: "BANK:PROGRAM" or a preset name; empty takes the first
+    int instrument = -1;    // GigaSampler and DLS: instrument index; -1 takes the first
+    juce::String pattern;   // folders: file name pattern, see readFolder
+};
+
+bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+              const ProgressCallback& progress = {});
+bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& error);
+
+bool readGig (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+              const ProgressCallback& progress = {});
+bool listGig (const juce::File& file, juce::StringArray& lines, juce::String& error);
+
+bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress = {});
+
+bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                 const ProgressCallback& progress = {});
+
+/** Picks the reader by the source's kind (folder or file extension). */
+bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                 const ProgressCallback& progress = {});
+bool listSource (const juce::File& source, juce::StringArray& lines, juce::String& error);
+} // namespace kit::import

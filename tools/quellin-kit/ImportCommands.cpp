@@ -1,0 +1,100 @@
+#include "Commands.h"
+#include "kit/import/ImportSet.h"
+#include "kit/import/ProgressBar.h"
+#include "kit/import/SetCheck.h"
+
+#include <cstdio>
+
+namespace kitcommands
+{
+namespace
+{
+void printProblems (const juce::StringArray& problems)
+{
+    for (const auto& p : problems)
+        std::fprintf (stdout, "problem: %s\n", p.toRawUTF8());
+}
+} // namespace
+
+int import (const juce::StringArray& args, Usage usage)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    juce::StringArray positional;
+    kit::import::ImportOptions options;
+    bool list = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--list")
+            list = true;
+        else if (a == "--preset" && hasValue)
+            options.preset = args[++i];
+        else if (a == "--instrument" && hasValue && args[i + 1].containsOnly ("0123456789") && args[i + 1].isNotEmpty())
+            options.instrument = args[++i].getIntValue();
+        else if (a == "--pattern" && hasValue)
+            options.pattern = args[++i];
+        else if (a.startsWith ("--"))
+            return usage ("unexpected argument: " + a);
+        else
+            positional.add (a);
+    }
+
+    if (positional.isEmpty())
+        return usage ("expected 'import SOURCE OUT_DIR'");
+    const auto source = cwd.getChildFile (positional[0]);
+
+    juce::String error;
+    if (list)
+    {
+        juce::StringArray lines;
+        if (! kit::import::listSource (source, lines, error))
+        {
+            std::fprintf (stderr, "quellin-kit: %s\n", error.toRawUTF8());
+            return 1;
+        }
+        for (const auto& l : lines)
+            std::printf ("%s\n", l.toRawUTF8());
+        return 0;
+    }
+
+    if (positional.size() != 2)
+        return usage ("expected 'import SOURCE OUT_DIR'");
+
+    kit::import::ImportResult result;
+    bool ok = false;
+    {
+        kit::import::ProgressBar bar;
+        ok = kit::import::importSet (source, cwd.getChildFile (positional[1]), options, result, error, bar.callback());
+    }
+    if (! ok)
+    {
+        std::fprintf (stderr, "quellin-kit: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    for (const auto& w : result.warnings)
+        std::fprintf (stderr, "quellin-kit: warning: %s\n", w.toRawUTF8());
+    std::printf ("wrote %s (%d points)\n", result.mappingFile.getFullPathName().toRawUTF8(), result.numPoints);
+    printProblems (result.problems);
+    return result.problems.isEmpty() ? 0 : 3;
+}
+
+int check (const juce::StringArray& args, Usage usage)
+{
+    if (args.size() != 1)
+        return usage ("expected 'check SET.kmap'");
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    juce::StringArray problems;
+    {
+        kit::import::ProgressBar bar;
+        problems = kit::import::checkSet (file, bar.callback());
+    }
+    printProblems (problems);
+    if (problems.isEmpty())
+        std::printf ("%s: clean\n", file.getFullPathName().toRawUTF8());
+    return problems.isEmpty() ? 0 : 1;
+}
+} // namespace kitcommands
