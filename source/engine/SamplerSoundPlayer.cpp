@@ -161,6 +161,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     // as with loops off instead of buzzing on a loop of its first frames.
     if (! (samplerPoint.loopEnd.get() > samplerPoint.loopStart.get()))
         loopMode = LoopMode::loopOff;
+
     position = getStartPosition (pitchRatio);
     startPosition = (int) (rate * settings.sampleOffset.get() + regionStart);
 

@@ -56,4 +56,32 @@ TEST (LoopSeam, APointWithoutAUsableLoopPlaysAsWithLoopsOff)
         EXPECT_LT (maxDifference (looped, unlooped), 1e-6f) << "loop mode " << mode;
     }
 }
+TEST (LoopSeam, CompressionLooksAheadThroughTheSeam)
+{
+    // A steady sine looped on a seam that is not a whole number of periods: the compression's
+    // look-ahead reads past the loop end, where the crossfade weight must stay within 0..1.
+    const auto play = [] (float amount)
+    {
+        SamplerRig rig (sineWave (220, 1.0, 48000), 48000, 48000, 60,
+                        { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6123 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } });
+        rig.setting (Ids::forwardcompressvoices, amount);
+        rig.start (60);
+        return rig.play ({}, 48000 * 3);
+    };
+
+    const auto plain = play (0.0f), compressed = play (1.0f);
+    float lowest = 100.0f, highest = 0.0f;
+    for (int start = 4800; start < 48000 * 3; start += 960)
+    {
+        const auto ratio = rms (compressed, 0, start, 960) / rms (plain, 0, start, 960);
+        lowest = juce::jmin (lowest, ratio);
+        highest = juce::jmax (highest, ratio);
+    }
+    // A steady sine's mean magnitude lies below its RMS, so full compression only ever raises it
+    // (by about 11 %, more where a crossfade of unmatched phases dips); an extrapolated look-ahead
+    // would see overshoot past the seam and pull it down.
+    EXPECT_GT (lowest, 1.05f);
+    EXPECT_LT (highest, 1.4f);
+}
+
 } // namespace

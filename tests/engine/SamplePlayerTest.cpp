@@ -231,23 +231,22 @@ namespace
 TEST (SampleRenderPaths, SteadyStretchesRenderLikeTheFullPath)
 {
     // Blocks shorter than the steady path's minimum take the full per-sample path throughout.
-    const auto playInBlocks = [] (int blockSize, int loopMode)
+    const auto playInBlocks = [] (int blockSize, int loopMode, int reverse)
     {
         SamplerRig rig (sineWave (220, 1.0, 48000, 0.5f, 2, 0.7f), 48000, 48000, 60,
                         { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.05 },
                           { Ids::loopMode, loopMode }, { Ids::decay, 1.0 }, { Ids::sustain, 0.3 } });
+        rig.setting (Ids::reversesamplers, reverse);
+        rig.setting (Ids::reversesamplelength, 0.9);
         return render (rig.synth, { { 0, noteOn (64, 90) }, { 60000, noteOff (64) } }, 96000, blockSize);
     };
 
-    for (const int mode : { 0, 1, 2 })
+    for (const int mode : { 0, 1, 2, 3 })
     {
-        const auto full = playInBlocks (7, mode);
-        const auto steady = playInBlocks (512, mode);
-        float worst = 0.0f;
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < full.getNumSamples(); ++i)
-                worst = juce::jmax (worst, std::abs (full.getSample (ch, i) - steady.getSample (ch, i)));
-        EXPECT_LT (worst, 1e-6f) << "loop mode " << mode;
+        const int loopMode = mode % 3, reverse = mode / 3; // the last one runs backwards
+        const auto full = playInBlocks (7, loopMode, reverse);
+        const auto steady = playInBlocks (512, loopMode, reverse);
+        EXPECT_LT (maxDifference (full, steady), 1e-6f) << "loop mode " << loopMode << (reverse != 0 ? ", reversed" : "");
         EXPECT_GT (peak (steady, 0, 96000), 0.0f);
     }
 }
