@@ -83,6 +83,7 @@ void stateSeeds (const juce::File& out, const juce::File& samples)
 void mappingSeeds (const juce::File& out, const juce::File& samples)
 {
     const auto seeds = out.getChildFile ("mapping"), regressions = out.getChildFile ("mapping-regressions");
+    seeds.createDirectory();
     samples.getChildFile (juce::String (fuzzing::setName) + ".kmap").copyFileTo (seeds.getChildFile ("small.kmap"));
     const std::string root = "mapping monolithpath=\"small.flac\"";
     write (regressions, "processing-instruction", "<" + root + "><layer><?x?>b</layer></mapping>");
