@@ -4,17 +4,19 @@
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* framework = nullptr;
 Sampler1AudioProcessor* instance = nullptr;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     const auto home = fuzzing::scratchHome();
-    static juce::ScopedJuceInitialiser_GUI framework;
+    // Both live until the process ends: torn down by exit handlers, the framework's shutdown
+    // would run after its own statics are gone.
+    framework = new juce::ScopedJuceInitialiser_GUI();
     fuzzing::writeSmallSet (home.getChildFile ("programs/corvane/quellin/samples"));
-    static Sampler1AudioProcessor processor;
-    processor.prepareToPlay (44100.0, 256);
-    instance = &processor;
+    instance = new Sampler1AudioProcessor();
+    instance->prepareToPlay (44100.0, 256);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Text typed into a slider's value box, and the values the texts are made from.
 #include "core/ParameterLayout.h"
 #include "editor/TextFunctions.h"
+#include "model/UntrustedXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,9 @@ void require (bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // A text box only ever holds valid text.
+    if (! UntrustedXml::isValidUtf8 (reinterpret_cast<const char*> (data), size))
+        return 0;
     const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
 
     using namespace TextFunctions;
@@ -34,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                               midiChannelTextFromValue })
         require (write (value).isNotEmpty());
 
-    const auto snapped = SyncedLength::snap ((float) value);
+    const auto snapped = SyncedLength::snap (std::isfinite (value) ? (float) juce::jlimit (-64.0, 64.0, value) : 1.0f);
     for (int mode = 0; mode <= 4; ++mode)
         require (SyncedLength::snap (SyncedLength::fromText (SyncedLength::toText (snapped, mode))) == snapped);
     return 0;

@@ -83,6 +83,7 @@ void stateSeeds (const juce::File& out, const juce::File& samples)
 void mappingSeeds (const juce::File& out, const juce::File& samples)
 {
     const auto seeds = out.getChildFile ("mapping"), regressions = out.getChildFile ("mapping-regressions");
+    seeds.createDirectory();
     samples.getChildFile (juce::String (fuzzing::setName) + ".kmap").copyFileTo (seeds.getChildFile ("small.kmap"));
     const std::string root = "mapping monolithpath=\"small.flac\"";
     write (regressions, "processing-instruction", "<" + root + "><layer><?x?>b</layer></mapping>");
@@ -113,6 +114,8 @@ void answerSeeds (const juce::File& out)
         write (seeds, "answer-" + juce::String (++n), text);
     write (regressions, "65000-brackets", std::string (65000, '['));
     write (regressions, "invalid-utf8", "{\"version\": \"2.1\xff\"}");
+    write (regressions, "long-integer", "[[5555555555555555555555]]");
+    write (regressions, "long-exponent", "[1e5100415650]");
 }
 
 void typedSeeds (const juce::File& out)
@@ -121,8 +124,9 @@ void typedSeeds (const juce::File& out)
     int n = 0;
     for (const auto* text : { "300ms", "2.5s", "-6.5dB", "2st 10ct", "-1st -50ct", "57%", "all", "12", "1/4t", "1/2.", "16" })
         write (seeds, "text-" + juce::String (++n), text);
-    for (const auto* text : { "nan", "inf", "-inf", "1/0", "1e999" })
-        write (regressions, juce::String (text).replaceCharacter ('/', '_'), text);
+    int r = 0;
+    for (const auto* text : { "nan", "inf", "-inf", "1/0", "1e999", "1e5100415650", "99999999999st", "-99999999999ct", "2s4 10c>." })
+        write (regressions, "text-" + juce::String (++r), text);
 }
 } // namespace
 

@@ -4,14 +4,17 @@
 
 namespace UpdateAnswer
 {
-bool isShallow (const juce::String& answer)
+bool isSafeToParse (const juce::String& answer)
 {
-    int depth = 0;
+    int depth = 0, digits = 0;
     bool inString = false;
 
     for (auto p = answer.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
+        digits = ! inString && c >= '0' && c <= '9' ? digits + 1 : 0;
+        if (digits > maxDigits)
+            return false;
 
         if (inString)
         {
@@ -50,7 +53,7 @@ juce::String publishedVersion (const void* data, size_t numBytes)
         return {};
 
     const auto answer = juce::String::fromUTF8 (bytes, (int) numBytes);
-    if (! isShallow (answer))
+    if (! isSafeToParse (answer))
         return {};
 
     const auto json = juce::JSON::parse (answer);

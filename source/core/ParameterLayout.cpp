@@ -6,11 +6,12 @@ namespace SyncedLength
 {
 namespace
 {
+/** Of the legal lengths 1/16 .. 16 beats. */
 int nearestPowerOfTwo (float value)
 {
     if (! (value > 0.0f))
         return -4;
-    return (int) std::round (std::log2 (juce::jmin (value, 32.0f)));
+    return juce::jlimit (-4, 4, (int) std::round (std::log2 (juce::jlimit (1.0f / 64.0f, 64.0f, value))));
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "TextFunctions.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -27,10 +29,35 @@ juce::String removeIgnoringCase (juce::String text, const juce::String& what)
     an infinity as the far end of whatever range the control snaps it into. */
 double number (const juce::String& text)
 {
-    const auto v = text.getDoubleValue();
-    if (std::isnan (v))
+    // Read here rather than by the framework, whose reader overflows on long exponents.
+    const auto utf8 = text.trimStart().toStdString();
+    const auto* first = utf8.data() + (utf8.size() > 0 && utf8[0] == '+' ? 1 : 0);
+    const auto* end = utf8.data() + utf8.size();
+
+    double v = 0.0;
+    const auto [last, error] = std::from_chars (first, end, v);
+    if (error == std::errc::result_out_of_range)
+    {
+        const auto exponent = std::find_if (first, last, [] (char c) { return c == 'e' || c == 'E'; });
+        const bool tiny = exponent + 1 < last && exponent[1] == '-';
+        return tiny ? 0.0 : (*first == '-' ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max());
+    }
+
+    if (error != std::errc() || std::isnan (v))
         return 0.0;
     return juce::jlimit (std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(), v);
+}
+
+/** A leading whole number, as the framework reads one, but limited instead of overflowing. */
+int integer (const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    const auto* first = utf8.data() + (utf8.size() > 0 && utf8[0] == '+' ? 1 : 0);
+    long long v = 0;
+    const auto [last, error] = std::from_chars (first, utf8.data() + utf8.size(), v);
+    if (error == std::errc::result_out_of_range)
+        return *first == '-' ? -1000000000 : 1000000000;
+    return error == std::errc() ? (int) juce::jlimit (-1000000000LL, 1000000000LL, v) : 0;
 }
 
 /** What a value that is no number shows instead of a figure. */
@@ -115,16 +142,16 @@ double detuneValueFromText (const juce::String& text)
     const auto lines = juce::StringArray::fromLines (removeIgnoringCase (replaceIgnoringCase (text, "st", "\n"), "ct"));
 
     if (lines.size() == 1)
-        return lines[0].getIntValue();
+        return integer (lines[0]);
 
     if (lines.size() == 2)
-        return lines[0].getIntValue() * 100 + lines[1].getIntValue();
+        return integer (lines[0]) * 100.0 + integer (lines[1]);
 
     return 0.0;
 }
 
 juce::String semitoneTextFromValue (double x) { return defaultNumber (x) + "st"; }
-double semitoneValueFromText (const juce::String& text) { return removeIgnoringCase (text, "st").getIntValue(); }
+double semitoneValueFromText (const juce::String& text) { return integer (removeIgnoringCase (text, "st")); }
 
 juce::String percentTextFromValue (double x) { return defaultNumber (100.0 * x) + "%"; }
 double percentValueFromText (const juce::String& text) { return number (text.removeCharacters ("%")) / 100.0; }
@@ -140,6 +167,6 @@ juce::String midiChannelTextFromValue (double x)
 
 double midiChannelValueFromText (const juce::String& text)
 {
-    return text.toLowerCase() == "all" ? 0.0 : (double) text.getIntValue();
+    return text.toLowerCase() == "all" ? 0.0 : (double) integer (text);
 }
 } // namespace TextFunctions

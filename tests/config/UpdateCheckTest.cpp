@@ -31,6 +31,7 @@ TEST (UpdateCheck, ReadsTheServiceAnswerOnLoopback)
         { "not found", 404, "{\"version\": \"9.0\"}", false },
         { "65,000 brackets", 200, juce::String::repeatedString ("[", 65000), false },
         { "65,000 braces after the version", 200, "{\"version\": \"2.1\", \"x\": " + juce::String::repeatedString ("{\"a\":", 13000), false },
+        { "a number too long for the parser", 200, "{\"version\": \"2.1\", \"n\": 5555555555555555555555}", false },
         { "shallow nesting beside the version", 200, "{\"x\": [[{\"y\": \"[[[[\"}]], \"version\": \"2.1\"}", true },
         { "invalid UTF-8", 200, "{\"version\": \"2.1\", \"x\": \"" + juce::String::charToString (0xdc00) + "\"}", false },
         { "huge", 200, "{\"version\": \"3.0\", \"pad\": \"" + juce::String::repeatedString ("x", 200000) + "\"}", false },

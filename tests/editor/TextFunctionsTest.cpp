@@ -62,7 +62,8 @@ TEST (TextFunctions, TypedTextNeverGivesANonFiniteValue)
     const std::function<double (const juce::String&)> readers[] = { timeValueFromText, decibelValueFromText, detuneValueFromText,
                                                                     semitoneValueFromText, percentValueFromText, midiChannelValueFromText };
     for (const auto& read : readers)
-        for (const auto* text : { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "nanms", "inf%", "1e999", "-1e999db" })
+        for (const auto* text : { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "nanms", "inf%", "1e999", "-1e999db", "1e5100415650",
+                                  "99999999999st", "-99999999999 ct" })
             EXPECT_TRUE (std::isfinite (read (text))) << text;
 }
 
