@@ -1,16 +1,248 @@
 #include "SourceReaders.h"
 
+#include <gig.h>
+
+#include <map>
+
 namespace kit::import
 {
-bool readGig (const juce::File& file, const ImportOptions&, SourceInstrument&, juce::String& error, const ProgressCallback&)
+namespace
 {
-    error = file.getFullPathName() + ": GigaSampler and DLS import is not available yet";
-    return false;
+/** Frames of a DLS or GigaSampler sample (16 or 24 bit, one or two channels) as floats. */
+template <typename SampleType>
+juce::AudioBuffer<float> readFrames (SampleType* sample)
+{
+    const int channels = juce::jlimit (1, 2, (int) sample->Channels);
+    const int bytes = sample->BitDepth / 8;
+    const auto frames = (long) sample->SamplesTotal;
+    juce::AudioBuffer<float> out (channels, (int) juce::jmax (0L, frames));
+    out.clear();
+    if (frames <= 0 || (bytes != 2 && bytes != 3) || sample->Channels > 2)
+        return out;
+
+    std::vector<uint8_t> data ((size_t) frames * (size_t) (bytes * channels) + 16);
+    sample->SetPos (0);
+    const auto got = (long) sample->Read (data.data(), (unsigned long) frames);
+    for (long i = 0; i < juce::jmin (got, frames); ++i)
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const uint8_t* b = data.data() + (size_t) ((i * channels + ch) * bytes);
+            const int value = bytes == 2 ? (int16_t) (b[0] | (b[1] << 8)) : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
+            out.setSample (ch, (int) i, (float) value / (bytes == 2 ? 32768.0f : 8388608.0f));
+        }
+    return out;
 }
 
-bool listGig (const juce::File& file, juce::StringArray&, juce::String& error)
+int addRecording (SourceInstrument& out, std::map<const void*, int>& known, DLS::Sample* sample, juce::AudioBuffer<float> audio)
 {
-    error = file.getFullPathName() + ": GigaSampler and DLS import is not available yet";
+    const auto it = known.find (sample);
+    if (it != known.end())
+        return it->second;
+    Recording rec;
+    rec.name = juce::String (sample->pInfo->Name);
+    rec.sampleRate = sample->SamplesPerSecond > 0 ? sample->SamplesPerSecond : 44100.0;
+    rec.audio = std::move (audio);
+    known[sample] = (int) out.recordings.size();
+    out.recordings.push_back (std::move (rec));
+    return known[sample];
+}
+
+template <typename WithLoops>
+void loopOf (const WithLoops& s, Region& r)
+{
+    if (s.SampleLoops > 0 && s.pSampleLoops != nullptr && s.pSampleLoops[0].LoopLength > 1)
+    {
+        r.loop = true;
+        r.loopStart = (int) s.pSampleLoops[0].LoopStart;
+        r.loopEnd = (int) (s.pSampleLoops[0].LoopStart + s.pSampleLoops[0].LoopLength);
+    }
+}
+
+/** A GigaSampler region: its dimension regions by velocity, release trigger, round robin and layer. */
+void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const void*, int>& known, juce::StringArray& ignored)
+{
+    int velocityDim = -1, releaseDim = -1, robinDim = -1, layerDim = -1;
+    for (unsigned d = 0; d < region->Dimensions; ++d)
+    {
+        switch (region->pDimensionDefinitions[d].dimension)
+        {
+            case gig::dimension_velocity: velocityDim = (int) d; break;
+            case gig::dimension_releasetrigger: releaseDim = (int) d; break;
+            case gig::dimension_roundrobin:
+            case gig::dimension_roundrobinkeyboard: robinDim = (int) d; break;
+            case gig::dimension_layer: layerDim = (int) d; break;
+            case gig::dimension_samplechannel: break; // stereo from one sample: read as such
+            default: ignored.addIfNotAlreadyThere ("dimension " + juce::String::toHexString ((int) region->pDimensionDefinitions[d].dimension)); break;
+        }
+    }
+    auto zones = [&] (int dim) { return dim < 0 ? 1 : (int) region->pDimensionDefinitions[dim].zones; };
+
+    // (dimension region, release, robin, layer) -> the region being built.
+    std::map<std::tuple<gig::DimensionRegion*, int, int, int>, size_t> built;
+    for (int release = 0; release < zones (releaseDim); ++release)
+        for (int robin = 0; robin < zones (robinDim); ++robin)
+            for (int layer = 0; layer < zones (layerDim); ++layer)
+                for (int vel = 1; vel < 128; ++vel)
+                {
+                    uint values[8] = {};
+                    if (velocityDim >= 0) values[velocityDim] = (uint) vel;
+                    if (releaseDim >= 0) values[releaseDim] = (uint) release;
+                    if (robinDim >= 0) values[robinDim] = (uint) robin;
+                    if (layerDim >= 0) values[layerDim] = (uint) layer;
+                    auto* dr = region->GetDimensionRegionByValue (values);
+                    if (dr == nullptr || dr->pSample == nullptr)
+                        continue;
+
+                    const auto key = std::make_tuple (dr, release, robin, layer);
+                    if (const auto it = built.find (key); it != built.end())
+                    {
+                        out.regions[it->second].hiVel = vel;
+                        continue;
+                    }
+
+                    Region r;
+                    r.recording = addRecording (out, known, dr->pSample, readFrames (dr->pSample));
+                    r.loKey = region->KeyRange.low;
+                    r.hiKey = region->KeyRange.high;
+                    r.loVel = r.hiVel = vel;
+                    r.rootKey = dr->UnityNote;
+                    r.tuneCents = dr->FineTune;
+                    r.gainDb = juce::Decibels::gainToDecibels (dr->SampleAttenuation, -200.0);
+                    r.release = releaseDim >= 0 && release > 0;
+                    r.seqLength = zones (robinDim);
+                    r.seqPosition = robin + 1;
+                    r.releaseSeconds = dr->EG1Release;
+                    loopOf (*dr, r);
+                    built[key] = out.regions.size();
+                    out.regions.push_back (r);
+                }
+}
+
+template <typename FileType>
+auto* instrumentAt (FileType& file, int index)
+{
+    auto* instrument = file.GetFirstInstrument();
+    for (int i = 0; i < index && instrument != nullptr; ++i)
+        instrument = file.GetNextInstrument();
+    return instrument;
+}
+
+bool readGigFile (const juce::File& path, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                  const ProgressCallback& progress)
+{
+    RIFF::File riff (path.getFullPathName().toStdString());
+    gig::File file (&riff);
+    auto* instrument = instrumentAt (file, juce::jmax (0, options.instrument));
+    if (instrument == nullptr)
+    {
+        error = "no instrument " + juce::String (juce::jmax (0, options.instrument)) + " (see --list)";
+        return false;
+    }
+
+    out.name = juce::String (instrument->pInfo->Name).trim();
+    std::map<const void*, int> known;
+    juce::StringArray ignored;
+    const int count = (int) instrument->Regions;
+    int done = 0;
+    for (auto* region = instrument->GetFirstRegion(); region != nullptr; region = instrument->GetNextRegion())
+    {
+        readGigRegion (region, out, known, ignored);
+        if (progress)
+            progress ("reading", (double) ++done / juce::jmax (1, count));
+    }
+    if (! ignored.isEmpty())
+        out.warnings.add ("ignored, the instrument has no counterpart: " + ignored.joinIntoString (", "));
+    return true;
+}
+
+bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                  const ProgressCallback& progress)
+{
+    RIFF::File riff (path.getFullPathName().toStdString());
+    DLS::File file (&riff);
+    auto* instrument = instrumentAt (file, juce::jmax (0, options.instrument));
+    if (instrument == nullptr)
+    {
+        error = "no instrument " + juce::String (juce::jmax (0, options.instrument)) + " (see --list)";
+        return false;
+    }
+
+    out.name = juce::String (instrument->pInfo->Name).trim();
+    std::map<const void*, int> known;
+    const int count = (int) instrument->Regions;
+    int done = 0;
+    for (auto* region = instrument->GetFirstRegion(); region != nullptr; region = instrument->GetNextRegion())
+    {
+        auto* sample = region->GetSample();
+        if (sample != nullptr)
+        {
+            Region r;
+            r.recording = addRecording (out, known, sample, readFrames (sample));
+            r.loKey = region->KeyRange.low;
+            r.hiKey = region->KeyRange.high;
+            r.loVel = juce::jmax (1, (int) region->VelocityRange.low);
+            r.hiVel = juce::jmin (127, (int) region->VelocityRange.high);
+            r.rootKey = region->UnityNote;
+            r.tuneCents = region->FineTune;
+            r.gainDb = region->Gain / 655360.0; // the format's gain unit is 1/655360 dB
+            loopOf (*region, r);
+            out.regions.push_back (r);
+        }
+        if (progress)
+            progress ("reading", (double) ++done / juce::jmax (1, count));
+    }
+    return true;
+}
+
+template <typename Reader>
+bool guarded (const juce::File& path, Reader reader, juce::String& error)
+{
+    try
+    {
+        if (! reader())
+        {
+            error = path.getFullPathName() + ": " + error;
+            return false;
+        }
+        return true;
+    }
+    catch (const RIFF::Exception& e)
+    {
+        error = path.getFullPathName() + ": not a readable " + (path.hasFileExtension ("dls") ? "DLS" : "GigaSampler") + " file ("
+                + juce::String (e.Message) + ")";
+    }
+    catch (const std::exception& e)
+    {
+        error = path.getFullPathName() + ": " + juce::String (e.what());
+    }
     return false;
+}
+} // namespace
+
+bool readGig (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+              const ProgressCallback& progress)
+{
+    const bool ok = guarded (file, [&] {
+        return file.hasFileExtension ("dls") ? readDlsFile (file, options, out, error, progress)
+                                             : readGigFile (file, options, out, error, progress);
+    }, error);
+    if (ok && out.regions.empty())
+    {
+        error = file.getFullPathName() + ": the instrument plays no samples";
+        return false;
+    }
+    return ok;
+}
+
+bool listGig (const juce::File& file, juce::StringArray& lines, juce::String& error)
+{
+    return guarded (file, [&] {
+        RIFF::File riff (file.getFullPathName().toStdString());
+        DLS::File dls (&riff);
+        int index = 0;
+        for (auto* i = dls.GetFirstInstrument(); i != nullptr; i = dls.GetNextInstrument())
+            lines.add (juce::String (index++) + "  " + juce::String (i->pInfo->Name).trim());
+        return true;
+    }, error);
 }
 } // namespace kit::import

@@ -16,7 +16,7 @@ struct BuiltSet
 
 /** Level the point gains aim at: the loudest recording, at the source's own gain, peaks this far
     below full scale, so that a loud chord of a few notes lands near 0 dB. */
-constexpr float loudestNotePeakDb = -8.0f;
+constexpr float loudestNotePeakDb = -10.0f;
 
 /** The set for the instrument: "notes" (Note On) and, when the source has release recordings,
     "release" (Note Off). Fails when no region has playable audio. */

@@ -106,6 +106,8 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
             r.releaseSeconds = opcode (o, "ampeg_release").getDoubleValue();
 
         const auto loopMode = opcode (o, "loop_mode", opcode (o, "loopmode"));
+        if (loopMode == "one_shot")
+            ignored.addIfNotAlreadyThere ("loop_mode=one_shot (notes stop when the key is let go)");
         if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
         {
             int markerStart = 0, markerEnd = 0;

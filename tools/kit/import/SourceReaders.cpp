@@ -1,5 +1,7 @@
 #include "SourceReaders.h"
 
+#include "RiffCheck.h"
+
 namespace kit::import
 {
 bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -10,6 +12,11 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
     if (! source.existsAsFile())
     {
         error = source.getFullPathName() + ": no such file or folder";
+        return false;
+    }
+    if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
+    {
+        error = source.getFullPathName() + ": " + error;
         return false;
     }
     if (source.hasFileExtension ("sf2"))
@@ -25,6 +32,11 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
 
 bool listSource (const juce::File& source, juce::StringArray& lines, juce::String& error)
 {
+    if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return false;
+    }
     if (source.hasFileExtension ("sf2"))
         return listSf2 (source, lines, error);
     if (source.hasFileExtension ("gig;dls"))
