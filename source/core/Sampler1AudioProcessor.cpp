@@ -214,7 +214,7 @@ void Sampler1AudioProcessor::restore (const SavedSettings& saved, bool loadItsMa
 {
     const auto& table = parameterTable();
     for (size_t i = 0; i < table.size(); ++i)
-        setParameter (table[i].id, saved.values[i]);
+        setParameterValue (table[i].id, saved.values[i]);
 
     MappingEntry entry;
     if (loadItsMapping && saved.loadedMapping.isNotEmpty())
@@ -271,7 +271,7 @@ void Sampler1AudioProcessor::applyPendingRestore()
     flushAttachmentUpdates();
 }
 
-void Sampler1AudioProcessor::setParameter (const juce::Identifier& id, float value)
+void Sampler1AudioProcessor::setParameterValue (const juce::Identifier& id, float value)
 {
     auto* parameter = parameters.getParameter (id.toString());
     const auto normalised = parameter->convertTo0to1 (value);

@@ -107,7 +107,7 @@ private:
         when `applyHere` says that no other thread can know this instance yet. */
     void restore (const SavedSettings& saved, bool loadItsMapping, bool applyHere);
     void applyPendingRestore();
-    void setParameter (const juce::Identifier& id, float value);
+    void setParameterValue (const juce::Identifier& id, float value);
     SavedSettings currentSettings() const;
 
     void createAttachments();
