@@ -61,7 +61,7 @@ void loopOf (const WithLoops& s, Region& r)
 /** A GigaSampler region: its dimension regions by velocity, release trigger, round robin and layer. */
 void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const void*, int>& known, juce::StringArray& ignored)
 {
-    int velocityDim = -1, releaseDim = -1, robinDim = -1, layerDim = -1;
+    int velocityDim = -1, releaseDim = -1, robinDim = -1, layerDim = -1, channelDim = -1;
     for (unsigned d = 0; d < region->Dimensions; ++d)
     {
         switch (region->pDimensionDefinitions[d].dimension)
@@ -71,7 +71,7 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
             case gig::dimension_roundrobin:
             case gig::dimension_roundrobinkeyboard: robinDim = (int) d; break;
             case gig::dimension_layer: layerDim = (int) d; break;
-            case gig::dimension_samplechannel: break; // stereo from one sample: read as such
+            case gig::dimension_samplechannel: channelDim = (int) d; break;
             default: ignored.addIfNotAlreadyThere ("dimension " + juce::String::toHexString ((int) region->pDimensionDefinitions[d].dimension)); break;
         }
     }
@@ -100,8 +100,27 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                         continue;
                     }
 
+                    // Two mono samples split by channel make one stereo recording.
+                    gig::DimensionRegion* right = nullptr;
+                    if (channelDim >= 0 && zones (channelDim) == 2 && dr->pSample->Channels == 1)
+                    {
+                        values[channelDim] = 1;
+                        right = region->GetDimensionRegionByValue (values);
+                        if (right != nullptr && (right->pSample == nullptr || right->pSample->Channels != 1 || right == dr))
+                            right = nullptr;
+                    }
+
                     Region r;
-                    r.recording = addRecording (out, known, dr->pSample, readFrames (dr->pSample));
+                    auto audio = readFrames (dr->pSample);
+                    if (right != nullptr)
+                    {
+                        const auto other = readFrames (right->pSample);
+                        juce::AudioBuffer<float> stereo (2, juce::jmin (audio.getNumSamples(), other.getNumSamples()));
+                        stereo.copyFrom (0, 0, audio, 0, 0, stereo.getNumSamples());
+                        stereo.copyFrom (1, 0, other, 0, 0, stereo.getNumSamples());
+                        audio = std::move (stereo);
+                    }
+                    r.recording = addRecording (out, known, dr->pSample, std::move (audio));
                     r.loKey = region->KeyRange.low;
                     r.hiKey = region->KeyRange.high;
                     r.loVel = r.hiVel = vel;
