@@ -2,8 +2,9 @@
 #include "support/ConfigSandbox.h"
 #include "tools/ImportProbe.h"
 
-#include <DLS.h>
 #include <gtest/gtest.h>
+
+#include <DLS.h>
 
 namespace
 {
@@ -13,7 +14,10 @@ std::vector<int16_t> tone (int index, double amplitude)
 {
     std::vector<int16_t> out (frames);
     for (int i = 0; i < frames; ++i)
-        out[(size_t) i] = (int16_t) (amplitude * 32767.0 * std::sin (0.9 * index + juce::MathConstants<double>::twoPi * 150.0 * (1.0 + 0.21 * index) * i / 44100.0));
+        out[(size_t) i] = (int16_t) (amplitude * 32767.0
+                                     * std::sin (0.9 * index
+                                                 + juce::MathConstants<double>::twoPi * 150.0 * (1.0 + 0.21 * index) * i
+                                                       / 44100.0));
     return out;
 }
 

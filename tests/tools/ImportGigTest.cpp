@@ -3,8 +3,9 @@
 #include "support/ConfigSandbox.h"
 #include "tools/ImportProbe.h"
 
-#include <gig.h>
 #include <gtest/gtest.h>
+
+#include <gig.h>
 
 namespace
 {
@@ -14,7 +15,10 @@ std::vector<int16_t> tone (int index)
 {
     std::vector<int16_t> out (frames);
     for (int i = 0; i < frames; ++i)
-        out[(size_t) i] = (int16_t) (12000.0 * std::sin (0.7 * index + juce::MathConstants<double>::twoPi * 120.0 * (1.0 + 0.17 * index) * i / 44100.0));
+        out[(size_t) i] = (int16_t) (12000.0
+                                     * std::sin (0.7 * index
+                                                 + juce::MathConstants<double>::twoPi * 120.0 * (1.0 + 0.17 * index) * i
+                                                       / 44100.0));
     return out;
 }
 

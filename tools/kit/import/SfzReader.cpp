@@ -10,10 +10,11 @@ namespace kit::import
 namespace
 {
 /** Opcodes the instrument has a counterpart for; every other one is named in a warning. */
-const std::set<juce::String> understood { "sample", "key", "lokey", "hikey", "pitch_keycenter", "lovel", "hivel", "tune",
-                                          "transpose", "volume", "amplitude", "offset", "end", "loop_mode", "loopmode",
-                                          "loop_start", "loop_end", "loopstart", "loopend", "trigger", "seq_length",
-                                          "seq_position", "group", "off_by", "ampeg_release" };
+const std::set<juce::String> understood { "sample",     "key",          "lokey",     "hikey",     "pitch_keycenter",
+                                          "lovel",      "hivel",        "tune",      "transpose", "volume",
+                                          "amplitude",  "offset",       "end",       "loop_mode", "loopmode",
+                                          "loop_start", "loop_end",     "loopstart", "loopend",   "trigger",
+                                          "seq_length", "seq_position", "group",     "off_by",    "ampeg_release" };
 
 juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String& fallback = {})
 {
@@ -21,7 +22,10 @@ juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String
     return it != o.end() ? it->second : fallback;
 }
 
-bool has (const sfz::Opcodes& o, const char* name) { return o.count (name) != 0; }
+bool has (const sfz::Opcodes& o, const char* name)
+{
+    return o.count (name) != 0;
+}
 } // namespace
 
 bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress)
@@ -82,9 +86,12 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
 
         if (has (o, "key"))
             r.loKey = r.hiKey = r.rootKey = sfz::keyValue (opcode (o, "key"));
-        if (has (o, "lokey")) r.loKey = sfz::keyValue (opcode (o, "lokey"));
-        if (has (o, "hikey")) r.hiKey = sfz::keyValue (opcode (o, "hikey"));
-        if (has (o, "pitch_keycenter")) r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
+        if (has (o, "lokey"))
+            r.loKey = sfz::keyValue (opcode (o, "lokey"));
+        if (has (o, "hikey"))
+            r.hiKey = sfz::keyValue (opcode (o, "hikey"));
+        if (has (o, "pitch_keycenter"))
+            r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
         if (r.loKey < 0 || r.hiKey < 0 || r.rootKey < 0)
         {
             error = where + ": a key opcode is neither a MIDI number nor a note name";
@@ -111,7 +118,8 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
         {
             int markerStart = 0, markerEnd = 0;
-            const bool markers = loopMarkers (file.getParentDirectory().getChildFile (sampleName), markerStart, markerEnd);
+            const bool markers = loopMarkers (file.getParentDirectory().getChildFile (sampleName), markerStart,
+                                              markerEnd);
             const auto startText = opcode (o, "loop_start", opcode (o, "loopstart"));
             const auto endText = opcode (o, "loop_end", opcode (o, "loopend"));
             r.loopStart = startText.isNotEmpty() ? startText.getIntValue() : markerStart;
