@@ -42,7 +42,10 @@ const char* const sfzText = R"(// a small piano
 <region> sample=rr1.wav seq_position=1
 <region> sample=rr2.wav seq_position=2
 <region> sample=rr3.wav seq_position=3
-<group> trigger=release lokey=48 hikey=80 cutoff=500 rt_decay=3
+#include "release.sfzh"
+)";
+
+const char* const releaseText = R"(<group> trigger=release lokey=48 hikey=80 cutoff=500 rt_decay=3
 <region> sample=$REL pitch_keycenter=60
 )";
 
@@ -60,6 +63,7 @@ protected:
                 << error;
         }
         (folder / "piano.sfz").replaceWithText (sfzText);
+        (folder / "release.sfzh").replaceWithText (releaseText);
     }
 
     probe::Signatures signatures() const

@@ -22,6 +22,32 @@ juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String
     return it != o.end() ? it->second : fallback;
 }
 
+/** The text with each #include "file" line replaced by that file's text (paths relative to the
+    top file's folder, as SFZ players resolve them). */
+bool expandIncludes (const juce::File& folder, const juce::String& text, int depth, juce::String& out,
+                     juce::String& error)
+{
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto trimmed = line.trim();
+        if (! trimmed.startsWith ("#include"))
+        {
+            out << line << '\n';
+            continue;
+        }
+        const auto name = trimmed.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+        const auto included = folder.getChildFile (name.replaceCharacter ('\\', '/'));
+        if (depth > 8 || ! included.existsAsFile())
+        {
+            error = "cannot include \"" + name + "\"";
+            return false;
+        }
+        if (! expandIncludes (folder, included.loadFileAsString(), depth + 1, out, error))
+            return false;
+    }
+    return true;
+}
+
 bool has (const sfz::Opcodes& o, const char* name)
 {
     return o.count (name) != 0;
@@ -31,7 +57,9 @@ bool has (const sfz::Opcodes& o, const char* name)
 bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress)
 {
     sfz::File parsed;
-    if (! sfz::parse (file.loadFileAsString(), parsed, error))
+    juce::String text;
+    if (! expandIncludes (file.getParentDirectory(), file.loadFileAsString(), 0, text, error)
+        || ! sfz::parse (text, parsed, error))
     {
         error = file.getFullPathName() + ": " + error;
         return false;
