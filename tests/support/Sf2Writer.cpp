@@ -37,8 +37,17 @@ juce::MemoryBlock list (const char* type, const juce::MemoryBlock& body)
     return out.getMemoryBlock();
 }
 
-void gen (Chunk& c, int oper, int amount) { c.u16 (oper); c.u16 (amount); }
-void range (Chunk& c, int oper, int lo, int hi) { c.u16 (oper); c.u8 (lo); c.u8 (hi); }
+void gen (Chunk& c, int oper, int amount)
+{
+    c.u16 (oper);
+    c.u16 (amount);
+}
+void range (Chunk& c, int oper, int lo, int hi)
+{
+    c.u16 (oper);
+    c.u8 (lo);
+    c.u8 (hi);
+}
 } // namespace
 
 bool write (const juce::File& file, const std::vector<Sample>& samples, const std::vector<Preset>& presets)
@@ -66,42 +75,78 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         phdr.u16 (preset.program);
         phdr.u16 (preset.bank);
         phdr.u16 (pbagCount);
-        phdr.u32 (0); phdr.u32 (0); phdr.u32 (0);
+        phdr.u32 (0);
+        phdr.u32 (0);
+        phdr.u32 (0);
 
-        pbag.u16 (pgenCount); pbag.u16 (0); ++pbagCount;
+        pbag.u16 (pgenCount);
+        pbag.u16 (0);
+        ++pbagCount;
         if (preset.presetAttenuationCb != 0)
         {
             gen (pgen, 48, preset.presetAttenuationCb);
             ++pgenCount;
         }
-        gen (pgen, 41, (int) p); ++pgenCount;
+        gen (pgen, 41, (int) p);
+        ++pgenCount;
 
         inst.name (preset.name);
         inst.u16 (ibagCount);
         if (preset.globalAttenuationCb != 0)
         {
-            ibag.u16 (igenCount); ibag.u16 (0); ++ibagCount;
-            gen (igen, 48, preset.globalAttenuationCb); ++igenCount;
+            ibag.u16 (igenCount);
+            ibag.u16 (0);
+            ++ibagCount;
+            gen (igen, 48, preset.globalAttenuationCb);
+            ++igenCount;
         }
         for (const auto& z : preset.zones)
         {
-            ibag.u16 (igenCount); ibag.u16 (0); ++ibagCount;
-            range (igen, 43, z.loKey, z.hiKey); ++igenCount;
-            range (igen, 44, z.loVel, z.hiVel); ++igenCount;
-            if (z.attenuationCb != 0) { gen (igen, 48, z.attenuationCb); ++igenCount; }
-            if (z.fineTune != 0) { gen (igen, 52, z.fineTune); ++igenCount; }
-            if (z.loop) { gen (igen, 54, 1); ++igenCount; }
-            gen (igen, 53, z.sample); ++igenCount;
+            ibag.u16 (igenCount);
+            ibag.u16 (0);
+            ++ibagCount;
+            range (igen, 43, z.loKey, z.hiKey);
+            ++igenCount;
+            range (igen, 44, z.loVel, z.hiVel);
+            ++igenCount;
+            if (z.attenuationCb != 0)
+            {
+                gen (igen, 48, z.attenuationCb);
+                ++igenCount;
+            }
+            if (z.fineTune != 0)
+            {
+                gen (igen, 52, z.fineTune);
+                ++igenCount;
+            }
+            if (z.loop)
+            {
+                gen (igen, 54, 1);
+                ++igenCount;
+            }
+            gen (igen, 53, z.sample);
+            ++igenCount;
         }
     }
 
-    phdr.name ("EOP"); phdr.u16 (0); phdr.u16 (0); phdr.u16 (pbagCount); phdr.u32 (0); phdr.u32 (0); phdr.u32 (0);
-    pbag.u16 (pgenCount); pbag.u16 (0);
-    for (int i = 0; i < 10; ++i) pmod.u8 (0);
+    phdr.name ("EOP");
+    phdr.u16 (0);
+    phdr.u16 (0);
+    phdr.u16 (pbagCount);
+    phdr.u32 (0);
+    phdr.u32 (0);
+    phdr.u32 (0);
+    pbag.u16 (pgenCount);
+    pbag.u16 (0);
+    for (int i = 0; i < 10; ++i)
+        pmod.u8 (0);
     gen (pgen, 0, 0);
-    inst.name ("EOI"); inst.u16 (ibagCount);
-    ibag.u16 (igenCount); ibag.u16 (0);
-    for (int i = 0; i < 10; ++i) imod.u8 (0);
+    inst.name ("EOI");
+    inst.u16 (ibagCount);
+    ibag.u16 (igenCount);
+    ibag.u16 (0);
+    for (int i = 0; i < 10; ++i)
+        imod.u8 (0);
     gen (igen, 0, 0);
 
     for (size_t i = 0; i < samples.size(); ++i)
@@ -119,12 +164,24 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         shdr.u16 (s.type);
     }
     shdr.name ("EOS");
-    for (int i = 0; i < 26; ++i) shdr.u8 (0);
+    for (int i = 0; i < 26; ++i)
+        shdr.u8 (0);
 
     juce::MemoryOutputStream info;
-    { Chunk c; c.u16 (2); c.u16 (1); chunk (info, "ifil", c.data.getMemoryBlock()); }
-    { juce::MemoryBlock b ("EMU8000", 8); chunk (info, "isng", b); }
-    { juce::MemoryBlock b ("Test Font", 10); chunk (info, "INAM", b); }
+    {
+        Chunk c;
+        c.u16 (2);
+        c.u16 (1);
+        chunk (info, "ifil", c.data.getMemoryBlock());
+    }
+    {
+        juce::MemoryBlock b ("EMU8000", 8);
+        chunk (info, "isng", b);
+    }
+    {
+        juce::MemoryBlock b ("Test Font", 10);
+        chunk (info, "INAM", b);
+    }
 
     juce::MemoryOutputStream sdta;
     chunk (sdta, "smpl", smpl.data.getMemoryBlock());

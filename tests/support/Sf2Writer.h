@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <vector>
 
 /** Writes small SoundFont 2 files for the import tests: one instrument per preset, one zone per

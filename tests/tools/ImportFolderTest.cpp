@@ -14,7 +14,11 @@ juce::AudioBuffer<float> recording (int index, float amplitude)
 {
     juce::AudioBuffer<float> out (1, (int) rate / 2);
     for (int i = 0; i < out.getNumSamples(); ++i)
-        out.setSample (0, i, amplitude * (float) std::sin (0.5 * index + juce::MathConstants<double>::twoPi * 90.0 * (1.0 + index * 0.11) * i / rate));
+        out.setSample (
+            0, i,
+            amplitude
+                * (float) std::sin (0.5 * index
+                                    + juce::MathConstants<double>::twoPi * 90.0 * (1.0 + index * 0.11) * i / rate));
     return out;
 }
 
@@ -38,8 +42,11 @@ struct NamedFile
 };
 
 // Four conventions in one folder, two velocity layers on C3, and a file whose name gives no note.
-const NamedFile files[] = { { "C3_v40.wav", 48, 40, 0.3f },  { "C3_v100.wav", 48, 100, 0.6f }, { "E3_v100.flac", 52, 100, 0.5f },
-                            { "A3_v90.aiff", 57, 90, 0.4f }, { "060-100.flac", 60, 100, 0.7f } };
+const NamedFile files[] = { { "C3_v40.wav", 48, 40, 0.3f },
+                            { "C3_v100.wav", 48, 100, 0.6f },
+                            { "E3_v100.flac", 52, 100, 0.5f },
+                            { "A3_v90.aiff", 57, 90, 0.4f },
+                            { "060-100.flac", 60, 100, 0.7f } };
 
 class ImportFolder : public ::testing::Test
 {
@@ -53,7 +60,9 @@ protected:
             juce::String error;
             const auto file = dir.getChildFile (files[i].name);
             const auto audio = recording (i, files[i].amplitude);
-            ASSERT_TRUE (file.hasFileExtension ("aiff") ? writeAiff (file, audio) : kit::writeAudioFile (file, audio, rate, 24, error)) << error;
+            ASSERT_TRUE (file.hasFileExtension ("aiff") ? writeAiff (file, audio)
+                                                        : kit::writeAudioFile (file, audio, rate, 24, error))
+                << error;
         }
         juce::String error;
         ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("room tone.wav"), recording (9, 0.1f), rate, 16, error));
@@ -74,10 +83,14 @@ protected:
         above the next softer one of its key, the loudest up to 127. */
     static int assigned (int key, int vel)
     {
-        if (key >= 46 && key <= 50) return vel <= 40 ? 0 : 1;
-        if (key >= 51 && key <= 54) return 2;
-        if (key >= 55 && key <= 58) return 3;
-        if (key >= 59 && key <= 61) return 4;
+        if (key >= 46 && key <= 50)
+            return vel <= 40 ? 0 : 1;
+        if (key >= 51 && key <= 54)
+            return 2;
+        if (key >= 55 && key <= 58)
+            return 3;
+        if (key >= 59 && key <= 61)
+            return 4;
         return -1;
     }
 
@@ -88,8 +101,9 @@ protected:
 
 TEST (NoteNames, ReadTheCommonSpellings)
 {
-    const std::pair<const char*, int> cases[] = { { "C4", 60 }, { "c4", 60 }, { "C#4", 61 }, { "Db4", 61 }, { "cs4", 61 },
-                                                  { "A0", 21 }, { "C-1", 0 },  { "G9", 127 }, { "H4", -1 }, { "C", -1 } };
+    const std::pair<const char*, int> cases[] = { { "C4", 60 },  { "c4", 60 }, { "C#4", 61 }, { "Db4", 61 },
+                                                  { "cs4", 61 }, { "A0", 21 }, { "C-1", 0 },  { "G9", 127 },
+                                                  { "H4", -1 },  { "C", -1 } };
     for (const auto& [name, key] : cases)
         EXPECT_EQ (kit::import::keyFromNoteName (name), key) << name;
 }
@@ -114,7 +128,8 @@ TEST_F (ImportFolder, EveryKeyAndVelocityPlaysTheRecordingItsNameGives)
     EXPECT_EQ (differing, 0);
 
     double low = 1000.0, high = -1000.0;
-    for (const auto& [key, vel, index] : { std::tuple { 48, 30, 0 }, { 48, 110, 1 }, { 52, 100, 2 }, { 57, 90, 3 }, { 60, 100, 4 } })
+    for (const auto& [key, vel, index] :
+         { std::tuple { 48, 30, 0 }, { 48, 110, 1 }, { 52, 100, 2 }, { 57, 90, 3 }, { 60, 100, 4 } })
     {
         const double expected = juce::Decibels::gainToDecibels (files[index].amplitude / std::sqrt (2.0) * vel / 127.0);
         const double difference = probe::heldLevelDb (player, key, vel) - expected;
@@ -131,8 +146,9 @@ TEST_F (ImportFolder, PatternsNameOtherSchemesAndRoundRobins)
     ASSERT_TRUE (dir.createDirectory());
     juce::String error;
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("Grand-" + juce::String (64) + "-take" + juce::String (i + 1) + ".wav"),
-                                          recording (i, 0.5f), rate, 16, error));
+        ASSERT_TRUE (kit::writeAudioFile (
+            dir.getChildFile ("Grand-" + juce::String (64) + "-take" + juce::String (i + 1) + ".wav"),
+            recording (i, 0.5f), rate, 16, error));
 
     kit::import::ImportOptions options;
     options.pattern = "Grand-{key}-take{rr}";

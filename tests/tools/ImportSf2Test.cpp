@@ -44,10 +44,10 @@ struct Font
         preset.name = "Test Grand";
         preset.globalAttenuationCb = 30;
         preset.presetAttenuationCb = 20;
-        preset.zones = { { 0, 21, 40, 0, 127, 0 },   { 1, 41, 47, 0, 70, 0 },     { 2, 41, 47, 71, 127, 0 },
-                         { 3, 48, 60, 0, 127, 60 },  { 4, 61, 61, 1, 127, 0 },    { 5, 62, 75, 0, 40, 0 },
-                         { 6, 62, 75, 41, 100, 0 },  { 7, 62, 75, 101, 127, 120 }, { 8, 76, 90, 0, 127, 0 },
-                         { 9, 76, 90, 0, 127, 0 },   { 10, 91, 108, 0, 127, 0 } };
+        preset.zones = { { 0, 21, 40, 0, 127, 0 },  { 1, 41, 47, 0, 70, 0 },      { 2, 41, 47, 71, 127, 0 },
+                         { 3, 48, 60, 0, 127, 60 }, { 4, 61, 61, 1, 127, 0 },     { 5, 62, 75, 0, 40, 0 },
+                         { 6, 62, 75, 41, 100, 0 }, { 7, 62, 75, 101, 127, 120 }, { 8, 76, 90, 0, 127, 0 },
+                         { 9, 76, 90, 0, 127, 0 },  { 10, 91, 108, 0, 127, 0 } };
         preset.zones.back().loop = true;
     }
 
@@ -65,7 +65,8 @@ struct Font
         for (const auto& z : preset.zones)
             if (z.sample == sample)
             {
-                const int cb = (z.attenuationCb != 0 ? z.attenuationCb : preset.globalAttenuationCb) + preset.presetAttenuationCb;
+                const int cb = (z.attenuationCb != 0 ? z.attenuationCb : preset.globalAttenuationCb)
+                               + preset.presetAttenuationCb;
                 return std::pow (10.0f, -cb / 200.0f);
             }
         return 0.0f;
@@ -94,7 +95,9 @@ protected:
     {
         ASSERT_TRUE (sf2test::write (folder / "Test Grand.sf2", font.samples, { font.preset, otherPreset() }));
         juce::String error;
-        ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "out", withPreset ("0:0"), result, error)) << error;
+        ASSERT_TRUE (
+            kit::import::importSet (folder / "Test Grand.sf2", folder / "out", withPreset ("0:0"), result, error))
+            << error;
     }
 
     static sf2test::Preset otherPreset()
@@ -130,7 +133,9 @@ TEST_F (ImportSf2, EveryKeyAndVelocityPlaysTheRecordingTheSourceAssigns)
             {
                 if (++differing < 10)
                     ADD_FAILURE() << "key " << key << " velocity " << vel << " plays "
-                                  << (played[(size_t) key][(size_t) vel].empty() ? -2 : played[(size_t) key][(size_t) vel][0])
+                                  << (played[(size_t) key][(size_t) vel].empty()
+                                          ? -2
+                                          : played[(size_t) key][(size_t) vel][0])
                                   << ", the source assigns " << expected[0];
             }
         }
@@ -141,15 +146,16 @@ TEST_F (ImportSf2, LevelsBetweenKeysAreThoseOfTheRecordingsAndTheirAttenuation)
 {
     probe::Player player (result.mappingFile);
     double low = 1000.0, high = -1000.0;
-    const int probes[][2] = { { 30, 100 }, { 44, 50 }, { 44, 120 }, { 54, 100 }, { 61, 100 }, { 68, 20 },
-                              { 68, 80 },  { 68, 127 }, { 83, 100 }, { 100, 100 } };
+    const int probes[][2] = { { 30, 100 }, { 44, 50 }, { 44, 120 }, { 54, 100 }, { 61, 100 },
+                              { 68, 20 },  { 68, 80 }, { 68, 127 }, { 83, 100 }, { 100, 100 } };
     for (const auto& [key, vel] : probes)
     {
         const int sample = font.assigned (key, vel);
         const auto& frames = font.samples[(size_t) sample].frames;
         const float peakAmplitude = *std::max_element (frames.begin(), frames.end());
         // A sine's RMS, the source's attenuation, and the instrument's velocity factor.
-        const double expected = juce::Decibels::gainToDecibels (peakAmplitude / std::sqrt (2.0) * font.attenuationGain (sample) * vel / 127.0);
+        const double expected = juce::Decibels::gainToDecibels (peakAmplitude / std::sqrt (2.0)
+                                                                * font.attenuationGain (sample) * vel / 127.0);
         const double difference = probe::heldLevelDb (player, key, vel) - expected;
         low = juce::jmin (low, difference);
         high = juce::jmax (high, difference);
@@ -173,7 +179,8 @@ TEST_F (ImportSf2, ShortLoopsArriveLongEnoughAndKeepTheNoteSounding)
 
     probe::setParameter (player, "loop", 1.0f);
     const auto held = probe::playNote (player, 100, 100, 10.0);
-    EXPECT_GT (held.getRMSLevel (0, held.getNumSamples() - rate, rate), 0.01f) << "still sounding after 10 s of a 0.5 s recording";
+    EXPECT_GT (held.getRMSLevel (0, held.getNumSamples() - rate, rate), 0.01f)
+        << "still sounding after 10 s of a 0.5 s recording";
 }
 
 TEST_F (ImportSf2, ListsPresetsAndPicksByNameOrNumber)
@@ -184,9 +191,12 @@ TEST_F (ImportSf2, ListsPresetsAndPicksByNameOrNumber)
     EXPECT_EQ (lines.joinIntoString ("|"), "000:000  Test Grand|008:004  Other");
 
     kit::import::ImportResult other;
-    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "other", withPreset ("other"), other, error)) << error;
+    ASSERT_TRUE (
+        kit::import::importSet (folder / "Test Grand.sf2", folder / "other", withPreset ("other"), other, error))
+        << error;
     EXPECT_EQ (readMappingFile (other.mappingFile, folder.get()).mapping["name"].toString(), "Other");
-    EXPECT_FALSE (kit::import::importSet (folder / "Test Grand.sf2", folder / "none", withPreset ("9:9"), other, error));
+    EXPECT_FALSE (
+        kit::import::importSet (folder / "Test Grand.sf2", folder / "none", withPreset ("9:9"), other, error));
     EXPECT_TRUE (error.contains ("9:9")) << error;
 }
 
@@ -198,7 +208,9 @@ TEST_F (ImportSf2, DamagedFilesFailNamingTheFileAndLeaveNothing)
     juce::String error;
     EXPECT_FALSE (kit::import::importSet (damaged, folder / "broken", {}, r, error));
     EXPECT_TRUE (error.contains ("damaged.sf2")) << error;
-    EXPECT_EQ ((folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 0);
+    EXPECT_EQ (
+        (folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles),
+        0);
     EXPECT_EQ ((folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 } // namespace

@@ -16,7 +16,11 @@ juce::AudioBuffer<float> recording (int index, float amplitude)
 {
     juce::AudioBuffer<float> out (1, (int) rate / 2);
     for (int i = 0; i < out.getNumSamples(); ++i)
-        out.setSample (0, i, amplitude * (float) std::sin (0.4 * index + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
+        out.setSample (
+            0, i,
+            amplitude
+                * (float) std::sin (0.4 * index
+                                    + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
     return out;
 }
 
@@ -38,7 +42,10 @@ const char* const sfzText = R"(// a small piano
 <region> sample=rr1.wav seq_position=1
 <region> sample=rr2.wav seq_position=2
 <region> sample=rr3.wav seq_position=3
-<group> trigger=release lokey=48 hikey=80 cutoff=500 rt_decay=3
+#include "release.sfzh"
+)";
+
+const char* const releaseText = R"(<group> trigger=release lokey=48 hikey=80 cutoff=500 rt_decay=3
 <region> sample=$REL pitch_keycenter=60
 )";
 
@@ -52,9 +59,11 @@ protected:
         {
             juce::String error;
             ASSERT_TRUE (kit::writeAudioFile ((folder / "samples").getChildFile (juce::String (names[i]) + ".wav"),
-                                              recording (i, amplitudes[i]), rate, 24, error)) << error;
+                                              recording (i, amplitudes[i]), rate, 24, error))
+                << error;
         }
         (folder / "piano.sfz").replaceWithText (sfzText);
+        (folder / "release.sfzh").replaceWithText (releaseText);
     }
 
     probe::Signatures signatures() const
@@ -71,11 +80,16 @@ protected:
 
     static std::vector<int> assigned (int key, int vel)
     {
-        if (key >= 48 && key <= 52 && vel <= 64) return { 0 };
-        if (key >= 53 && key <= 72 && vel <= 64) return { 1 };
-        if (key >= 48 && key <= 60) return { 2 };
-        if (key >= 61 && key <= 72) return { 3 };
-        if (key >= 73 && key <= 80) return { 4, 5, 6 };
+        if (key >= 48 && key <= 52 && vel <= 64)
+            return { 0 };
+        if (key >= 53 && key <= 72 && vel <= 64)
+            return { 1 };
+        if (key >= 48 && key <= 60)
+            return { 2 };
+        if (key >= 61 && key <= 72)
+            return { 3 };
+        if (key >= 73 && key <= 80)
+            return { 4, 5, 6 };
         return {};
     }
 
@@ -91,7 +105,8 @@ TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
     ASSERT_TRUE (kit::import::importSet (folder / "piano.sfz", folder / "out", {}, result, error)) << error;
     EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
     ASSERT_EQ (result.warnings.size(), 1);
-    EXPECT_TRUE (result.warnings[0].contains ("cutoff") && result.warnings[0].contains ("rt_decay")) << result.warnings[0];
+    EXPECT_TRUE (result.warnings[0].contains ("cutoff") && result.warnings[0].contains ("rt_decay"))
+        << result.warnings[0];
 
     probe::Player player (result.mappingFile);
     const auto notes = probe::playedMap (player, "notes", signatures());
@@ -141,7 +156,8 @@ TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
     for (const auto& [key, vel, index] : probes)
     {
         const double sourceDb = -3.0 + (index >= 2 ? -6.0206 : 0.0);
-        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0) * vel / 127.0) + sourceDb;
+        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0) * vel / 127.0)
+                                + sourceDb;
         const double difference = probe::heldLevelDb (player, key, vel) - expected;
         low = juce::jmin (low, difference);
         high = juce::jmax (high, difference);

@@ -29,7 +29,8 @@ TEST (ProgressBar, DrawsOnATerminalOnly)
     for (ssize_t got; (got = read (master, text, sizeof (text))) > 0;)
         shown += juce::String (text, (size_t) got);
     close (master);
-    EXPECT_TRUE (shown.contains ("reading") && shown.contains ("####################--------------------]  50%")) << shown;
+    EXPECT_TRUE (shown.contains ("reading") && shown.contains ("####################--------------------]  50%"))
+        << shown;
     EXPECT_TRUE (shown.contains ("100%")) << shown;
 
     std::FILE* file = std::tmpfile();

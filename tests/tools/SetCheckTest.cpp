@@ -1,5 +1,6 @@
-#include "kit/DemoPiano.h"
 #include "kit/import/SetCheck.h"
+
+#include "kit/DemoPiano.h"
 #include "support/Rendering.h"
 #include "support/SampleFixtures.h"
 
@@ -17,8 +18,8 @@ juce::File writeSet (const juce::File& folder, const std::function<void (juce::V
     for (const int root : { 48, 60, 72 })
     {
         const auto range = monolith.append (fixtures::sineWave (220.0, 1.0, rate));
-        sounds.push_back (kit::monolithSampler (range, rate, root, 64,
-                                                { { Ids::loopMode, 1 }, { Ids::loopStart, 0.5 }, { Ids::loopEnd, 0.9 } }));
+        sounds.push_back (kit::monolithSampler (
+            range, rate, root, 64, { { Ids::loopMode, 1 }, { Ids::loopStart, 0.5 }, { Ids::loopEnd, 0.9 } }));
     }
     auto root = kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) });
     breakIt (root);
@@ -28,7 +29,10 @@ juce::File writeSet (const juce::File& folder, const std::function<void (juce::V
     return folder.getChildFile ("set.kmap");
 }
 
-juce::ValueTree firstSound (juce::ValueTree& root) { return root.getChild (0).getChildWithName (Ids::sounds).getChild (0); }
+juce::ValueTree firstSound (juce::ValueTree& root)
+{
+    return root.getChild (0).getChildWithName (Ids::sounds).getChild (0);
+}
 
 struct BrokenCase
 {
@@ -50,11 +54,15 @@ TEST_P (CheckBrokenSet, ReportsTheProblem)
 }
 
 const BrokenCase brokenCases[] = {
-    { "slice past the end", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::monolithEndSample, 10000000, nullptr); },
+    { "slice past the end",
+      [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::monolithEndSample, 10000000, nullptr); },
       "past the monolith's end" },
-    { "empty slice", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::monolithEndSample, 0, nullptr); }, "empty slice" },
-    { "short loop", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::loopEnd, 0.51, nullptr); }, "shorter than 1000" },
-    { "loop outside", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::loopEnd, 3.0, nullptr); }, "outside the slice" },
+    { "empty slice", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::monolithEndSample, 0, nullptr); },
+      "empty slice" },
+    { "short loop", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::loopEnd, 0.51, nullptr); },
+      "shorter than 1000" },
+    { "loop outside", [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::loopEnd, 3.0, nullptr); },
+      "outside the slice" },
     { "missing sample file",
       [] (juce::ValueTree& r)
       {
@@ -63,13 +71,21 @@ const BrokenCase brokenCases[] = {
       },
       "missing or unreadable sample file" },
     { "unreached keys",
-      [] (juce::ValueTree& r) { r.getChild (0).getChildWithName (Ids::sounds).getChild (1).getChildWithName (Ids::point).setProperty (Ids::noteVel, "100|64", nullptr); },
+      [] (juce::ValueTree& r)
+      {
+          r.getChild (0)
+              .getChildWithName (Ids::sounds)
+              .getChild (1)
+              .getChildWithName (Ids::point)
+              .setProperty (Ids::noteVel, "100|64", nullptr);
+      },
       "reach no playable recording within an octave" },
     { "velocity gap",
       [] (juce::ValueTree& r)
       {
           for (auto s : r.getChild (0).getChildWithName (Ids::sounds))
-              s.getChildWithName (Ids::point).setProperty (Ids::noteVel, "60|" + juce::String (s.getParent().indexOf (s) * 5), nullptr);
+              s.getChildWithName (Ids::point)
+                  .setProperty (Ids::noteVel, "60|" + juce::String (s.getParent().indexOf (s) * 5), nullptr);
       },
       "has no point near velocities" },
 };
@@ -84,7 +100,8 @@ TEST (CheckSet, CleanSetsHaveNoProblems)
 
     juce::String error;
     ASSERT_TRUE (kit::writeDemoSet (folder / "demo", 1, error)) << error;
-    const auto problems = kit::import::checkSet ((folder / "demo").getChildFile (juce::String (kit::demoBaseName) + ".kmap"));
+    const auto problems = kit::import::checkSet (
+        (folder / "demo").getChildFile (juce::String (kit::demoBaseName) + ".kmap"));
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 }
 
@@ -99,7 +116,8 @@ TEST (CheckSet, MissingMonolithAndSilenceAreReported)
     juce::AudioBuffer<float> silence (1, 44100);
     silence.clear();
     const auto range = monolith.append (silence);
-    const auto root = kit::mappingNode ({ kit::layerNode ("notes", "Note On", { kit::monolithSampler (range, rate, 60, 64) }) });
+    const auto root = kit::mappingNode (
+        { kit::layerNode ("notes", "Note On", { kit::monolithSampler (range, rate, 60, 64) }) });
     juce::String error;
     ASSERT_TRUE (kit::writeSampleSet (folder / "b", "set", root, monolith, error));
     const auto problems = kit::import::checkSet ((folder / "b").getChildFile ("set.kmap")).joinIntoString ("\n");

@@ -30,7 +30,8 @@ int demo (const juce::StringArray& args, Usage usage)
     juce::uint32 seed = 1;
     for (int i = 1; i < args.size(); ++i)
     {
-        if (args[i] == "--seed" && i + 1 < args.size() && args[i + 1].containsOnly ("0123456789") && args[i + 1].isNotEmpty())
+        if (args[i] == "--seed" && i + 1 < args.size() && args[i + 1].containsOnly ("0123456789")
+            && args[i + 1].isNotEmpty())
             seed = (juce::uint32) args[++i].getLargeIntValue();
         else
             return usage ("unexpected argument: " + args[i]);
@@ -44,7 +45,8 @@ int demo (const juce::StringArray& args, Usage usage)
         return 1;
     }
 
-    std::printf ("wrote %s\n", folder.getChildFile (juce::String (kit::demoBaseName) + ".kmap").getFullPathName().toRawUTF8());
+    std::printf ("wrote %s\n",
+                 folder.getChildFile (juce::String (kit::demoBaseName) + ".kmap").getFullPathName().toRawUTF8());
     return 0;
 }
 } // namespace kitcommands

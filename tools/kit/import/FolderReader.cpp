@@ -73,8 +73,9 @@ bool match (const Pattern& pattern, const juce::File& file, Named& out)
     return out.key >= 0 && out.key <= 127 && out.velocity >= 1 && out.velocity <= 127;
 }
 
-const char* const defaultPatterns[] = { "{note}_v{vel}", "{note}_{vel}", "{note}-{vel}", "{key}_v{vel}", "{key}-{vel}",
-                                        "{key}_{vel}", "{note}",        "{key}",        "*_{note}_v{vel}", "*_{note}" };
+const char* const defaultPatterns[] = { "{note}_v{vel}",   "{note}_{vel}", "{note}-{vel}", "{key}_v{vel}",
+                                        "{key}-{vel}",     "{key}_{vel}",  "{note}",       "{key}",
+                                        "*_{note}_v{vel}", "*_{note}" };
 } // namespace
 
 bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -100,13 +101,15 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
 
     if (named.empty())
     {
-        error = folder.getFullPathName() + ": no recordings named by note (like C4_v80.wav or 060-100.flac; see --pattern)";
+        error = folder.getFullPathName()
+                + ": no recordings named by note (like C4_v80.wav or 060-100.flac; see --pattern)";
         return false;
     }
     if (! unmatched.isEmpty())
         out.warnings.add ("files left out, their names give no note: " + unmatched.joinIntoString (", "));
 
-    std::sort (named.begin(), named.end(), [] (const Named& a, const Named& b)
+    std::sort (named.begin(), named.end(),
+               [] (const Named& a, const Named& b)
                { return std::tie (a.key, a.velocity, a.roundRobin) < std::tie (b.key, b.velocity, b.roundRobin); });
 
     std::vector<int> keys;

@@ -1,7 +1,6 @@
 #include "SourceReaders.h"
 
 #include <gig.h>
-
 #include <map>
 
 namespace kit::import
@@ -27,13 +26,15 @@ juce::AudioBuffer<float> readFrames (SampleType* sample)
         for (int ch = 0; ch < channels; ++ch)
         {
             const uint8_t* b = data.data() + (size_t) ((i * channels + ch) * bytes);
-            const int value = bytes == 2 ? (int16_t) (b[0] | (b[1] << 8)) : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
+            const int value = bytes == 2 ? (int16_t) (b[0] | (b[1] << 8))
+                                         : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
             out.setSample (ch, (int) i, (float) value / (bytes == 2 ? 32768.0f : 8388608.0f));
         }
     return out;
 }
 
-int addRecording (SourceInstrument& out, std::map<const void*, int>& known, DLS::Sample* sample, juce::AudioBuffer<float> audio)
+int addRecording (SourceInstrument& out, std::map<const void*, int>& known, DLS::Sample* sample,
+                  juce::AudioBuffer<float> audio)
 {
     const auto it = known.find (sample);
     if (it != known.end())
@@ -59,9 +60,10 @@ void loopOf (const WithLoops& s, Region& r)
 }
 
 /** A GigaSampler region: its dimension regions by velocity, release trigger, round robin and layer. */
-void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const void*, int>& known, juce::StringArray& ignored)
+void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const void*, int>& known,
+                    juce::StringArray& ignored)
 {
-    int velocityDim = -1, releaseDim = -1, robinDim = -1, layerDim = -1;
+    int velocityDim = -1, releaseDim = -1, robinDim = -1, layerDim = -1, channelDim = -1;
     for (unsigned d = 0; d < region->Dimensions; ++d)
     {
         switch (region->pDimensionDefinitions[d].dimension)
@@ -71,8 +73,11 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
             case gig::dimension_roundrobin:
             case gig::dimension_roundrobinkeyboard: robinDim = (int) d; break;
             case gig::dimension_layer: layerDim = (int) d; break;
-            case gig::dimension_samplechannel: break; // stereo from one sample: read as such
-            default: ignored.addIfNotAlreadyThere ("dimension " + juce::String::toHexString ((int) region->pDimensionDefinitions[d].dimension)); break;
+            case gig::dimension_samplechannel: channelDim = (int) d; break;
+            default:
+                ignored.addIfNotAlreadyThere (
+                    "dimension " + juce::String::toHexString ((int) region->pDimensionDefinitions[d].dimension));
+                break;
         }
     }
     auto zones = [&] (int dim) { return dim < 0 ? 1 : (int) region->pDimensionDefinitions[dim].zones; };
@@ -85,10 +90,14 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                 for (int vel = 1; vel < 128; ++vel)
                 {
                     uint values[8] = {};
-                    if (velocityDim >= 0) values[velocityDim] = (uint) vel;
-                    if (releaseDim >= 0) values[releaseDim] = (uint) release;
-                    if (robinDim >= 0) values[robinDim] = (uint) robin;
-                    if (layerDim >= 0) values[layerDim] = (uint) layer;
+                    if (velocityDim >= 0)
+                        values[velocityDim] = (uint) vel;
+                    if (releaseDim >= 0)
+                        values[releaseDim] = (uint) release;
+                    if (robinDim >= 0)
+                        values[robinDim] = (uint) robin;
+                    if (layerDim >= 0)
+                        values[layerDim] = (uint) layer;
                     auto* dr = region->GetDimensionRegionByValue (values);
                     if (dr == nullptr || dr->pSample == nullptr)
                         continue;
@@ -100,8 +109,28 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                         continue;
                     }
 
+                    // Two mono samples split by channel make one stereo recording.
+                    gig::DimensionRegion* right = nullptr;
+                    if (channelDim >= 0 && zones (channelDim) == 2 && dr->pSample->Channels == 1)
+                    {
+                        values[channelDim] = 1;
+                        right = region->GetDimensionRegionByValue (values);
+                        if (right != nullptr
+                            && (right->pSample == nullptr || right->pSample->Channels != 1 || right == dr))
+                            right = nullptr;
+                    }
+
                     Region r;
-                    r.recording = addRecording (out, known, dr->pSample, readFrames (dr->pSample));
+                    auto audio = readFrames (dr->pSample);
+                    if (right != nullptr)
+                    {
+                        const auto other = readFrames (right->pSample);
+                        juce::AudioBuffer<float> stereo (2, juce::jmin (audio.getNumSamples(), other.getNumSamples()));
+                        stereo.copyFrom (0, 0, audio, 0, 0, stereo.getNumSamples());
+                        stereo.copyFrom (1, 0, other, 0, 0, stereo.getNumSamples());
+                        audio = std::move (stereo);
+                    }
+                    r.recording = addRecording (out, known, dr->pSample, std::move (audio));
                     r.loKey = region->KeyRange.low;
                     r.hiKey = region->KeyRange.high;
                     r.loVel = r.hiVel = vel;
@@ -208,8 +237,8 @@ bool guarded (const juce::File& path, Reader reader, juce::String& error)
     }
     catch (const RIFF::Exception& e)
     {
-        error = path.getFullPathName() + ": not a readable " + (path.hasFileExtension ("dls") ? "DLS" : "GigaSampler") + " file ("
-                + juce::String (e.Message) + ")";
+        error = path.getFullPathName() + ": not a readable " + (path.hasFileExtension ("dls") ? "DLS" : "GigaSampler")
+                + " file (" + juce::String (e.Message) + ")";
     }
     catch (const std::exception& e)
     {
@@ -222,10 +251,14 @@ bool guarded (const juce::File& path, Reader reader, juce::String& error)
 bool readGig (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
               const ProgressCallback& progress)
 {
-    const bool ok = guarded (file, [&] {
-        return file.hasFileExtension ("dls") ? readDlsFile (file, options, out, error, progress)
-                                             : readGigFile (file, options, out, error, progress);
-    }, error);
+    const bool ok = guarded (
+        file,
+        [&]
+        {
+            return file.hasFileExtension ("dls") ? readDlsFile (file, options, out, error, progress)
+                                                 : readGigFile (file, options, out, error, progress);
+        },
+        error);
     if (ok && out.regions.empty())
     {
         error = file.getFullPathName() + ": the instrument plays no samples";
@@ -236,13 +269,17 @@ bool readGig (const juce::File& file, const ImportOptions& options, SourceInstru
 
 bool listGig (const juce::File& file, juce::StringArray& lines, juce::String& error)
 {
-    return guarded (file, [&] {
-        RIFF::File riff (file.getFullPathName().toStdString());
-        DLS::File dls (&riff);
-        int index = 0;
-        for (auto* i = dls.GetFirstInstrument(); i != nullptr; i = dls.GetNextInstrument())
-            lines.add (juce::String (index++) + "  " + juce::String (i->pInfo->Name).trim());
-        return true;
-    }, error);
+    return guarded (
+        file,
+        [&]
+        {
+            RIFF::File riff (file.getFullPathName().toStdString());
+            DLS::File dls (&riff);
+            int index = 0;
+            for (auto* i = dls.GetFirstInstrument(); i != nullptr; i = dls.GetNextInstrument())
+                lines.add (juce::String (index++) + "  " + juce::String (i->pInfo->Name).trim());
+            return true;
+        },
+        error);
 }
 } // namespace kit::import

@@ -14,8 +14,8 @@ juce::String setName (const juce::File& source)
 }
 } // namespace
 
-bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options, ImportResult& result,
-                juce::String& error, const ProgressCallback& progress)
+bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
+                ImportResult& result, juce::String& error, const ProgressCallback& progress)
 {
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
@@ -52,7 +52,8 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
 
     const auto flac = outputFolder.getChildFile (name + ".flac");
     result.mappingFile = outputFolder.getChildFile (name + ".kmap");
-    if (! staging.getChildFile (name + ".flac").moveFileTo (flac) || ! staging.getChildFile (name + ".kmap").moveFileTo (result.mappingFile))
+    if (! staging.getChildFile (name + ".flac").moveFileTo (flac)
+        || ! staging.getChildFile (name + ".kmap").moveFileTo (result.mappingFile))
     {
         staging.deleteRecursively();
         flac.deleteFile();

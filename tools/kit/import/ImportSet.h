@@ -7,8 +7,8 @@ namespace kit::import
 struct ImportResult
 {
     juce::File mappingFile;
-    juce::StringArray warnings;  // from reading the source
-    juce::StringArray problems;  // from checking the written set
+    juce::StringArray warnings; // from reading the source
+    juce::StringArray problems; // from checking the written set
     int numPoints = 0;
 };
 
@@ -16,6 +16,6 @@ struct ImportResult
     folder (the name is the source's file name without extension). The files are written beside
     and moved in only when complete, so a failure leaves nothing behind. The written set is then
     checked. */
-bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options, ImportResult& result,
-                juce::String& error, const ProgressCallback& progress = {});
+bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
+                ImportResult& result, juce::String& error, const ProgressCallback& progress = {});
 } // namespace kit::import

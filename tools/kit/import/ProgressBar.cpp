@@ -4,9 +4,7 @@
 
 namespace kit::import
 {
-ProgressBar::ProgressBar (std::FILE* s) : stream (s), enabled (isatty (fileno (s)) != 0)
-{
-}
+ProgressBar::ProgressBar (std::FILE* s) : stream (s), enabled (isatty (fileno (s)) != 0) {}
 
 ProgressBar::~ProgressBar()
 {
@@ -28,7 +26,8 @@ void ProgressBar::update (const juce::String& stage, double fraction)
     lastStage = stage;
     drawn = true;
     const auto bar = juce::String::repeatedString ("#", cells) + juce::String::repeatedString ("-", width - cells);
-    std::fprintf (stream, "\r%-10s [%s] %3d%%", stage.toRawUTF8(), bar.toRawUTF8(), juce::roundToInt (fraction * 100.0));
+    std::fprintf (stream, "\r%-10s [%s] %3d%%", stage.toRawUTF8(), bar.toRawUTF8(),
+                  juce::roundToInt (fraction * 100.0));
     std::fflush (stream);
 }
 

@@ -14,7 +14,8 @@ bool walk (juce::InputStream& in, juce::int64 end, int depth, juce::String& erro
         const auto start = in.getPosition();
         if (start + size > end)
         {
-            error = "damaged: chunk \"" + juce::String (id) + "\" at byte " + juce::String (start - 8) + " runs past its end";
+            error = "damaged: chunk \"" + juce::String (id) + "\" at byte " + juce::String (start - 8)
+                    + " runs past its end";
             return false;
         }
         if ((juce::String (id) == "LIST" || juce::String (id) == "RIFF") && size >= 4 && depth < 8)

@@ -74,13 +74,14 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
     return node;
 }
 
-juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>& regions, const std::vector<SliceInfo>& slices,
-                          int note, int velocity, float scale)
+juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>& regions,
+                          const std::vector<SliceInfo>& slices, int note, int velocity, float scale)
 {
     auto sampler = [&] (int index)
     {
         const auto& r = source.regions[(size_t) index];
-        return samplerFor (r, slices[(size_t) index], source.recordings[(size_t) r.recording].sampleRate, note, velocity, scale);
+        return samplerFor (r, slices[(size_t) index], source.recordings[(size_t) r.recording].sampleRate, note,
+                           velocity, scale);
     };
 
     auto together = [&] (const std::vector<int>& group)

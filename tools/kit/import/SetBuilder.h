@@ -20,7 +20,8 @@ constexpr float loudestNotePeakDb = -10.0f;
 
 /** The set for the instrument: "notes" (Note On) and, when the source has release recordings,
     "release" (Note Off). Fails when no region has playable audio. */
-bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& error, const ProgressCallback& progress = {});
+bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& error,
+               const ProgressCallback& progress = {});
 
 /** Per trigger, the sounds (sets of region indices) each key and velocity plays in the source. */
 struct SourceMap

@@ -4,10 +4,9 @@
 #include "model/Identifiers.h"
 #include "model/NoteVel.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <algorithm>
 #include <functional>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <set>
 
 namespace kit::import
@@ -75,13 +74,15 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         const juce::File file (s[Ids::path].toString());
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file) : nullptr);
+        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file)
+                                                                             : nullptr);
         if (reader == nullptr)
         {
             c.problems.add (where + ": missing or unreadable sample file \"" + s[Ids::path].toString() + "\"");
             return false;
         }
-        length = (int) juce::jmin ((juce::int64) reader->lengthInSamples, (juce::int64) (rate * (double) s[Ids::maxSampleLengthSeconds]));
+        length = (int) juce::jmin ((juce::int64) reader->lengthInSamples,
+                                   (juce::int64) (rate * (double) s[Ids::maxSampleLengthSeconds]));
         ownFile.setSize ((int) juce::jmin (2u, reader->numChannels), juce::jmax (0, length));
         reader->read (&ownFile, 0, length, 0, true, true);
         data = &ownFile;
@@ -257,7 +258,8 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    if (std::unique_ptr<juce::AudioFormatReader> reader { monolithFile.existsAsFile() ? formats.createReaderFor (monolithFile) : nullptr })
+    if (std::unique_ptr<juce::AudioFormatReader> reader {
+            monolithFile.existsAsFile() ? formats.createReaderFor (monolithFile) : nullptr })
     {
         const int total = (int) reader->lengthInSamples;
         c.monolith.setSize ((int) reader->numChannels, total);

@@ -1,7 +1,6 @@
 #include "SourceReaders.h"
 
 #include <SF.h>
-
 #include <map>
 
 namespace kit::import
@@ -21,7 +20,8 @@ public:
         const int first = instrument->InstBagNdx;
         const int last = nextBagIndex (instrument);
         return zoneGenerator (first, last, regionIndex, generator, sf2::SAMPLE_ID,
-                              [this] (int bag) { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); });
+                              [this] (int bag)
+                              { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); });
     }
 
     std::optional<short> presetGenerator (sf2::Preset* preset, int regionIndex, int generator)
@@ -32,7 +32,8 @@ public:
             if (GetPreset (i)->PresetBagNdx > first)
                 last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
         return zoneGenerator (first, last, regionIndex, generator, sf2::INSTRUMENT,
-                              [this] (int bag) { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); });
+                              [this] (int bag)
+                              { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); });
     }
 
 private:
@@ -46,8 +47,8 @@ private:
     }
 
     template <typename Bag>
-    static std::vector<sf2::GenList> bagGens (const std::vector<Bag>& bags, const std::vector<sf2::GenList>& gens, int bag,
-                                              uint16_t Bag::*index)
+    static std::vector<sf2::GenList> bagGens (const std::vector<Bag>& bags, const std::vector<sf2::GenList>& gens,
+                                              int bag, uint16_t Bag::*index)
     {
         std::vector<sf2::GenList> out;
         if (bag < 0 || bag + 1 >= (int) bags.size())
@@ -58,14 +59,16 @@ private:
     }
 
     template <typename GensOf>
-    static std::optional<short> zoneGenerator (int firstBag, int endBag, int regionIndex, int generator, int terminal, GensOf gensOf)
+    static std::optional<short> zoneGenerator (int firstBag, int endBag, int regionIndex, int generator, int terminal,
+                                               GensOf gensOf)
     {
         std::optional<short> global, local;
         int region = -1;
         for (int bag = firstBag; bag < endBag; ++bag)
         {
             const auto gens = gensOf (bag);
-            const bool isRegion = std::any_of (gens.begin(), gens.end(), [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
+            const bool isRegion = std::any_of (gens.begin(), gens.end(),
+                                               [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
             std::optional<short> value;
             for (const auto& g : gens)
                 if (g.GenOper == generator)
@@ -85,7 +88,10 @@ private:
     }
 };
 
-int rangeLow (int v, int fallback) { return v < 0 || v > 127 ? fallback : v; }
+int rangeLow (int v, int fallback)
+{
+    return v < 0 || v > 127 ? fallback : v;
+}
 
 /** Frames of one SoundFont sample as floats; libgig reads a linked stereo pair as one
     interleaved sample. */
@@ -114,8 +120,14 @@ juce::AudioBuffer<float> readFrames (sf2::Sample* sample)
     return out;
 }
 
-bool isLeft (sf2::Sample* s) { return (s->SampleType & sf2::Sample::LEFT_SAMPLE) != 0; }
-bool isRight (sf2::Sample* s) { return (s->SampleType & sf2::Sample::RIGHT_SAMPLE) != 0; }
+bool isLeft (sf2::Sample* s)
+{
+    return (s->SampleType & sf2::Sample::LEFT_SAMPLE) != 0;
+}
+bool isRight (sf2::Sample* s)
+{
+    return (s->SampleType & sf2::Sample::RIGHT_SAMPLE) != 0;
+}
 
 bool sameRanges (sf2::Region* a, sf2::Region* b)
 {
@@ -220,7 +232,8 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
 
             const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
             r.rootKey = juce::jlimit (0, 127, ir->GetUnityNote());
-            r.tuneCents = ir->GetCoarseTune (pr) * 100.0 + ir->GetFineTune (pr) + (double) (int8_t) sample->PitchCorrection;
+            r.tuneCents = ir->GetCoarseTune (pr) * 100.0 + ir->GetFineTune (pr)
+                          + (double) (int8_t) sample->PitchCorrection;
             const short attenuation = file.instrumentGenerator (instrument, ii, sf2::INITIAL_ATTENUATION).value_or (0);
             r.gainDb = -(attenuation + presetAttenuation) / 10.0;
             r.start = juce::jlimit (0, frames, ir->startAddrsOffset + 32768 * ir->startAddrsCoarseOffset);
@@ -297,8 +310,8 @@ bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& er
         for (int i = 0; i < sf2.GetPresetCount(); ++i)
         {
             auto* p = sf2.GetPreset (i);
-            lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":" + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  "
-                       + juce::String (p->Name).trim());
+            lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":"
+                       + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  " + juce::String (p->Name).trim());
         }
         return true;
     }

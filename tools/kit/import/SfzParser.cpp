@@ -57,7 +57,6 @@ bool parse (const juce::String& text, File& out, juce::String& error)
     std::vector<std::pair<juce::String, juce::String>> defines;
     Opcodes global, master, group, control;
     Opcodes* current = nullptr;
-    enum class Level { none, control, global, master, group, region } level = Level::none;
 
     auto lines = juce::StringArray::fromLines (withoutComments (text));
     for (int lineIndex = 0; lineIndex < lines.size(); ++lineIndex)
@@ -68,12 +67,14 @@ bool parse (const juce::String& text, File& out, juce::String& error)
             const auto rest = line.substring (7).trim();
             const auto name = rest.upToFirstOccurrenceOf (" ", false, false).trim();
             defines.push_back ({ name, rest.fromFirstOccurrenceOf (" ", false, false).trim() });
-            std::sort (defines.begin(), defines.end(), [] (const auto& a, const auto& b) { return a.first.length() > b.first.length(); });
+            std::sort (defines.begin(), defines.end(),
+                       [] (const auto& a, const auto& b) { return a.first.length() > b.first.length(); });
             continue;
         }
         if (line.startsWith ("#"))
         {
-            error = "line " + juce::String (lineIndex + 1) + ": unsupported directive " + line.upToFirstOccurrenceOf (" ", false, false);
+            error = "line " + juce::String (lineIndex + 1) + ": unsupported directive "
+                    + line.upToFirstOccurrenceOf (" ", false, false);
             return false;
         }
         line = substitute (line, defines);
@@ -102,20 +103,38 @@ bool parse (const juce::String& text, File& out, juce::String& error)
                     out.regions.push_back ({});
                     out.regions.back().line = lineIndex + 1;
                     out.regions.back().opcodes = global;
-                    for (const auto& [k, v] : master) out.regions.back().opcodes[k] = v;
-                    for (const auto& [k, v] : group) out.regions.back().opcodes[k] = v;
+                    for (const auto& [k, v] : master)
+                        out.regions.back().opcodes[k] = v;
+                    for (const auto& [k, v] : group)
+                        out.regions.back().opcodes[k] = v;
                     current = &out.regions.back().opcodes;
-                    level = Level::region;
                 }
-                else if (header == "group") { group.clear(); current = &group; level = Level::group; }
-                else if (header == "master") { master.clear(); group.clear(); current = &master; level = Level::master; }
-                else if (header == "global") { global.clear(); master.clear(); group.clear(); current = &global; level = Level::global; }
-                else if (header == "control") { current = &control; level = Level::control; }
+                else if (header == "group")
+                {
+                    group.clear();
+                    current = &group;
+                }
+                else if (header == "master")
+                {
+                    master.clear();
+                    group.clear();
+                    current = &master;
+                }
+                else if (header == "global")
+                {
+                    global.clear();
+                    master.clear();
+                    group.clear();
+                    current = &global;
+                }
+                else if (header == "control")
+                {
+                    current = &control;
+                }
                 else
                 {
                     out.unknownHeaders.addIfNotAlreadyThere ("<" + header + ">");
                     current = nullptr;
-                    level = Level::none;
                 }
                 continue;
             }
@@ -124,7 +143,8 @@ bool parse (const juce::String& text, File& out, juce::String& error)
             const int equals = line.indexOfChar (i, '=');
             if (equals < 0)
             {
-                error = "line " + juce::String (lineIndex + 1) + ": expected name=value near \"" + line.substring (i, i + 20) + "\"";
+                error = "line " + juce::String (lineIndex + 1) + ": expected name=value near \""
+                        + line.substring (i, i + 20) + "\"";
                 return false;
             }
             const auto name = line.substring (i, equals).trim();
@@ -155,14 +175,14 @@ bool parse (const juce::String& text, File& out, juce::String& error)
             const auto value = line.substring (end, valueEnd).trim();
             i = valueEnd;
 
-            if (name.isEmpty() || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
+            if (name.isEmpty()
+                || ! name.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"))
             {
                 error = "line " + juce::String (lineIndex + 1) + ": bad opcode name \"" + name + "\"";
                 return false;
             }
             if (current != nullptr)
                 (*current)[name.toLowerCase()] = value;
-            juce::ignoreUnused (level);
         }
     }
 

@@ -10,10 +10,11 @@ namespace kit::import
 namespace
 {
 /** Opcodes the instrument has a counterpart for; every other one is named in a warning. */
-const std::set<juce::String> understood { "sample", "key", "lokey", "hikey", "pitch_keycenter", "lovel", "hivel", "tune",
-                                          "transpose", "volume", "amplitude", "offset", "end", "loop_mode", "loopmode",
-                                          "loop_start", "loop_end", "loopstart", "loopend", "trigger", "seq_length",
-                                          "seq_position", "group", "off_by", "ampeg_release" };
+const std::set<juce::String> understood { "sample",     "key",          "lokey",     "hikey",     "pitch_keycenter",
+                                          "lovel",      "hivel",        "tune",      "transpose", "volume",
+                                          "amplitude",  "offset",       "end",       "loop_mode", "loopmode",
+                                          "loop_start", "loop_end",     "loopstart", "loopend",   "trigger",
+                                          "seq_length", "seq_position", "group",     "off_by",    "ampeg_release" };
 
 juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String& fallback = {})
 {
@@ -21,13 +22,44 @@ juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String
     return it != o.end() ? it->second : fallback;
 }
 
-bool has (const sfz::Opcodes& o, const char* name) { return o.count (name) != 0; }
+/** The text with each #include "file" line replaced by that file's text (paths relative to the
+    top file's folder, as SFZ players resolve them). */
+bool expandIncludes (const juce::File& folder, const juce::String& text, int depth, juce::String& out,
+                     juce::String& error)
+{
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto trimmed = line.trim();
+        if (! trimmed.startsWith ("#include"))
+        {
+            out << line << '\n';
+            continue;
+        }
+        const auto name = trimmed.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
+        const auto included = folder.getChildFile (name.replaceCharacter ('\\', '/'));
+        if (depth > 8 || ! included.existsAsFile())
+        {
+            error = "cannot include \"" + name + "\"";
+            return false;
+        }
+        if (! expandIncludes (folder, included.loadFileAsString(), depth + 1, out, error))
+            return false;
+    }
+    return true;
+}
+
+bool has (const sfz::Opcodes& o, const char* name)
+{
+    return o.count (name) != 0;
+}
 } // namespace
 
 bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress)
 {
     sfz::File parsed;
-    if (! sfz::parse (file.loadFileAsString(), parsed, error))
+    juce::String text;
+    if (! expandIncludes (file.getParentDirectory(), file.loadFileAsString(), 0, text, error)
+        || ! sfz::parse (text, parsed, error))
     {
         error = file.getFullPathName() + ": " + error;
         return false;
@@ -82,9 +114,12 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
 
         if (has (o, "key"))
             r.loKey = r.hiKey = r.rootKey = sfz::keyValue (opcode (o, "key"));
-        if (has (o, "lokey")) r.loKey = sfz::keyValue (opcode (o, "lokey"));
-        if (has (o, "hikey")) r.hiKey = sfz::keyValue (opcode (o, "hikey"));
-        if (has (o, "pitch_keycenter")) r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
+        if (has (o, "lokey"))
+            r.loKey = sfz::keyValue (opcode (o, "lokey"));
+        if (has (o, "hikey"))
+            r.hiKey = sfz::keyValue (opcode (o, "hikey"));
+        if (has (o, "pitch_keycenter"))
+            r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
         if (r.loKey < 0 || r.hiKey < 0 || r.rootKey < 0)
         {
             error = where + ": a key opcode is neither a MIDI number nor a note name";
@@ -111,7 +146,8 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
         {
             int markerStart = 0, markerEnd = 0;
-            const bool markers = loopMarkers (file.getParentDirectory().getChildFile (sampleName), markerStart, markerEnd);
+            const bool markers = loopMarkers (file.getParentDirectory().getChildFile (sampleName), markerStart,
+                                              markerEnd);
             const auto startText = opcode (o, "loop_start", opcode (o, "loopstart"));
             const auto endText = opcode (o, "loop_end", opcode (o, "loopend"));
             r.loopStart = startText.isNotEmpty() ? startText.getIntValue() : markerStart;

@@ -45,7 +45,8 @@ PreparedSlice prepareSlice (const Region& region, const Recording& recording)
 
     // Where the source fades, play the loop until the fade has reached its floor, then loop there.
     const double fadeSeconds = region.decaySeconds > 0.0
-                                   ? region.holdSeconds + region.decaySeconds * juce::jmin (1.0, -region.sustainDb / 100.0)
+                                   ? region.holdSeconds
+                                         + region.decaySeconds * juce::jmin (1.0, -region.sustainDb / 100.0)
                                    : 0.0;
     const int lead = region.loopStart - start;
     // Without a fade the loop still plays for a while, so a note sounds on with the instrument's

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <functional>
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
 /** What every importer produces: recordings and the regions that play them, in the terms the
@@ -11,8 +10,8 @@ namespace kit::import
 {
 struct Recording
 {
-    juce::String name;                  // shown in errors and warnings
-    juce::AudioBuffer<float> audio;     // one or two channels
+    juce::String name;              // shown in errors and warnings
+    juce::AudioBuffer<float> audio; // one or two channels
     double sampleRate = 44100.0;
 };
 
@@ -23,8 +22,8 @@ struct Region
     int loVel = 1, hiVel = 127;
     int rootKey = 60;
     double tuneCents = 0.0;
-    double gainDb = 0.0;                // the source's own attenuation or amplification
-    int start = 0, end = -1;            // frames of the recording; end -1 means its end
+    double gainDb = 0.0;     // the source's own attenuation or amplification
+    int start = 0, end = -1; // frames of the recording; end -1 means its end
     bool loop = false;
     int loopStart = 0, loopEnd = 0;     // frames of the recording, end exclusive
     bool release = false;               // sounds when the key is let go

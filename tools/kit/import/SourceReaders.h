@@ -8,9 +8,9 @@ namespace kit::import
 {
 struct ImportOptions
 {
-    juce::String preset;    // SoundFont 2: "BANK:PROGRAM" or a preset name; empty takes the first
-    int instrument = -1;    // GigaSampler and DLS: instrument index; -1 takes the first
-    juce::String pattern;   // folders: file name pattern, see readFolder
+    juce::String preset;  // SoundFont 2: "BANK:PROGRAM" or a preset name; empty takes the first
+    int instrument = -1;  // GigaSampler and DLS: instrument index; -1 takes the first
+    juce::String pattern; // folders: file name pattern, see readFolder
 };
 
 bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -21,7 +21,8 @@ bool readGig (const juce::File& file, const ImportOptions& options, SourceInstru
               const ProgressCallback& progress = {});
 bool listGig (const juce::File& file, juce::StringArray& lines, juce::String& error);
 
-bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress = {});
+bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error,
+              const ProgressCallback& progress = {});
 
 bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                  const ProgressCallback& progress = {});

@@ -1,0 +1,107 @@
+#include "kit/import/ImportSet.h"
+#include "support/ConfigSandbox.h"
+#include "tools/ImportProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <DLS.h>
+
+namespace
+{
+constexpr int frames = 22050;
+
+std::vector<int16_t> tone (int index, double amplitude)
+{
+    std::vector<int16_t> out (frames);
+    for (int i = 0; i < frames; ++i)
+        out[(size_t) i] = (int16_t) (amplitude * 32767.0
+                                     * std::sin (0.9 * index
+                                                 + juce::MathConstants<double>::twoPi * 150.0 * (1.0 + 0.21 * index) * i
+                                                       / 44100.0));
+    return out;
+}
+
+const double amplitudes[] = { 0.5, 0.25, 0.4 };
+
+/** A DLS instrument written with libgig: two key ranges, a velocity split on the upper one. */
+void writeDls (const juce::File& path)
+{
+    DLS::File file;
+    std::vector<DLS::Sample*> samples;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* s = file.AddSample();
+        s->Channels = 1;
+        s->BitDepth = 16;
+        s->FrameSize = 2;
+        s->SamplesPerSecond = 44100;
+        s->Resize (frames);
+        samples.push_back (s);
+    }
+
+    auto* instrument = file.AddInstrument();
+    instrument->pInfo->Name = "Spinet";
+    const int ranges[][5] = { { 36, 59, 0, 127, 48 }, { 60, 84, 0, 90, 72 }, { 60, 84, 91, 127, 72 } };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* region = instrument->AddRegion();
+        region->SetKeyRange ((uint16_t) ranges[i][0], (uint16_t) ranges[i][1]);
+        region->VelocityRange.low = (uint16_t) ranges[i][2];
+        region->VelocityRange.high = (uint16_t) ranges[i][3];
+        region->UnityNote = (uint8_t) ranges[i][4];
+        region->SetSample (samples[(size_t) i]);
+    }
+
+    file.Save (path.getFullPathName().toStdString());
+    for (int i = 0; i < 3; ++i)
+    {
+        auto data = tone (i, amplitudes[i]);
+        samples[(size_t) i]->Write (data.data(), frames);
+    }
+}
+
+TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+    writeDls (folder / "spinet.dls");
+
+    juce::StringArray lines;
+    juce::String error;
+    ASSERT_TRUE (kit::import::listSource (folder / "spinet.dls", lines, error)) << error;
+    EXPECT_EQ (lines.joinIntoString ("|"), "0  Spinet");
+
+    kit::import::ImportResult result;
+    ASSERT_TRUE (kit::import::importSet (folder / "spinet.dls", folder / "out", {}, result, error)) << error;
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+
+    probe::Signatures signatures;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto t = tone (i, amplitudes[i]);
+        signatures.emplace_back();
+        for (int f = 0; f < 64; ++f)
+            signatures.back().push_back (t[(size_t) f] / 32768.0f);
+    }
+
+    probe::Player player (result.mappingFile);
+    const auto notes = probe::playedMap (player, "notes", signatures);
+    int differing = 0;
+    for (int key = 36; key <= 84; ++key)
+        for (int vel = 1; vel < 128; ++vel)
+            differing += notes[(size_t) key][(size_t) vel] != std::vector<int> { key < 60 ? 0 : vel <= 90 ? 1 : 2 };
+    EXPECT_EQ (differing, 0);
+
+    double low = 1000.0, high = -1000.0;
+    for (const auto& [key, vel, index] : { std::tuple { 48, 100, 0 }, { 72, 80, 1 }, { 72, 110, 2 } })
+    {
+        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0) * vel / 127.0);
+        const double difference = probe::heldLevelDb (player, key, vel) - expected;
+        low = juce::jmin (low, difference);
+        high = juce::jmax (high, difference);
+    }
+    std::printf ("DLS per-key level difference spread: %.3f dB\n", high - low);
+    EXPECT_LT (high - low, 0.5);
+}
+} // namespace
