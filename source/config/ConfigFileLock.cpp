@@ -23,25 +23,19 @@ int lockFileOf (const juce::File& configFile)
     if (fd < 0)
         return -1;
 
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ConfigFileLock::timeoutMilliseconds;;)
+    // Waits in the kernel, in turn with the other waiters, for as long as another process holds
+    // the file: that is only ever one short read-modify-write (a process that dies releases it).
+    while (::flock (fd, LOCK_EX) != 0)
     {
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            return fd;
-
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-
-        if (juce::Time::getMillisecondCounter() > end)
+        if (errno != EINTR)
         {
-            juce::Logger::writeToLog ("quellin: " + lockFile.getFullPathName() + " stayed locked; going ahead without it");
-            break;
+            juce::Logger::writeToLog ("quellin: " + lockFile.getFullPathName() + " cannot be locked; going ahead without it");
+            ::close (fd);
+            return -1;
         }
-
-        juce::Thread::sleep (2);
     }
 
-    ::close (fd);
-    return -1;
+    return fd;
 }
 } // namespace
 

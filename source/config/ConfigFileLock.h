@@ -13,9 +13,6 @@ public:
     explicit ConfigFileLock (const juce::File& configFile);
     ~ConfigFileLock();
 
-    /** How long another process may keep the file before this one goes ahead without it. */
-    static constexpr int timeoutMilliseconds = 5000;
-
 private:
     std::unique_lock<std::recursive_mutex> guard;
 

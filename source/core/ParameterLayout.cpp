@@ -2,6 +2,8 @@
 
 #include "model/Identifiers.h"
 
+#include <charconv>
+
 namespace SyncedLength
 {
 namespace
@@ -33,13 +35,27 @@ juce::String toText (float value, int reverseMode)
     return text;
 }
 
+namespace
+{
+/** A leading decimal number, or 0; read here because the framework's reader overflows on long
+    exponents. */
+double leadingNumber (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    double v = 0.0;
+    const auto [last, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), v);
+    juce::ignoreUnused (last);
+    return error == std::errc() ? v : 0.0;
+}
+} // namespace
+
 float fromText (const juce::String& text)
 {
     const auto length = text.trim().trimCharactersAtEnd (".tT").trim();
     const auto slash = length.indexOfChar ('/');
 
-    const auto value = slash < 0 ? length.getDoubleValue()
-                                 : length.substring (0, slash).getDoubleValue() / length.substring (slash + 1).getDoubleValue();
+    const auto value = slash < 0 ? leadingNumber (length)
+                                 : leadingNumber (length.substring (0, slash)) / leadingNumber (length.substring (slash + 1));
     return std::isfinite (value) && value > 0.0 ? (float) juce::jmin (value, 32.0) : 0.0f;
 }
 } // namespace SyncedLength
