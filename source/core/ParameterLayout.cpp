@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "model/Identifiers.h"
+
 namespace SyncedLength
 {
 namespace
@@ -37,39 +39,39 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const auto skewed = [] (float start, float end, float interval, float skew) { return Range (start, end, interval, skew); };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<Float> ("attack", "Attack", skewed (0.002f, 5.0f, 0.0f, 0.3f), 0.0f));
-    layout.add (std::make_unique<Float> ("decay", "Decay", skewed (0.002f, 5.0f, 0.0f, 0.3f), 0.4f));
-    layout.add (std::make_unique<Float> ("sustain", "Sustain", skewed (-60.0f, 0.0f, 0.0f, 2.5f), 0.0f));
-    layout.add (std::make_unique<Float> ("release", "Release", skewed (0.001f, 10.0f, 0.0f, 0.15f), 0.1f));
-    layout.add (std::make_unique<Float> ("velsens", "Velocity Sensitivity", 0.0f, 1.0f, 1.0f));
-    layout.add (std::make_unique<Int> ("toneshift", "Tone Shift", -24, 24, 0));
-    layout.add (std::make_unique<Float> ("hammervol", "Hammer Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> ("pedalvol", "Pedal Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> ("noisevol", "Noise Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> ("notevol", "Note Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> ("outputvol", "Output Volume", -60.0f, 20.0f, 0.0f));
-    layout.add (std::make_unique<Int> ("detunecents", "Detune", -1200, 1200, 0));
+    layout.add (std::make_unique<Float> (Ids::attack.toString(), "Attack", skewed (0.002f, 5.0f, 0.0f, 0.3f), 0.0f));
+    layout.add (std::make_unique<Float> (Ids::decay.toString(), "Decay", skewed (0.002f, 5.0f, 0.0f, 0.3f), 0.4f));
+    layout.add (std::make_unique<Float> (Ids::sustain.toString(), "Sustain", skewed (-60.0f, 0.0f, 0.0f, 2.5f), 0.0f));
+    layout.add (std::make_unique<Float> (Ids::release.toString(), "Release", skewed (0.001f, 10.0f, 0.0f, 0.15f), 0.1f));
+    layout.add (std::make_unique<Float> (Ids::velsens.toString(), "Velocity Sensitivity", 0.0f, 1.0f, 1.0f));
+    layout.add (std::make_unique<Int> (Ids::toneshift.toString(), "Tone Shift", -24, 24, 0));
+    layout.add (std::make_unique<Float> (Ids::hammervol.toString(), "Hammer Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
+    layout.add (std::make_unique<Float> (Ids::pedalvol.toString(), "Pedal Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
+    layout.add (std::make_unique<Float> (Ids::noisevol.toString(), "Noise Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
+    layout.add (std::make_unique<Float> (Ids::notevol.toString(), "Note Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
+    layout.add (std::make_unique<Float> (Ids::outputvol.toString(), "Output Volume", -60.0f, 20.0f, 0.0f));
+    layout.add (std::make_unique<Int> (Ids::detunecents.toString(), "Detune", -1200, 1200, 0));
 
-    auto reverse = std::make_unique<Choice> ("reversesamplers", "Reverse",
+    auto reverse = std::make_unique<Choice> (Ids::reversesamplers.toString(), "Reverse",
                                              juce::StringArray { "off", "time", "note", "dotted", "triplet" }, 0);
     auto* reverseMode = reverse.get(); // owned by the processor for as long as the synced length exists
     layout.add (std::move (reverse));
 
-    layout.add (std::make_unique<Float> ("reversesamplelength", "Reverse Length", skewed (0.0f, 10.0f, 0.001f, 0.3f), 1.0f));
+    layout.add (std::make_unique<Float> (Ids::reversesamplelength.toString(), "Reverse Length", skewed (0.0f, 10.0f, 0.001f, 0.3f), 1.0f));
 
     Range synced (
         0.0625f, 32.0f, [] (float, float, float p) { return SyncedLength::fromNormalised (p); },
         [] (float, float, float v) { return SyncedLength::toNormalised (v); }, [] (float, float, float v) { return SyncedLength::snap (v); });
-    layout.add (std::make_unique<Float> ("reversesamplelengthbpm", "Reverse Length Synced", synced, 0.25f,
+    layout.add (std::make_unique<Float> (Ids::reversesamplelengthbpm.toString(), "Reverse Length Synced", synced, 0.25f,
                                          juce::AudioParameterFloatAttributes().withStringFromValueFunction (
                                              [reverseMode] (float v, int) { return SyncedLength::toText (v, reverseMode->getIndex()); })));
 
-    layout.add (std::make_unique<Int> ("midichannel", "Midi Channel", 0, 16, 0));
-    layout.add (std::make_unique<Int> ("pitchbendrange", "Pitch Bend Range", 0, 12, 2));
-    layout.add (std::make_unique<Float> ("sampleoffset", "Sample Start", 0.0f, 3.0f, 0.0f));
-    layout.add (std::make_unique<Float> ("forwardcompressamount", "Voice Compression Forward", 0.0f, 1.0f, 0.0f));
-    layout.add (std::make_unique<Float> ("reversecompressamount", "Voice Compression Reverse", 0.0f, 1.0f, 0.25f));
-    layout.add (std::make_unique<Choice> ("loop", "Loop Tails",
+    layout.add (std::make_unique<Int> (Ids::midichannel.toString(), "Midi Channel", 0, 16, 0));
+    layout.add (std::make_unique<Int> (Ids::pitchbendrange.toString(), "Pitch Bend Range", 0, 12, 2));
+    layout.add (std::make_unique<Float> (Ids::sampleoffset.toString(), "Sample Start", 0.0f, 3.0f, 0.0f));
+    layout.add (std::make_unique<Float> (Ids::forwardcompressamount.toString(), "Voice Compression Forward", 0.0f, 1.0f, 0.0f));
+    layout.add (std::make_unique<Float> (Ids::reversecompressamount.toString(), "Voice Compression Reverse", 0.0f, 1.0f, 0.25f));
+    layout.add (std::make_unique<Choice> (Ids::loop.toString(), "Loop Tails",
                                           juce::StringArray { "loop tails off", "loop tails on", "loop tails ping-pong" }, 0));
     return layout;
 }

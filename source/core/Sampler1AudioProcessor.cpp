@@ -12,48 +12,61 @@ constexpr const char* defaultSettingsKey = "defaultSettings";
 Sampler1AudioProcessor::Sampler1AudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "piano", createParameterLayout()),
-      layerVolumeTargets { { "hammervol", &hammerLayerNames },
-                           { "noisevol", &noiseLayerNames },
-                           { "notevol", &noteLayerNames },
-                           { "pedalvol", &pedalLayerNames } },
+      layerVolumeTargets { { Ids::hammervol.toString(), &hammerLayerNames },
+                           { Ids::noisevol.toString(), &noiseLayerNames },
+                           { Ids::notevol.toString(), &noteLayerNames },
+                           { Ids::pedalvol.toString(), &pedalLayerNames } },
       synth ([this] { return getPlayHead(); })
 {
-    forwardCompressAmount.referTo (synth.settings.settings, "forwardcompressamount", nullptr);
-    reverseCompressAmount.referTo (synth.settings.settings, "reversecompressamount", nullptr);
+    forwardCompressAmount.referTo (synth.settings.settings, Ids::forwardcompressamount, nullptr);
+    reverseCompressAmount.referTo (synth.settings.settings, Ids::reversecompressamount, nullptr);
 
+    // Nothing else knows this instance yet, so the defaults go in directly, whatever the
+    // thread, before any binding exists that could defer work to the message thread.
+    applyDefaultSettings();
     createAttachments();
     synth.settings.useGlobalADSR = true;
-    applyDefaultSettings();
+    flushAttachmentUpdates();
     startTimer (100);
-    triggerAttachmentUpdates();
 }
 
 Sampler1AudioProcessor::~Sampler1AudioProcessor()
 {
+    if (! isMessageThreadOrLocked())
+        teardownLock.lock = std::make_unique<juce::MessageManagerLock>();
+
     stopTimer();
+    cancelPendingUpdate();
     attachments.clear();
+}
+
+bool Sampler1AudioProcessor::isMessageThreadOrLocked()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager();
 }
 
 void Sampler1AudioProcessor::createAttachments()
 {
     auto& tree = synth.settings.settings;
 
-    for (const auto child : parameters.state)
+    for (const auto& info : parameterTable())
     {
-        const auto id = child["id"].toString();
+        const auto id = info.id.toString();
         auto* parameter = parameters.getParameter (id);
         if (parameter == nullptr)
             continue;
 
         std::function<void (float)> effect;
-        if (layerVolumeTargets.count (id) > 0)
-            effect = [this, id] (float v) { applyLayerVolume (id, v); };
-        else if (id == "reversesamplers" || id == "forwardcompressamount" || id == "reversecompressamount")
-            effect = [this] (float) { applyVoiceCompression(); };
-        else if (id == "loop")
-            effect = [this] (float v) { applyLoopMode (v); };
+        switch (info.effect)
+        {
+            case ParameterEffect::layerVolume: effect = [this, id] (float v) { applyLayerVolume (id, v); }; break;
+            case ParameterEffect::voiceCompression: effect = [this] (float) { applyVoiceCompression(); }; break;
+            case ParameterEffect::loopMode: effect = [this] (float v) { applyLoopMode (v); }; break;
+            case ParameterEffect::none: break;
+        }
 
-        attachments.add (new ValueParameterAttachment (*parameter, tree, juce::Identifier (id), std::move (effect)));
+        attachments.add (new ValueParameterAttachment (*parameter, tree, info.id, std::move (effect)));
     }
 }
 
@@ -93,7 +106,13 @@ void Sampler1AudioProcessor::triggerAttachmentUpdates()
 void Sampler1AudioProcessor::flushAttachmentUpdates()
 {
     for (auto* a : attachments)
-        a->flushUpdate();
+        a->applyNow();
+}
+
+void Sampler1AudioProcessor::loadSampleSet (const MappingEntry& entry)
+{
+    synth.loadMapping (entry);
+    flushAttachmentUpdates(); // the new layers get the current levels, loop modes and compression
 }
 
 void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
@@ -125,8 +144,34 @@ juce::AudioProcessorEditor* Sampler1AudioProcessor::createEditor()
 
 void Sampler1AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (const auto xml = synth.settings.settings.createXml())
-        copyXmlToBinary (*xml, destData);
+    copyXmlToBinary (*currentSettings().toXml(), destData);
+}
+
+SavedSettings Sampler1AudioProcessor::currentSettings() const
+{
+    auto s = SavedSettings::defaults (parameters);
+    const auto& table = parameterTable();
+
+    for (size_t i = 0; i < table.size(); ++i)
+    {
+        const auto* parameter = parameters.getParameter (table[i].id.toString());
+        const auto value = parameter->convertFrom0to1 (parameter->getValue());
+        if (std::isfinite (value))
+            s.values[i] = value;
+    }
+
+    const auto playing = synth.getLoadedMappingName();
+    const juce::ScopedLock sl (stateLock);
+
+    if (pendingRestore.has_value() && ! pendingRestore->mapping.isEmpty())
+        s.loadedMapping = pendingRestore->saved.loadedMapping;
+    else
+        s.loadedMapping = playing.isNotEmpty() ? playing : wantedMappingName;
+
+    s.noteSearchMode = savedNoteSearchMode;
+    s.globalADSR = savedGlobalADSR;
+    s.hasGlobalADSR = hasSavedGlobalADSR;
+    return s;
 }
 
 std::unique_ptr<juce::XmlElement> Sampler1AudioProcessor::readStateBlob (const void* data, int sizeInBytes)
@@ -152,18 +197,85 @@ std::unique_ptr<juce::XmlElement> Sampler1AudioProcessor::readStateBlob (const v
 void Sampler1AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = readStateBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("settings"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (Ids::settings.toString()))
         return;
 
-    synth.settings.loadFrom (juce::ValueTree::fromXml (*xml));
-
-    const auto entry = config->findMapping (synth.settings.settings[Ids::loadedmapping].toString());
-    if (! entry.isEmpty())
-        synth.loadMapping (entry);
-
     stopTimer();
+    restore (SavedSettings::fromXml (*xml, parameters), true, false);
+}
+
+void Sampler1AudioProcessor::restore (const SavedSettings& saved, bool loadItsMapping, bool applyHere)
+{
+    const auto& table = parameterTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        setParameter (table[i].id, saved.values[i]);
+
+    MappingEntry entry;
+    if (loadItsMapping && saved.loadedMapping.isNotEmpty())
+        entry = config->findMapping (saved.loadedMapping);
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        wantedMappingName = saved.loadedMapping; // kept for a later retry when the set is missing
+        savedNoteSearchMode = saved.noteSearchMode;
+        savedGlobalADSR = saved.globalADSR;
+        hasSavedGlobalADSR = saved.hasGlobalADSR;
+        pendingRestore = PendingRestore { saved, entry };
+    }
+
+    if (applyHere || isMessageThreadOrLocked())
+        applyPendingRestore();
+    else
+        triggerAsyncUpdate();
+}
+
+void Sampler1AudioProcessor::handleAsyncUpdate()
+{
+    applyPendingRestore();
+}
+
+void Sampler1AudioProcessor::applyPendingRestore()
+{
+    std::optional<PendingRestore> job;
+    {
+        const juce::ScopedLock sl (stateLock);
+        job.swap (pendingRestore);
+    }
+
+    if (! job.has_value())
+        return;
+
+    auto& tree = synth.settings.settings;
+
+    if (job->saved.noteSearchMode.isVoid())
+        tree.removeProperty (Ids::notesearchmode, nullptr);
+    else
+        tree.setProperty (Ids::notesearchmode, job->saved.noteSearchMode, nullptr);
+
+    if (job->saved.hasGlobalADSR)
+        tree.setProperty (Ids::globalADSR, job->saved.globalADSR, nullptr);
+
     synth.settings.useGlobalADSR = true;
-    triggerAttachmentUpdates();
+
+    if (! job->mapping.isEmpty())
+        synth.loadMapping (job->mapping);
+
+    // The parameters already hold the restored values (and anything a host set since): the
+    // bindings write them into the node and apply their side effects to the current layers.
+    flushAttachmentUpdates();
+}
+
+void Sampler1AudioProcessor::setParameter (const juce::Identifier& id, float value)
+{
+    auto* parameter = parameters.getParameter (id.toString());
+    const auto normalised = parameter->convertTo0to1 (value);
+
+    if (parameter->getValue() == normalised)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
 }
 
 void Sampler1AudioProcessor::applyDefaultSettings()
@@ -173,7 +285,7 @@ void Sampler1AudioProcessor::applyDefaultSettings()
         return;
 
     if (const auto xml = juce::parseXML (file->getValue (defaultSettingsKey)))
-        synth.settings.loadFrom (juce::ValueTree::fromXml (*xml));
+        restore (SavedSettings::fromXml (*xml, parameters), false, true);
 }
 
 void Sampler1AudioProcessor::timerCallback()
@@ -184,27 +296,28 @@ void Sampler1AudioProcessor::timerCallback()
 
     if (hasDefaults)
     {
-        const auto entry = config->findMapping (synth.settings.settings[Ids::loadedmapping].toString());
+        juce::String wanted;
+        {
+            const juce::ScopedLock sl (stateLock);
+            wanted = wantedMappingName;
+        }
+
+        const auto entry = config->findMapping (wanted);
         if (! entry.isEmpty())
         {
-            synth.loadMapping (entry);
-            triggerAttachmentUpdates();
+            loadSampleSet (entry);
             return;
         }
     }
 
     if (! config->mappings.empty())
-    {
-        synth.loadMapping (config->mappings.front());
-        triggerAttachmentUpdates();
-    }
+        loadSampleSet (config->mappings.front());
 }
 
 void Sampler1AudioProcessor::saveDefaultSettings()
 {
     auto file = PluginConfig::openConfigFile();
-    if (const auto xml = synth.settings.settings.createXml())
-        file->setValue (defaultSettingsKey, xml.get());
+    file->setValue (defaultSettingsKey, currentSettings().toXml().get());
     file->saveIfNeeded();
 }
 

@@ -1,15 +1,31 @@
 #pragma once
 
+#include "SavedSettings.h"
 #include "ValueParameterAttachment.h"
 #include "config/PluginConfig.h"
 #include "engine/PointSynthesizer.h"
 
 #include <map>
+#include <optional>
 
 /** The instrument as the host sees it: the parameter set, the synthesizer with its instrument
-    tree, and the bindings that mirror every parameter into the instrument's settings node. */
+    tree, and the bindings that mirror every parameter into the instrument's settings node.
+
+    Threads. The instrument's trees, layers and points belong to the message thread: bindings,
+    side effects, mapping loads and the editor change them there and nowhere else. The audio
+    thread enters processBlock only and reads relaxed-atomic copies. A host may save or restore
+    the state from any other thread: both work on parameter values (which are atomic) and on the
+    few saved settings kept under `stateLock`; a restore made off the message thread hands its
+    tree and mapping work to the message thread. */
 class Sampler1AudioProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
 {
+    /** Holds the message thread still while an instance that a host destroys from another
+        thread takes its bindings and trees apart. Declared first, so it is released last. */
+    struct TeardownLock
+    {
+        std::unique_ptr<juce::MessageManagerLock> lock;
+    } teardownLock;
+
 public:
     Sampler1AudioProcessor();
     ~Sampler1AudioProcessor() override;
@@ -30,48 +46,93 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
+
+    /** Any thread but the audio thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
+
+    /** Any thread but the audio thread. Every parameter holds its restored value when this
+        returns; the settings node and the state's sample set follow on the message thread (at
+        once when called there). */
     void setStateInformation (const void* data, int sizeInBytes) override;
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Loads a sample set and applies every parameter's side effect to its layers at once.
+        Message thread. */
+    void loadSampleSet (const MappingEntry& entry);
 
     /** Every binding writes its parameter into the settings node (and reruns its side effect),
         asynchronously on the message thread. */
     void triggerAttachmentUpdates();
 
-    /** Runs the pending binding updates now: for hosts and tools without a message loop. */
+    /** Every binding writes its parameter into the settings node and reruns its side effect,
+        now. Message thread (or a tool without a message loop, on its only thread). */
     void flushAttachmentUpdates();
 
-    /** Stores the current settings as every new instance's starting point. */
+    /** Stores the current settings as every new instance's starting point. Message thread. */
     void saveDefaultSettings();
     void clearDefaultSettings();
 
-    /** Decodes the framework's binary XML wrapper; null for anything malformed. */
+    /** Decodes the framework's binary XML wrapper; null for anything malformed. Any thread. */
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);
 
+    //--- Message thread: the editor's panel choices, kept here so that they outlive the editor.
     bool settingsPanelOpen = false;
     bool dynamicsPanelOpen = false;
     bool updateCheckStarted = false;
+
+    //--- Shared by every instance of the process; guarded by its own locks.
     juce::SharedResourcePointer<PluginConfig> config;
+
+    //--- Parameter values are atomic (any thread); the framework's own tree is message thread.
     juce::AudioProcessorValueTreeState parameters;
+
+    //--- Constant after construction.
     juce::StringArray hammerLayerNames { "hammers" };
     juce::StringArray pedalLayerNames { "pedal on", "pedal off" };
     juce::StringArray noiseLayerNames { "noise" };
     juce::StringArray noteLayerNames { "notes" };
     std::map<juce::String, const juce::StringArray*> layerVolumeTargets;
+
+    //--- Trees, layers and points: message thread. Rendering: audio thread (processBlock).
     PointSynthesizer synth;
-    juce::CachedValue<float> forwardCompressAmount;
-    juce::CachedValue<float> reverseCompressAmount;
-    juce::OwnedArray<ValueParameterAttachment> attachments;
 
 private:
     void timerCallback() override;
-    void handleAsyncUpdate() override {}
+    void handleAsyncUpdate() override;
+
+    /** Sets every parameter to the saved value (any thread) and records what the message thread
+        must still do with the settings node; then does it, when this is the message thread or
+        when `applyHere` says that no other thread can know this instance yet. */
+    void restore (const SavedSettings& saved, bool loadItsMapping, bool applyHere);
+    void applyPendingRestore();
+    void setParameter (const juce::Identifier& id, float value);
+    SavedSettings currentSettings() const;
 
     void createAttachments();
     void applyDefaultSettings();
     void applyLayerVolume (const juce::String& parameterID, float decibels);
     void applyVoiceCompression();
     void applyLoopMode (float choice);
+    static bool isMessageThreadOrLocked();
+
+    //--- Message thread.
+    juce::CachedValue<float> forwardCompressAmount;
+    juce::CachedValue<float> reverseCompressAmount;
+    juce::OwnedArray<ValueParameterAttachment> attachments;
+
+    //--- Any thread but the audio thread, under stateLock.
+    struct PendingRestore
+    {
+        SavedSettings saved;
+        MappingEntry mapping; // empty: keep the playing set
+    };
+    juce::CriticalSection stateLock;
+    juce::String wantedMappingName; // the last restored set's name, kept while that set is missing
+    juce::var savedNoteSearchMode;
+    juce::var savedGlobalADSR;
+    bool hasSavedGlobalADSR = false;
+    std::optional<PendingRestore> pendingRestore;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sampler1AudioProcessor)
 };

@@ -19,6 +19,15 @@ void ValueParameterAttachment::parameterChanged (float value)
     if (! tree.isValid())
         return;
 
+    if (! std::isfinite (value))
+    {
+        // A host (or a typed text) handed over something that is not a number: the parameter
+        // goes back to the value the instrument holds; that change comes back here, finite.
+        const auto held = tree.hasProperty (propertyID) ? (double) tree[propertyID] : std::nan ("");
+        attachment->setValueAsCompleteGesture (std::isfinite (held) ? (float) held : defaultValue());
+        return;
+    }
+
     tree.setPropertyExcludingListener (this, propertyID, (double) value, nullptr);
 
     if (onChange)
@@ -31,7 +40,25 @@ void ValueParameterAttachment::valueTreePropertyChanged (juce::ValueTree& change
         return;
 
     const auto value = (double) tree[propertyID];
-    attachment->setValueAsCompleteGesture (std::isfinite (value) ? (float) value : 0.0f);
+
+    if (! std::isfinite (value))
+    {
+        tree.setPropertyExcludingListener (this, propertyID, (double) lastAcceptedValue(), nullptr);
+        return;
+    }
+
+    attachment->setValueAsCompleteGesture ((float) value);
+}
+
+float ValueParameterAttachment::lastAcceptedValue() const
+{
+    const auto current = parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValue()));
+    return std::isfinite (current) ? current : defaultValue();
+}
+
+float ValueParameterAttachment::defaultValue() const
+{
+    return parameter.convertFrom0to1 (parameter.getDefaultValue());
 }
 
 void ValueParameterAttachment::handleAsyncUpdate()

@@ -6,7 +6,9 @@
 
 /** Binds one parameter to the property of the same name on a tree, both ways, without echo:
     parameter changes are written with this listener excluded, tree changes reach the parameter
-    as one complete gesture. An optional side effect runs after each parameter-to-tree write. */
+    as one complete gesture. An optional side effect runs after each parameter-to-tree write.
+    A value that is not finite is refused from either side: the other side's value stands.
+    Message thread: the framework's attachment delivers parameter changes there from any thread. */
 class ValueParameterAttachment : private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
 public:
@@ -18,8 +20,13 @@ public:
         message thread, soon. */
     void triggerUpdate() { triggerAsyncUpdate(); }
 
-    /** Runs a pending update now, when one is pending. */
-    void flushUpdate() { handleUpdateNowIfNeeded(); }
+    /** Writes the parameter's current value into the tree and runs the side effect now,
+        replacing any pending update. */
+    void applyNow()
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
 
     juce::RangedAudioParameter& parameter;
     juce::ValueTree& tree;
@@ -29,6 +36,8 @@ private:
     void parameterChanged (float value);
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& changedProperty) override;
     void handleAsyncUpdate() override;
+    float lastAcceptedValue() const;
+    float defaultValue() const;
 
     std::function<void (float)> onChange;
     std::unique_ptr<juce::ParameterAttachment> attachment;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TextFunctions.h"
+#include "model/Identifiers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,10 +9,10 @@
 namespace PanelHelpers
 {
 /** Binds the slider to the parameter; none when the parameter does not exist. */
-inline std::unique_ptr<juce::SliderParameterAttachment> attach (juce::AudioProcessorValueTreeState& tree, const char* id,
+inline std::unique_ptr<juce::SliderParameterAttachment> attach (juce::AudioProcessorValueTreeState& tree, const juce::Identifier& id,
                                                                 juce::Slider& slider)
 {
-    if (auto* parameter = tree.getParameter (id))
+    if (auto* parameter = tree.getParameter (id.toString()))
         return std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
     return nullptr;
 }

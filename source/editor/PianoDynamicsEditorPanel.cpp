@@ -8,48 +8,48 @@ using namespace PanelHelpers;
 
 namespace
 {
-const char* const volumeIds[] = { "hammervol", "pedalvol", "noisevol", "notevol" };
+const juce::Identifier volumeIds[] = { Ids::hammervol, Ids::pedalvol, Ids::noisevol, Ids::notevol };
 } // namespace
 
 GlobalADSRViewer::GlobalADSRViewer (Sampler1AudioProcessor& p) : processor (p)
 {
     auto& tree = processor.parameters;
-    for (const auto* id : { "attack", "decay", "sustain", "release" })
-        tree.addParameterListener (id, this);
+    for (const auto* id : { &Ids::attack, &Ids::decay, &Ids::sustain, &Ids::release })
+        tree.addParameterListener (id->toString(), this);
 
-    const auto rangeOf = [&tree] (const char* id)
+    const auto rangeOf = [&tree] (const juce::Identifier& id)
     {
-        auto* parameter = tree.getParameter (id);
+        auto* parameter = tree.getParameter (id.toString());
         return parameter != nullptr ? parameter->getNormalisableRange() : juce::NormalisableRange<float> (0.0f, 1.0f);
     };
-    attackRange = rangeOf ("attack");
-    decayRange = rangeOf ("decay");
-    releaseRange = rangeOf ("release");
+    attackRange = rangeOf (Ids::attack);
+    decayRange = rangeOf (Ids::decay);
+    releaseRange = rangeOf (Ids::release);
     sustainRange = juce::NormalisableRange<float> (0.0f, 1.0f);
     sustainRange.setSkewForCentre (0.1f);
 }
 
 GlobalADSRViewer::~GlobalADSRViewer()
 {
-    for (const auto* id : { "attack", "decay", "sustain", "release" })
-        processor.parameters.removeParameterListener (id, this);
+    for (const auto* id : { &Ids::attack, &Ids::decay, &Ids::sustain, &Ids::release })
+        processor.parameters.removeParameterListener (id->toString(), this);
     cancelPendingUpdate();
 }
 
-float GlobalADSRViewer::valueOf (const char* id) const
+float GlobalADSRViewer::valueOf (const juce::Identifier& id) const
 {
-    auto* parameter = processor.parameters.getParameter (id);
+    auto* parameter = processor.parameters.getParameter (id.toString());
     return parameter != nullptr ? parameter->convertFrom0to1 (parameter->getValue()) : 0.0f;
 }
 
 void GlobalADSRViewer::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto sustainDb = valueOf ("sustain");
+    const auto sustainDb = valueOf (Ids::sustain);
 
-    const auto a = attackRange.convertTo0to1 (attackRange.snapToLegalValue (valueOf ("attack")));
-    const auto dcy = decayRange.convertTo0to1 (decayRange.snapToLegalValue (valueOf ("decay")));
-    const auto r = releaseRange.convertTo0to1 (releaseRange.snapToLegalValue (valueOf ("release")));
+    const auto a = attackRange.convertTo0to1 (attackRange.snapToLegalValue (valueOf (Ids::attack)));
+    const auto dcy = decayRange.convertTo0to1 (decayRange.snapToLegalValue (valueOf (Ids::decay)));
+    const auto r = releaseRange.convertTo0to1 (releaseRange.snapToLegalValue (valueOf (Ids::release)));
     const auto s = sustainRange.convertTo0to1 (sustainDb > -100.0f ? std::pow (10.0f, sustainDb * 0.05f) : 0.0f);
 
     const auto u = (w - 10.0f) / 3.0f;
@@ -97,9 +97,9 @@ PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (Sampler1AudioProcessor& p)
     makeLabel (notesLabel, "noteVolLabel", "notes");
 
     auto& tree = processor.parameters;
-    const std::pair<const char*, juce::Slider*> bindings[] = {
-        { "attack", &attackSlider }, { "decay", &decaySlider }, { "sustain", &sustainSlider }, { "release", &releaseSlider },
-        { "hammervol", &hammerSlider }, { "pedalvol", &pedalSlider }, { "noisevol", &noiseSlider }, { "notevol", &notesSlider },
+    const std::pair<juce::Identifier, juce::Slider*> bindings[] = {
+        { Ids::attack, &attackSlider }, { Ids::decay, &decaySlider }, { Ids::sustain, &sustainSlider }, { Ids::release, &releaseSlider },
+        { Ids::hammervol, &hammerSlider }, { Ids::pedalvol, &pedalSlider }, { Ids::noisevol, &noiseSlider }, { Ids::notevol, &notesSlider },
     };
     for (const auto& [id, slider] : bindings)
         attachments.push_back (attach (tree, id, *slider));
@@ -185,7 +185,7 @@ void PianoDynamicsEditorPanel::updateLayerVolumeSliders()
 
     for (size_t i = 0; i < volumeSliders.size(); ++i)
     {
-        const auto found = processor.layerVolumeTargets.find (volumeIds[i]);
+        const auto found = processor.layerVolumeTargets.find (volumeIds[i].toString());
         bool active = false;
         if (found != processor.layerVolumeTargets.end())
             for (const auto& name : *found->second)

@@ -26,7 +26,7 @@ public:
 private:
     void parameterChanged (const juce::String&, float) override { triggerAsyncUpdate(); }
     void handleAsyncUpdate() override { repaint(); }
-    float valueOf (const char* id) const;
+    float valueOf (const juce::Identifier& id) const;
 };
 
 /** Shown on demand: layer volumes (hammers, pedal, noise, notes) and the envelope. Columns of

@@ -16,10 +16,10 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     makeLabel (settingsLabel, "settingsLabel", "default settings");
 
     auto& tree = processor.parameters;
-    const std::pair<const char*, juce::Slider*> bindings[] = {
-        { "detunecents", &detuneSlider }, { "pitchbendrange", &pitchBendSlider }, { "velsens", &velocitySlider },
-        { "midichannel", &midiChannelSlider }, { "forwardcompressamount", &forwardCompressSlider },
-        { "reversecompressamount", &reverseCompressSlider },
+    const std::pair<juce::Identifier, juce::Slider*> bindings[] = {
+        { Ids::detunecents, &detuneSlider }, { Ids::pitchbendrange, &pitchBendSlider }, { Ids::velsens, &velocitySlider },
+        { Ids::midichannel, &midiChannelSlider }, { Ids::forwardcompressamount, &forwardCompressSlider },
+        { Ids::reversecompressamount, &reverseCompressSlider },
     };
     for (const auto& [id, slider] : bindings)
         attachments.push_back (attach (tree, id, *slider));

@@ -10,10 +10,10 @@ PianoSoundEditorPanel::PianoSoundEditorPanel (Sampler1AudioProcessor& processor)
     : sampleSetList (processor), reverseSlider (processor)
 {
     auto& tree = processor.parameters;
-    startAttachment = attach (tree, "sampleoffset", startSlider);
-    loopAttachment = attach (tree, "loop", loopButton);
-    toneAttachment = attach (tree, "toneshift", toneSlider);
-    volumeAttachment = attach (tree, "outputvol", volumeSlider);
+    startAttachment = attach (tree, Ids::sampleoffset, startSlider);
+    loopAttachment = attach (tree, Ids::loop, loopButton);
+    toneAttachment = attach (tree, Ids::toneshift, toneSlider);
+    volumeAttachment = attach (tree, Ids::outputvol, volumeSlider);
 
     makeLabel (samplesetLabel, "samplesetLabel", "sound");
     makeLabel (startLabel, "startlabel", "start");

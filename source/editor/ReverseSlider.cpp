@@ -9,9 +9,9 @@ using PanelHelpers::attach;
 
 ReverseSlider::ReverseSlider (Sampler1AudioProcessor& p) : processor (p)
 {
-    lengthAttachment = attach (processor.parameters, "reversesamplelength", lengthSlider);
-    lengthBpmAttachment = attach (processor.parameters, "reversesamplelengthbpm", lengthBpmSlider);
-    modeAttachment = attach (processor.parameters, "reversesamplers", modeButton);
+    lengthAttachment = attach (processor.parameters, Ids::reversesamplelength, lengthSlider);
+    lengthBpmAttachment = attach (processor.parameters, Ids::reversesamplelengthbpm, lengthBpmSlider);
+    modeAttachment = attach (processor.parameters, Ids::reversesamplers, modeButton);
 
     for (auto* slider : { &lengthSlider, &lengthBpmSlider })
     {
@@ -48,7 +48,7 @@ ReverseSlider::~ReverseSlider()
 
 void ReverseSlider::updateVisibility()
 {
-    auto* parameter = processor.parameters.getParameter ("reversesamplers");
+    auto* parameter = processor.parameters.getParameter (Ids::reversesamplers.toString());
     const auto mode = parameter != nullptr ? (int) parameter->convertFrom0to1 (parameter->getValue()) : 0;
 
     const auto show = [this] (PianoSlider& slider, bool visible)

@@ -42,8 +42,7 @@ void SampleButton::mouseDown (const juce::MouseEvent&)
     if (! juce::isPositiveAndBelow (index, (int) mappings.size()))
         return;
 
-    processor.synth.loadMapping (mappings[(size_t) index]);
-    processor.triggerAttachmentUpdates();
+    processor.loadSampleSet (mappings[(size_t) index]);
 }
 
 void SampleButton::resized()

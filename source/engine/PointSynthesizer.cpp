@@ -52,7 +52,7 @@ bool PointSynthesizer::acceptsChannel (int midiChannel) const noexcept
 
 juce::uint32 PointSynthesizer::getRenderedMillis() const noexcept
 {
-    return sampleRate > 0.0 ? (juce::uint32) ((double) sampleClock * 1000.0 / sampleRate) : 0;
+    return sampleRate > 0.0 ? (juce::uint32) ((double) getSampleClock() * 1000.0 / sampleRate) : 0;
 }
 
 void PointSynthesizer::handleMidiEvent (const juce::MidiMessage& message)
@@ -306,7 +306,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
         if (tryLock.isLocked())
             processBlock (outputAudio, inputMidi, startSample, numSamples);
         else
-            sampleClock += numSamples;
+            advanceSampleClock (numSamples);
     }
 
     applyOutputLevel (outputAudio, startSample, numSamples);

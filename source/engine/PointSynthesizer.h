@@ -49,8 +49,16 @@ public:
 
     juce::AudioPlayHead* getPlayHead() const { return playHeadSource ? playHeadSource() : nullptr; }
 
-    /** Replaces the instrument with a mapping and starts loading its samples. Message thread. */
+    /** Replaces the instrument with a mapping and starts loading its samples. Message thread:
+        the layers and points it replaces belong to that thread. */
     void loadMapping (MappingEntry entry);
+
+    /** Relative path of the loaded mapping; empty before the first load. Any thread. */
+    juce::String getLoadedMappingName() const;
+
+    /** Waits until the loader has finished the current pass (every point filled or given up,
+        the monolith released, progress reported); true when it has. Not the loader thread. */
+    bool waitForLoader (int timeoutMilliseconds) const;
 
     /** Reads the whole monolith into `monolithBuffer`. Loader thread. */
     void loadMonolith (const juce::String& path);
@@ -65,17 +73,25 @@ public:
         tools that show a bar without a message loop. Set it before loading. */
     std::function<void (float)> onLoadingProgress;
 
+    //--- Message thread: the trees and the layer list. The audio thread reads the settings'
+    //    atomic copies, and walks `layers` only while it holds `loadLock`, which every change of
+    //    the list holds too.
     InstrumentSettings settings;
     juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
+    juce::ValueTree mappingTree;
+
+    //--- Audio thread (note state under the voice lock `lock`).
     juce::MidiKeyboardState keyboardState;
     const int pedalDownVoiceIndex = 0;
     const int pedalUpVoiceIndex = 1;
     juce::uint32 noteOnCounter = 0;
-    juce::CriticalSection loadLock;
     juce::SmoothedValue<float> outputGain;
 
+    /** Held by a mapping load for its whole length; the audio thread only tries it. */
+    juce::CriticalSection loadLock;
+
+    //--- Loader thread, while a pass runs (the monolith under the loader's monolithLock).
     std::atomic<float> loadingProgress { 0.0f };
-    juce::ValueTree mappingTree;
     juce::AudioFormatManager monolithFormatManager;
     std::unique_ptr<juce::AudioBuffer<float>> monolithBuffer;
     std::unique_ptr<SamplerSoundPointLoader> loader;
@@ -86,7 +102,8 @@ private:
     bool acceptsChannel (int midiChannel) const noexcept;
 
     std::function<juce::AudioPlayHead*()> playHeadSource;
-    juce::String monolithPath;
+    juce::String monolithPath;         // under monolithPathLock
+    juce::String loadedMappingName;    // under monolithPathLock
     mutable juce::SpinLock monolithPathLock;
     std::vector<SoundPoint::Ptr> notePoints;
     std::vector<SoundPoint::Ptr> singlePoint;

@@ -11,6 +11,7 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     {
         const juce::SpinLock::ScopedLockType sl (monolithPathLock);
         monolithPath = entry.monolithPath;
+        loadedMappingName = entry.mapping[Ids::relativepath].toString();
     }
 
     setLoadingProgress (0.0f, true);
@@ -28,6 +29,7 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     }
 
     loader->stopThread (5000);
+    loader->beginPass();
 
     layers.clear();
 
@@ -57,6 +59,17 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     settings.settings.setProperty (Ids::loadedmapping, entry.mapping[Ids::relativepath], nullptr);
 
     loader->startThread();
+}
+
+juce::String PointSynthesizer::getLoadedMappingName() const
+{
+    const juce::SpinLock::ScopedLockType sl (monolithPathLock);
+    return loadedMappingName;
+}
+
+bool PointSynthesizer::waitForLoader (int timeoutMilliseconds) const
+{
+    return loader->waitForPass (timeoutMilliseconds);
 }
 
 void PointSynthesizer::loadMonolith (const juce::String& path)

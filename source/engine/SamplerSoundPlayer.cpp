@@ -17,10 +17,6 @@ SamplerSoundPlayer::SamplerSoundPlayer (SamplerSoundPoint& p, VoicePoint& v)
     smoothedGain.setCurrentAndTargetValue (0.0f);
     compressAmount.setCurrentAndTargetValue (0.0f);
     position = getStartPosition (1.0);
-
-    const auto rms = samplerPoint.rmsLevel;
-    // A silent sample would make the gain infinite; it has nothing to normalise.
-    normalisingGain = rms > 0.0f && std::isfinite (rms) ? 0.01f / rms : 0.0f;
 }
 
 void SamplerSoundPlayer::captureRegion() noexcept
@@ -36,6 +32,11 @@ void SamplerSoundPlayer::captureRegion() noexcept
     // Reads never leave the loaded data, whatever the mapping's region says.
     regionEnd = juce::jlimit (0, available, samplerPoint.endSample.get());
     regionStart = juce::jlimit (0, regionEnd, samplerPoint.startSample.get());
+
+    // Read only once the point is loaded: the loader writes it before publishing.
+    const auto rms = samplerPoint.rmsLevel;
+    // A silent sample would make the gain infinite; it has nothing to normalise.
+    normalisingGain = rms > 0.0f && std::isfinite (rms) ? 0.01f / rms : 0.0f;
 }
 
 double SamplerSoundPlayer::outputRate() const noexcept

@@ -54,7 +54,7 @@ void Synthesizer::processBlock (juce::AudioBuffer<float>& outputAudio, const juc
         if (hasChannels)
             renderVoices (outputAudio, start, count);
 
-        sampleClock += count;
+        advanceSampleClock (count);
     };
 
     while (numSamples > 0)

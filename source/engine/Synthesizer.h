@@ -40,7 +40,7 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     /** Output samples rendered (or skipped) since construction: the synthesizer's clock. */
-    juce::int64 getSampleClock() const noexcept { return sampleClock; }
+    juce::int64 getSampleClock() const noexcept { return sampleClock.load (std::memory_order_relaxed); }
 
     juce::CriticalSection lock;
     juce::OwnedArray<SynthesizerVoice> voices;
@@ -56,9 +56,14 @@ protected:
     void processBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& midiData,
                        int startSample, int numSamples);
 
-    juce::int64 sampleClock = 0;
+    /** Advances the clock; the audio thread is its only writer, other threads only read it. */
+    void advanceSampleClock (int numSamples) noexcept
+    {
+        sampleClock.store (sampleClock.load (std::memory_order_relaxed) + numSamples, std::memory_order_relaxed);
+    }
 
 private:
+    std::atomic<juce::int64> sampleClock { 0 };
     std::vector<SynthesizerVoice*> stealCandidates;
 
     JUCE_DECLARE_NON_COPYABLE (Synthesizer)

@@ -43,6 +43,10 @@ public:
         targetTree.setProperty (targetProperty, juce::VariantConverter<T>::toVar (v), um);
     }
 
+    /** Replaces the copy (constrained) without touching the tree: for a thread that does not own
+        the tree. The owner writes the property later with setValue (get()). */
+    void setCachedValueOnly (const T& value) { cachedValue.store (constrainer (value)); }
+
     /** Replaces the default (constrained); the cached copy is not refreshed. */
     void setDefault (const T& value) { defaultValue = constrainer (value); }
 

@@ -80,6 +80,15 @@ QUELLIN_ID (reversesamplelengthbpm)
 QUELLIN_ID (loadedmapping)
 QUELLIN_ID (globalADSR)
 
+// settings node: parameters that have no cached copy here (the others are listed above)
+QUELLIN_ID (hammervol)
+QUELLIN_ID (pedalvol)
+QUELLIN_ID (noisevol)
+QUELLIN_ID (notevol)
+QUELLIN_ID (forwardcompressamount)
+QUELLIN_ID (reversecompressamount)
+QUELLIN_ID (loop)
+
 #undef QUELLIN_ID
 #undef QUELLIN_ID_TEXT
 } // namespace Ids

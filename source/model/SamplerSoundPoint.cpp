@@ -95,6 +95,14 @@ void SamplerSoundPoint::installLoopConstraints()
 
 void SamplerSoundPoint::handleAsyncUpdate()
 {
+    if (loadedFromOwnFile.load (std::memory_order_relaxed))
+    {
+        // What the loader learnt from the file, written by the thread that owns the tree.
+        sourceSampleRate.setValue (sourceSampleRate.get(), nullptr);
+        startSample.setValue (startSample.get(), nullptr);
+        endSample.setValue (endSample.get(), nullptr);
+    }
+
     state.sendPropertyChangeMessage (Ids::noteVel);
 }
 

@@ -36,8 +36,11 @@ public:
     /** The file the point reads from, or empty when nothing exists there. */
     juce::String resolvePath() const;
 
+    //--- Loader thread writes, then publishes with `loaded` (release); others read after it.
     std::atomic<bool> loadStarted { false };
     std::atomic<bool> loaded { false };
+    std::atomic<bool> loadedFromOwnFile { false };
+    //--- The point's node: message thread. Scalar copies: any thread.
     ConstrainedCachedValue<juce::String> path;
     ConstrainedCachedValue<int> sourceSampleRate;
     ConstrainedCachedValue<bool> usingMonolith;
@@ -53,6 +56,7 @@ public:
     ConstrainedCachedValue<float> loopEnd;
     ConstrainedCachedValue<LoopMode> loopMode;
 
+    //--- Written by the loader before `loaded`; read only after isLoaded().
     int numLoadedSamples = 0;
     float rmsLevel = 0.0f;
     SampleData::Ptr sample;

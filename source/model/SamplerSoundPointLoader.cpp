@@ -7,6 +7,7 @@
 SamplerSoundPointLoader::SamplerSoundPointLoader (PointSynthesizer& owner)
     : juce::Thread ("SamplerSoundPointLoader"), synth (&owner)
 {
+    passDone.signal(); // no pass is running yet
 }
 
 SamplerSoundPointLoader::~SamplerSoundPointLoader()
@@ -25,6 +26,8 @@ void SamplerSoundPointLoader::run()
 
         wait (-1);
     }
+
+    passDone.signal(); // stopped, perhaps before a pass began
 }
 
 int SamplerSoundPointLoader::countSamplerPoints (const SoundLayer& layer)
@@ -67,13 +70,18 @@ void SamplerSoundPointLoader::runPass()
             if (threadShouldExit())
                 break;
         }
-
-        if (! threadShouldExit())
-            synth->setLoadingProgress (1.0f, true);
     }
 
-    const juce::ScopedLock sl (monolithLock);
-    synth->monolithBuffer.reset(); // every point holds its own copy by now
+    {
+        const juce::ScopedLock sl (monolithLock);
+        synth->monolithBuffer.reset(); // every point holds its own copy by now
+    }
+
+    // Complete means complete: the monolith is gone before anyone hears "1.0".
+    if (! threadShouldExit())
+        synth->setLoadingProgress (1.0f, true);
+
+    passDone.signal();
 }
 
 void SamplerSoundPointLoader::loadLayer (SoundLayer& layer)

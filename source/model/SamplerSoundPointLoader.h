@@ -16,12 +16,21 @@ public:
 
     void run() override;
 
+    /** Marks a pass as running; the owner calls it before starting the thread. */
+    void beginPass() { passDone.reset(); }
+
+    /** Waits until the running pass (if any) has ended. */
+    bool waitForPass (int timeoutMilliseconds) const { return passDone.wait ((double) timeoutMilliseconds); }
+
     int numLoaded = 0;
     int numToLoad = 0;
     PointSynthesizer* synth;
     juce::CriticalSection monolithLock;
 
 private:
+    // Signalled when a pass ends, after the monolith is released and the last progress sent.
+    juce::WaitableEvent passDone { true };
+
     void runPass();
     void loadLayer (SoundLayer& layer);
     void advanceProgress();

@@ -53,7 +53,9 @@ void SamplerSoundPoint::loadSample()
     if (reader == nullptr)
         return;
 
-    sourceSampleRate.setValue ((int) reader->sampleRate, nullptr);
+    // The loader does not own the tree: it fills the copies the players read, and the message
+    // thread writes the properties once the point is marked loaded.
+    sourceSampleRate.setCachedValueOnly ((int) reader->sampleRate);
 
     int frames = 0;
     SampleData::Ptr data;
@@ -72,13 +74,10 @@ void SamplerSoundPoint::loadSample()
             reader->read (data->buffer.getArrayOfWritePointers(), channels, 0, frames);
     }
 
-    startSample.setValue (startSample.get(), nullptr);
+    startSample.setCachedValueOnly (startSample.get());
+    endSample.setCachedValueOnly (endSample.isUsingDefault() ? frames : endSample.get());
 
-    if (endSample.isUsingDefault())
-        endSample.setValue (frames, nullptr);
-    else
-        endSample.setValue (endSample.get(), nullptr);
-
+    loadedFromOwnFile.store (true, std::memory_order_relaxed);
     markLoaded (data, frames);
 }
 

@@ -274,7 +274,7 @@ TEST_F (Processor, MalformedStatesAreIgnored)
     const auto upper = blob (0x21324356, (juce::uint32) xml.length(), xml.replace ("settings", "Settings"));
     p.setStateInformation (upper.getData(), (int) upper.getSize());
     EXPECT_EQ ((int) valueOf (p, "toneshift"), 9) << "the root tag compares ignoring case";
-    EXPECT_FLOAT_EQ (valueOf (p, "attack"), 0.002f) << "missing parameters go to 0 snapped into range";
+    EXPECT_FLOAT_EQ (valueOf (p, "attack"), 0.002f) << "a missing parameter takes its default";
 }
 
 TEST_F (Processor, RestoreBeforeTheTimerPreventsTheStartUpLoad)

@@ -1,5 +1,6 @@
 #include "model/MultiPoint.h"
 #include "model/SamplerSoundPoint.h"
+#include "support/ConfigSandbox.h"
 #include "support/Rendering.h"
 #include "support/SampleFixtures.h"
 
@@ -215,11 +216,21 @@ TEST (SampleFiles, SeparateFilesSetRateRegionAndAtMostTwoChannels)
     juce::String error;
     ASSERT_TRUE (kit::writeSampleSet (dir.get(), "files", kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }),
                                       unused, error));
+    juce::ScopedJuceInitialiser_GUI framework;
     PointSynthesizer synth;
     loadAndWait (synth, readMappingFile (dir / "files.kmap", dir.get()));
 
     const auto samplers = allSamplers (synth);
     ASSERT_EQ (samplers.size(), std::size (cases));
+
+    // The loader fills the copies the players read; the node follows on the message thread.
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        EXPECT_EQ (samplers[i]->sourceSampleRate.get(), 44100) << i;
+        EXPECT_FALSE (samplers[i]->state.hasProperty (Ids::sourceSampleRate)) << "the loader never writes the tree";
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return samplers.back()->state.hasProperty (Ids::endSample); }));
+
     for (size_t i = 0; i < std::size (cases); ++i)
     {
         auto* p = samplers[i];

@@ -32,16 +32,7 @@ juce::ValueTree mapping (std::initializer_list<juce::ValueTree> layers, Properti
 
 bool waitForLoad (PointSynthesizer& synth, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (synth.getLoadingProgress() < 1.0f)
-    {
-        if (juce::Time::getMillisecondCounter() > deadline)
-            return false;
-        juce::Thread::sleep (2);
-    }
-
-    return true;
+    return synth.waitForLoader (timeoutMs) && synth.getLoadingProgress() >= 1.0f;
 }
 
 void loadInMemory (PointSynthesizer& synth, const juce::ValueTree& mappingTree, const juce::String& monolith)

@@ -151,11 +151,9 @@ int main (int argc, char** argv)
     processor.prepareToPlay (options.rate, options.block);
 
     processor.synth.onLoadingProgress = [] (float p) { showProgress ("loading", p); };
-    processor.synth.loadMapping (entry);
-    while (processor.synth.getLoadingProgress() < 1.0f)
-        juce::Thread::sleep (5);
+    processor.loadSampleSet (entry);
+    processor.synth.waitForLoader (-1); // the loader is out of the progress callback after this
     processor.synth.onLoadingProgress = nullptr;
-    processor.flushAttachmentUpdates();
 
     const auto seconds = performance.getEndTime() + options.tail;
     const auto totalFrames = (juce::int64) std::ceil (seconds * options.rate);

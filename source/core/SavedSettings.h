@@ -1,0 +1,35 @@
+#pragma once
+
+#include "ParameterTable.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** What an instance saves and restores: one value per parameter and the few settings that are
+    not parameters. Plain data, so any thread may build, copy or write it; it is read from a saved
+    "settings" element and written back as one. */
+struct SavedSettings
+{
+    /** Denormalised, finite and legal, in the order of parameterTable(). */
+    std::array<float, 21> values {};
+
+    /** Relative path of the sample set saved with the state; empty when there is none. */
+    juce::String loadedMapping;
+
+    /** Carried along unchanged; void when the source had none. */
+    juce::var noteSearchMode;
+    juce::var globalADSR;
+    bool hasGlobalADSR = false;
+
+    /** The parameters' defaults and nothing else. */
+    static SavedSettings defaults (const juce::AudioProcessorValueTreeState& parameters);
+
+    /** Reads the keys the instrument knows from a "settings" element and drops the rest. A
+        parameter that is missing, or not a finite number, takes its default. */
+    static SavedSettings fromXml (const juce::XmlElement& element, const juce::AudioProcessorValueTreeState& parameters);
+
+    /** The "settings" element as the instrument has always saved it: every parameter, then
+        "useGlobalADSR" and the two voice-compression copies, then the non-parameter settings. */
+    std::unique_ptr<juce::XmlElement> toXml() const;
+
+    float valueOf (const juce::Identifier& id) const;
+};

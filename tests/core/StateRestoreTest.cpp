@@ -1,0 +1,305 @@
+#include "core/ParameterTable.h"
+#include "core/Sampler1AudioProcessor.h"
+#include "model/SamplerSoundPoint.h"
+#include "support/ConfigSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+namespace
+{
+class StateRestore : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+};
+
+juce::RangedAudioParameter& param (Sampler1AudioProcessor& p, const juce::Identifier& id)
+{
+    return *p.parameters.getParameter (id.toString());
+}
+
+float valueOf (Sampler1AudioProcessor& p, const juce::Identifier& id)
+{
+    auto& parameter = param (p, id);
+    return parameter.convertFrom0to1 (parameter.getValue());
+}
+
+juce::MemoryBlock blobOf (const juce::XmlElement& xml)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> stateOf (Sampler1AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return Sampler1AudioProcessor::readStateBlob (block.getData(), (int) block.getSize());
+}
+
+/** Legal values for every parameter, drawn at random, as a "settings" element. */
+std::unique_ptr<juce::XmlElement> randomState (Sampler1AudioProcessor& p, std::mt19937& random, const juce::String& mapping)
+{
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    auto xml = std::make_unique<juce::XmlElement> ("settings");
+
+    for (const auto& info : parameterTable())
+    {
+        auto& parameter = param (p, info.id);
+        const auto value = parameter.convertFrom0to1 (unit (random));
+        xml->setAttribute (info.id, (double) value);
+    }
+
+    xml->setAttribute ("loadedmapping", mapping);
+    return xml;
+}
+
+void expectParametersMatch (Sampler1AudioProcessor& p, const juce::XmlElement& state, const char* when)
+{
+    for (const auto& info : parameterTable())
+    {
+        auto& parameter = param (p, info.id);
+        const auto expected = parameter.convertTo0to1 ((float) state.getDoubleAttribute (info.id));
+        EXPECT_NEAR (parameter.getValue(), expected, 1e-4) << info.id.toString() << " " << when;
+    }
+}
+
+void expectTreeMatches (Sampler1AudioProcessor& p, const juce::XmlElement& state)
+{
+    for (const auto& info : parameterTable())
+    {
+        const auto inTree = (float) (double) p.synth.settings.settings[info.id];
+        EXPECT_NEAR (inTree, valueOf (p, info.id), 1e-3) << info.id.toString() << " in the settings node";
+        EXPECT_NEAR (inTree, (float) state.getDoubleAttribute (info.id), 2e-3 * (1.0f + std::abs (inTree))) << info.id.toString();
+    }
+}
+
+SoundLayer* layerNamed (Sampler1AudioProcessor& p, const juce::String& name)
+{
+    for (auto* layer : p.synth.layers)
+        if (layer->getName() == name)
+            return layer;
+    return nullptr;
+}
+
+LoopMode loopModeOfNotes (Sampler1AudioProcessor& p)
+{
+    auto* layer = layerNamed (p, "notes");
+    auto* sampler = layer != nullptr ? dynamic_cast<SamplerSoundPoint*> (layer->points.getFirst().get()) : nullptr;
+    return sampler != nullptr ? sampler->loopMode.get() : LoopMode::loopOff;
+}
+
+TEST_F (StateRestore, FromAHostThreadWhileItAutomatesWithTheEditorOpen)
+{
+    sandbox.writeSet ("A");
+    sandbox.writeSet ("B");
+    Sampler1AudioProcessor p;
+    p.loadSampleSet (p.config->findMapping ("A.kmap"));
+    p.updateCheckStarted = true; // no request to the product-information service from here
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    editor->setSize (1150, 430);
+
+    std::mt19937 random (1234);
+    std::vector<std::unique_ptr<juce::XmlElement>> states;
+    for (int round = 0; round < 12; ++round)
+        states.push_back (randomState (p, random, round % 2 == 0 ? "B.kmap" : "A.kmap"));
+
+    std::atomic<bool> hostDone { false };
+    std::atomic<int> mismatches { 0 };
+
+    // The host's own thread: automate everything, then restore, then read back at once, the
+    // way a validator checks state restoration; the message thread runs all the while.
+    std::thread host ([&]
+    {
+        std::mt19937 hostRandom (99);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        for (const auto& state : states)
+        {
+            for (int sweep = 0; sweep < 20; ++sweep)
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (unit (hostRandom));
+
+            const auto blob = blobOf (*state);
+            p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            for (const auto& info : parameterTable())
+            {
+                auto& parameter = param (p, info.id);
+                const auto expected = parameter.convertTo0to1 ((float) state->getDoubleAttribute (info.id));
+                if (std::abs (parameter.getValue() - expected) > 1e-4f)
+                    ++mismatches;
+            }
+
+            const auto saved = stateOf (p);
+            if (saved == nullptr || saved->getStringAttribute ("loadedmapping") != state->getStringAttribute ("loadedmapping"))
+                ++mismatches;
+            juce::Thread::sleep (3);
+        }
+
+        hostDone = true;
+    });
+
+    while (! hostDone)
+        pumpMessages (2);
+    host.join();
+    EXPECT_EQ (mismatches.load(), 0) << "a parameter or the saved set differed right after setStateInformation";
+
+    const auto& last = *states.back();
+    ASSERT_TRUE (pumpUntil ([&] { return p.synth.getLoadedMappingName() == last.getStringAttribute ("loadedmapping"); }));
+    pumpMessages (50);
+    expectParametersMatch (p, last, "after the message queue ran");
+    expectTreeMatches (p, last);
+
+    const auto hammerGain = InstrumentSettings::decibelsToGain ((float) last.getDoubleAttribute ("hammervol"));
+    EXPECT_NEAR (layerNamed (p, "hammers")->levelFactor.load(), hammerGain, 1e-3f * (1.0f + hammerGain));
+    EXPECT_EQ ((int) loopModeOfNotes (p), (int) std::lround (last.getDoubleAttribute ("loop")));
+    editor.reset();
+}
+
+TEST_F (StateRestore, SettingsMadeBeforeALoadReachTheNewSet)
+{
+    sandbox.writeSet ("A");
+    sandbox.writeSet ("B");
+
+    const auto prepare = [] (Sampler1AudioProcessor& p)
+    {
+        param (p, Ids::hammervol).setValueNotifyingHost (param (p, Ids::hammervol).convertTo0to1 (-20.0f));
+        param (p, Ids::loop).setValueNotifyingHost (param (p, Ids::loop).convertTo0to1 (2.0f));
+    };
+    const auto expectApplied = [] (Sampler1AudioProcessor& p, const char* route)
+    {
+        ASSERT_NE (layerNamed (p, "hammers"), nullptr) << route;
+        EXPECT_NEAR (layerNamed (p, "hammers")->levelFactor.load(), 0.1f, 1e-4) << route;
+        EXPECT_EQ (loopModeOfNotes (p), LoopMode::loopPingPong) << route;
+    };
+
+    {
+        Sampler1AudioProcessor p;
+        p.loadSampleSet (p.config->findMapping ("A.kmap"));
+        prepare (p);
+        p.loadSampleSet (p.config->findMapping ("B.kmap"));
+        expectApplied (p, "set click");
+    }
+    {
+        Sampler1AudioProcessor p;
+        prepare (p);
+        ASSERT_TRUE (pumpUntil ([&] { return p.synth.getLoadedMappingName() == "A.kmap"; }));
+        expectApplied (p, "start-up load");
+    }
+    {
+        Sampler1AudioProcessor source;
+        source.loadSampleSet (source.config->findMapping ("B.kmap"));
+        prepare (source);
+        const auto state = stateOf (source);
+
+        Sampler1AudioProcessor p;
+        ASSERT_TRUE (pumpUntil ([&] { return p.synth.getLoadedMappingName() == "A.kmap"; }));
+        const auto blob = blobOf (*state);
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (p.synth.getLoadedMappingName(), "B.kmap");
+        expectApplied (p, "restore");
+    }
+}
+
+TEST_F (StateRestore, MissingOrNonFiniteValuesTakeTheirDefaults)
+{
+    Sampler1AudioProcessor p;
+    for (const auto& info : parameterTable())
+        param (p, info.id).setValueNotifyingHost (0.37f);
+
+    // An older project: a few parameters only, one of them not a number at all.
+    juce::XmlElement partial ("settings");
+    partial.setAttribute ("toneshift", 3);
+    partial.setAttribute ("sampleoffset", "nan");
+    partial.setAttribute ("outputvol", "inf");
+    const auto blob = blobOf (partial);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ ((int) valueOf (p, Ids::toneshift), 3);
+    for (const auto& info : parameterTable())
+    {
+        if (info.id == Ids::toneshift)
+            continue;
+        auto& parameter = param (p, info.id);
+        EXPECT_FLOAT_EQ (parameter.getValue(), parameter.getDefaultValue()) << info.id.toString();
+    }
+    EXPECT_FLOAT_EQ (valueOf (p, Ids::velsens), 1.0f);
+    EXPECT_NEAR (valueOf (p, Ids::release), 0.1f, 1e-6);
+    EXPECT_EQ ((int) valueOf (p, Ids::pitchbendrange), 2);
+    EXPECT_FALSE (stateOf (p)->toString().containsIgnoreCase ("nan"));
+}
+
+TEST_F (StateRestore, AHostsNonFiniteValueIsRefused)
+{
+    Sampler1AudioProcessor p;
+    auto& offset = param (p, Ids::sampleoffset);
+    offset.setValueNotifyingHost (offset.convertTo0to1 (1.5f));
+
+    // Infinity never gets this far: the framework clamps a normalised value into 0..1.
+    for (const auto bad : { std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() })
+    {
+        offset.setValueNotifyingHost (bad);
+        pumpMessages (20);
+        EXPECT_TRUE (std::isfinite (offset.getValue()));
+        EXPECT_NEAR (valueOf (p, Ids::sampleoffset), 1.5f, 1e-4) << "the value the instrument held stands";
+        EXPECT_TRUE (std::isfinite ((double) p.synth.settings.settings[Ids::sampleoffset]));
+        EXPECT_TRUE (std::isfinite (p.synth.settings.sampleOffset.get()));
+        EXPECT_FALSE (stateOf (p)->toString().containsIgnoreCase ("nan"));
+    }
+
+    p.synth.settings.settings.setProperty (Ids::velsens, std::numeric_limits<double>::quiet_NaN(), nullptr);
+    EXPECT_FLOAT_EQ (valueOf (p, Ids::velsens), 1.0f) << "a non-finite tree value does not reach the parameter";
+    EXPECT_FLOAT_EQ ((float) (double) p.synth.settings.settings[Ids::velsens], 1.0f) << "and is put back";
+}
+
+TEST_F (StateRestore, AMissingSetNeverReplacesThePlayingSetsName)
+{
+    sandbox.writeSet ("A");
+    juce::XmlElement gone ("settings");
+    gone.setAttribute ("loadedmapping", "Gone.kmap");
+    const auto blob = blobOf (gone);
+
+    Sampler1AudioProcessor playing;
+    playing.loadSampleSet (playing.config->findMapping ("A.kmap"));
+    playing.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (playing.synth.getLoadedMappingName(), "A.kmap") << "the old set keeps playing";
+    EXPECT_EQ (stateOf (playing)->getStringAttribute ("loadedmapping"), "A.kmap") << "and is saved with the project";
+
+    Sampler1AudioProcessor silent;
+    silent.setStateInformation (blob.getData(), (int) blob.getSize());
+    pumpMessages (250);
+    EXPECT_EQ (silent.synth.getLoadedMappingName(), "") << "nothing to play";
+    EXPECT_EQ (stateOf (silent)->getStringAttribute ("loadedmapping"), "Gone.kmap") << "kept for when the set is back";
+}
+
+TEST_F (StateRestore, OnlyKnownKeysAreRestoredAndSaved)
+{
+    Sampler1AudioProcessor p;
+    std::string text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings detunecents=\"12\" notesearchmode=\"1\"");
+    for (int i = 0; i < 30000; ++i)
+        text += " junk" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+    text += "/>";
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    const auto blob = out.getMemoryBlock();
+
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+    const auto saved = stateOf (p);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_EQ (saved->getIntAttribute ("detunecents"), 12);
+    EXPECT_EQ (saved->getIntAttribute ("notesearchmode"), 1) << "a known setting that is no parameter is kept";
+    EXPECT_FALSE (saved->hasAttribute ("junk0"));
+    EXPECT_LT (saved->getNumAttributes(), 30);
+    EXPECT_FALSE (p.synth.settings.settings.hasProperty ("junk17"));
+    EXPECT_EQ ((int) p.synth.settings.noteSearchMode.get(), 1);
+}
+} // namespace
