@@ -208,3 +208,36 @@ INSTANTIATE_TEST_SUITE_P (Cases, RealtimeScenario, testing::ValuesIn (scenarios)
                               return name.replace (" ", "_").toStdString();
                           });
 } // namespace
+
+namespace
+{
+TEST (Realtime, APointDroppedWhileSoundingIsFreedOffTheAudioThread)
+{
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    build::loadInMemory (synth, build::mapping ({ build::layer ("notes", "Note On", { build::sine (60, 100, { { Ids::release, 0.01 } }) }) }));
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer start, stop, none;
+    start.addEvent (noteOn (60), 0);
+    stop.addEvent (noteOff (60), 0);
+    synth.renderNextBlock (block, start, 0, 256);
+
+    {
+        // The editor's way: the list changes under the render lock; the voice keeps the point.
+        const juce::ScopedLock rendering (synth.loadLock);
+        synth.layers[0]->points.clear();
+    }
+
+    AllocationCounter counter;
+    synth.renderNextBlock (block, stop, 0, 256);
+    for (int i = 0; i < 20 && inspect::activeNoteVoices (synth) > 0; ++i)
+        synth.renderNextBlock (block, none, 0, 256);
+    EXPECT_EQ (counter.frees(), 0u);
+    EXPECT_EQ (inspect::activeNoteVoices (synth), 0);
+    EXPECT_EQ (synth.releases.pending(), 1) << "the point waits for another thread";
+
+    synth.collectReleasedReferences();
+    EXPECT_EQ (synth.releases.pending(), 0);
+}
+} // namespace
