@@ -1,5 +1,6 @@
 #include "PointSynthesizer.h"
 
+#include "RealtimeCheck.h"
 #include "model/SamplerSoundPointLoader.h"
 
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
@@ -307,14 +308,23 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                                         int startSample, int numSamples)
 {
+    // A mapping load holds this lock; never wait for it here: the block stays silent instead.
+    bool rendering = false;
     {
-        // A mapping load holds this lock; never wait for it here: the block stays silent instead.
-        const juce::ScopedTryLock tryLock (loadLock);
+        QUELLIN_CANNOT_WAIT;
+        rendering = loadLock.tryEnter();
+    }
 
-        if (tryLock.isLocked())
-            processBlock (outputAudio, inputMidi, startSample, numSamples);
-        else
-            advanceSampleClock (numSamples);
+    if (rendering)
+    {
+        processBlock (outputAudio, inputMidi, startSample, numSamples);
+
+        QUELLIN_CANNOT_WAIT;
+        loadLock.exit();
+    }
+    else
+    {
+        advanceSampleClock (numSamples);
     }
 
     applyOutputLevel (outputAudio, startSample, numSamples);
