@@ -120,7 +120,7 @@ void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
     synth.setCurrentPlaybackSampleRate (sampleRate);
 }
 
-void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) QUELLIN_NONBLOCKING
 {
     if (! buffer.hasBeenCleared())
         buffer.clear();
