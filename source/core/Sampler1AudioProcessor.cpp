@@ -127,7 +127,7 @@ void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
-void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) QUELLIN_NONBLOCKING
 {
     if (! buffer.hasBeenCleared())
         buffer.clear();

@@ -8,6 +8,14 @@
 #include <map>
 #include <optional>
 
+// In the real-time check build the sanitizer reports every allocation, free or blocking call
+// made inside a function marked this way.
+#if QUELLIN_REALTIME_CHECK
+ #define QUELLIN_NONBLOCKING [[clang::nonblocking]]
+#else
+ #define QUELLIN_NONBLOCKING
+#endif
+
 /** The instrument as the host sees it: the parameter set, the synthesizer with its instrument
     tree, and the bindings that mirror every parameter into the instrument's settings node.
 
@@ -33,7 +41,7 @@ public:
     const juce::String getName() const override { return "quellin"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) QUELLIN_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }

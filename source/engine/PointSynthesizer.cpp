@@ -1,5 +1,6 @@
 #include "PointSynthesizer.h"
 
+#include "RealtimeCheck.h"
 #include "model/SamplerSoundPointLoader.h"
 
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
@@ -26,13 +27,31 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
 PointSynthesizer::~PointSynthesizer()
 {
     loader->stopThread (-1);
-    clearVoices();
-    layers.clear();
+    {
+        const juce::ScopedLock rendering (loadLock);
+        clearVoices(); // every player goes back to the pool before it is destroyed
+        layers.clear();
+    }
+    releases.collect();
+}
+
+void PointSynthesizer::setCurrentPlaybackSampleRate (double newRate)
+{
+    {
+        const juce::ScopedLock rendering (loadLock);
+        Synthesizer::setCurrentPlaybackSampleRate (newRate);
+    }
+    releases.collect();
+}
+
+void PointSynthesizer::collectReleasedReferences()
+{
+    releases.collect();
 }
 
 void PointSynthesizer::createVoices()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock rendering (loadLock);
     clearVoices();
 
     for (int i = 0; i < numPedalVoices; ++i)
@@ -65,8 +84,6 @@ void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloci
 {
     if (! acceptsChannel (midiChannel))
         return;
-
-    const juce::ScopedLock sl (lock);
 
     // Layers are searched with the shifted note; players are tuned to the played one.
     const int lookupNote = midiNoteNumber - settings.toneShift.get();
@@ -131,8 +148,6 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     if (voice == nullptr || points.empty())
         return;
 
-    const juce::ScopedLock sl (lock);
-
     if (voice->isVoiceActive())
         voice->releaseNote (voice->currentlyPlayingNote, false, false);
 
@@ -155,7 +170,6 @@ void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool
 {
     // Not filtered by "midichannel": only voices the channel started can match, and a channel
     // setting changed while a key is held must not keep its note sounding for ever.
-    const juce::ScopedLock sl (lock);
     const bool pedalDown = midiChannel >= 1 && midiChannel <= 16 && sustainPedalsDown[(size_t) midiChannel];
 
     for (auto* v : voices)
@@ -190,7 +204,6 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
     if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
         return;
 
-    const juce::ScopedLock sl (lock);
     const auto bit = (size_t) midiChannel;
 
     const auto playPedalLayers = [this, midiChannel] (SoundLayer::LayerTrigger trigger, int voiceIndex)
@@ -252,8 +265,6 @@ void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
     if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
         return;
 
-    const juce::ScopedLock sl (lock);
-
     for (auto* v : voices)
     {
         auto* voice = static_cast<VoicePoint*> (v);
@@ -282,8 +293,6 @@ void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
 
 void PointSynthesizer::releaseSingleInstancesIfAlone()
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (voice->isVoiceActive() && static_cast<VoicePoint*> (voice)->holdsPlayerOtherThanSingleInstance())
             return;
@@ -299,14 +308,23 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                                         int startSample, int numSamples)
 {
+    // A mapping load holds this lock; never wait for it here: the block stays silent instead.
+    bool rendering = false;
     {
-        // A mapping load holds this lock; never wait for it here: the block stays silent instead.
-        const juce::ScopedTryLock tryLock (loadLock);
+        QUELLIN_CANNOT_WAIT;
+        rendering = loadLock.tryEnter();
+    }
 
-        if (tryLock.isLocked())
-            processBlock (outputAudio, inputMidi, startSample, numSamples);
-        else
-            advanceSampleClock (numSamples);
+    if (rendering)
+    {
+        processBlock (outputAudio, inputMidi, startSample, numSamples);
+
+        QUELLIN_CANNOT_WAIT;
+        loadLock.exit();
+    }
+    else
+    {
+        advanceSampleClock (numSamples);
     }
 
     applyOutputLevel (outputAudio, startSample, numSamples);

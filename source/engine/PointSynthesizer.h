@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayerPool.h"
+#include "ReleaseQueue.h"
 #include "Synthesizer.h"
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
@@ -31,6 +33,13 @@ public:
     void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                           int startSample, int numSamples) override;
     void handleMidiEvent (const juce::MidiMessage& message) override;
+
+    /** Prepares playback at a rate; waits for the render lock, so never on the audio thread. */
+    void setCurrentPlaybackSampleRate (double newRate) override;
+
+    /** Frees the points and samples the audio thread let go of last. Any thread but the audio
+        thread; loads, rate changes and teardown call it. */
+    void collectReleasedReferences();
 
     void startVoiceWithPoints (VoicePoint* voice, const std::vector<SoundPoint::Ptr>& points, int midiChannel,
                                int midiNoteNumber, float velocity);
@@ -80,15 +89,24 @@ public:
     juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
     juce::ValueTree mappingTree;
 
-    //--- Audio thread (note state under the voice lock `lock`).
+    //--- Audio thread; other threads touch voices only while they hold `loadLock`.
     juce::MidiKeyboardState keyboardState;
     const int pedalDownVoiceIndex = 0;
     const int pedalUpVoiceIndex = 1;
     juce::uint32 noteOnCounter = 0;
     juce::SmoothedValue<float> outputGain;
 
-    /** Held by a mapping load for its whole length; the audio thread only tries it. */
+    /** The render lock: held by a mapping load for its whole length, and by every other thread
+        that changes voices, players or the rate. The audio thread only tries it and renders
+        silence for a block it cannot get, so voices and players need no lock of their own. */
     juce::CriticalSection loadLock;
+
+    /** Points and samples whose last reference a player or voice gave up. */
+    ReleaseQueue releases { 1024 };
+
+    /** Every player of every voice: each voice's ring holds at most maxPlayers, plus room for the
+        one being placed and for players held outside the voices (tools, tests). */
+    PlayerPool playerPool { (numNoteVoices + numPedalVoices + 1) * VoicePoint::maxPlayers, releases };
 
     //--- Loader thread, while a pass runs (the monolith under the loader's monolithLock).
     std::atomic<float> loadingProgress { 0.0f };

@@ -17,17 +17,13 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
 
     setLoadingProgress (0.0f, true);
 
+    for (auto* voice : voices)
     {
-        const juce::ScopedLock sl (lock);
-
-        for (auto* voice : voices)
-        {
-            static_cast<VoicePoint*> (voice)->releaseNote (voice->currentlyPlayingNote, false, false);
-            voice->stopNote (0.0f, false);
-        }
-
-        createVoices();
+        static_cast<VoicePoint*> (voice)->releaseNote (voice->currentlyPlayingNote, false, false);
+        voice->stopNote (0.0f, false);
     }
+
+    createVoices();
 
     loader->stopThread (5000);
     loader->beginPass();
@@ -58,6 +54,9 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     }
 
     settings.settings.setProperty (Ids::loadedmapping, entry.mapping[Ids::relativepath], nullptr);
+
+    // The old points and samples the audio thread let go of are freed here, not there.
+    releases.collect();
 
     loader->startThread();
 }

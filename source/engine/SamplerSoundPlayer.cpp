@@ -19,6 +19,12 @@ SamplerSoundPlayer::SamplerSoundPlayer (SamplerSoundPoint& p, VoicePoint& v)
     position = getStartPosition (1.0);
 }
 
+void SamplerSoundPlayer::handOverReferences (ReleaseQueue& releases) noexcept
+{
+    releases.release (data);
+    SoundPlayer::handOverReferences (releases);
+}
+
 void SamplerSoundPlayer::captureRegion() noexcept
 {
     if (! samplerPoint.isLoaded())

@@ -14,6 +14,7 @@ public:
     void startNote (int note, float velocity, int pitchWheel) override;
     void startDeferred (int note, float velocity, bool allowTailOff) override;
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int pitchWheel) override;
+    void handOverReferences (ReleaseQueue& releases) noexcept override;
 
     void startPlayback (int note, float velocity);
     double getPitchRatio (double noteValue) const;

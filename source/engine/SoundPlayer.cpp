@@ -1,5 +1,6 @@
 #include "SoundPlayer.h"
 
+#include "ReleaseQueue.h"
 #include "VoicePoint.h"
 
 SoundPlayer::SoundPlayer (SoundPoint::Ptr pointToPlay, VoicePoint& voiceToPlayIn)
@@ -14,6 +15,11 @@ SoundPlayer::SoundPlayer (SoundPoint::Ptr pointToPlay, VoicePoint& voiceToPlayIn
 }
 
 SoundPlayer::~SoundPlayer() = default;
+
+void SoundPlayer::handOverReferences (ReleaseQueue& releases) noexcept
+{
+    releases.release (point);
+}
 
 double SoundPlayer::envelopeSampleRate() const noexcept
 {

@@ -3,6 +3,8 @@
 #include "model/SoundLayer.h"
 
 class VoicePoint;
+class PlayerPool;
+class ReleaseQueue;
 
 /** A per-voice sound generator for one point: its start, deferred start, release and stop rules
     and its two envelopes. `envelope` shapes the sound; `killEnvelope` holds 1 until a stop
@@ -30,6 +32,10 @@ public:
         have none (their voices play note 0), so they keep their own pitch. */
     bool followsPlayedNote() const noexcept;
 
+    /** Gives up the player's references to shared data through the queue, so its end never
+        frees a point or a sample on the audio thread. */
+    virtual void handOverReferences (ReleaseQueue& releases) noexcept;
+
     SoundPoint::Ptr point;
     VoicePoint* voice;
     bool isKilling = false;
@@ -40,6 +46,10 @@ public:
     bool releaseFadeStarted = false;
     juce::ADSR envelope;
     juce::ADSR killEnvelope;
+
+    //--- Set by the pool that built the player (null for one built with new).
+    PlayerPool* pool = nullptr;
+    void* poolSlot = nullptr;
 
 protected:
     /** Ends the player: both envelopes reset, `isFinished` set. */

@@ -9,7 +9,6 @@ Synthesizer::~Synthesizer() = default;
 
 SynthesizerVoice* Synthesizer::addVoice (SynthesizerVoice* newVoice)
 {
-    const juce::ScopedLock sl (lock);
     newVoice->setCurrentPlaybackSampleRate (sampleRate);
     stealCandidates.reserve ((size_t) voices.size() + 1);
     return voices.add (newVoice);
@@ -17,7 +16,6 @@ SynthesizerVoice* Synthesizer::addVoice (SynthesizerVoice* newVoice)
 
 void Synthesizer::clearVoices()
 {
-    const juce::ScopedLock sl (lock);
     voices.clear();
 }
 
@@ -26,7 +24,6 @@ void Synthesizer::setCurrentPlaybackSampleRate (double newRate)
     if ((sampleRate == newRate))
         return;
 
-    const juce::ScopedLock sl (lock);
     allNotesOff (0, false);
     sampleRate = newRate;
 
@@ -46,8 +43,6 @@ void Synthesizer::processBlock (juce::AudioBuffer<float>& outputAudio, const juc
     const bool hasChannels = outputAudio.getNumChannels() > 0;
     auto midiIterator = midiData.findNextSamplePosition (startSample);
     bool firstEvent = true;
-
-    const juce::ScopedLock sl (lock);
 
     const auto render = [&] (int start, int count)
     {
@@ -128,8 +123,6 @@ void Synthesizer::handleMidiEvent (const juce::MidiMessage& m)
 
 void Synthesizer::allNotesOff (int midiChannel, bool allowTailOff)
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
             voice->stopNote (1.0f, allowTailOff);
@@ -143,8 +136,6 @@ void Synthesizer::allNotesOff (int midiChannel, bool allowTailOff)
 
 void Synthesizer::handlePitchWheel (int midiChannel, int wheelValue)
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
             voice->pitchWheelMoved (wheelValue);
@@ -160,8 +151,6 @@ void Synthesizer::handleController (int midiChannel, int controllerNumber, int c
         default: break;
     }
 
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
             voice->controllerMoved (controllerNumber, controllerValue);
@@ -169,8 +158,6 @@ void Synthesizer::handleController (int midiChannel, int controllerNumber, int c
 
 void Synthesizer::handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue)
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (voice->currentlyPlayingNote == midiNoteNumber && (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
             voice->aftertouchChanged (aftertouchValue);
@@ -178,8 +165,6 @@ void Synthesizer::handleAftertouch (int midiChannel, int midiNoteNumber, int aft
 
 void Synthesizer::handleChannelPressure (int midiChannel, int channelPressureValue)
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (midiChannel <= 0 || voice->isPlayingChannel (midiChannel))
             voice->channelPressureChanged (channelPressureValue);
@@ -190,14 +175,11 @@ void Synthesizer::handleSustainPedal (int midiChannel, bool isDown)
     if (midiChannel < 1 || midiChannel > 16)
         return;
 
-    const juce::ScopedLock sl (lock);
     sustainPedalsDown.set ((size_t) midiChannel, isDown);
 }
 
 void Synthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
     {
         if (! voice->isPlayingChannel (midiChannel))
@@ -213,8 +195,6 @@ void Synthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
 SynthesizerVoice* Synthesizer::findFreeVoice (SoundPoint* sound, int midiChannel, int midiNoteNumber,
                                               bool stealIfNoneAvailable)
 {
-    const juce::ScopedLock sl (lock);
-
     for (auto* voice : voices)
         if (! voice->isVoiceActive() && voice->canPlaySound (sound))
             return voice;

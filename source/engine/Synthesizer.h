@@ -4,8 +4,10 @@
 
 #include <bitset>
 
-/** The generic voice manager: voice list, note-state lock, per-channel pedal and pitch-wheel
-    state, MIDI dispatch, block splitting at MIDI events, free-voice search and stealing. */
+/** The generic voice manager: voice list, per-channel pedal and pitch-wheel state, MIDI
+    dispatch, block splitting at MIDI events, free-voice search and stealing. It has no lock:
+    rendering and MIDI run on the audio thread, and whoever changes voices or the rate from
+    another thread must first keep the audio thread out (PointSynthesizer's render lock). */
 class Synthesizer
 {
 public:
@@ -42,7 +44,6 @@ public:
     /** Output samples rendered (or skipped) since construction: the synthesizer's clock. */
     juce::int64 getSampleClock() const noexcept { return sampleClock.load (std::memory_order_relaxed); }
 
-    juce::CriticalSection lock;
     juce::OwnedArray<SynthesizerVoice> voices;
     std::bitset<17> sustainPedalsDown;
     int lastPitchWheelValues[16];
@@ -52,7 +53,7 @@ public:
     bool shouldStealNotes = true;
 
 protected:
-    /** Renders the range, splitting it at MIDI events; takes `lock`. */
+    /** Renders the range, splitting it at MIDI events. */
     void processBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& midiData,
                        int startSample, int numSamples);
 

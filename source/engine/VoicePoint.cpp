@@ -7,12 +7,10 @@ VoicePoint::VoicePoint (PointSynthesizer& owner, bool reserved)
 {
     points.reserve (maxPlayers);
     players.reserve (maxPlayers);
-    newPlayers.reserve (maxPlayers);
 }
 
 VoicePoint::~VoicePoint()
 {
-    const juce::ScopedLock sl (playersLock);
     players.clear();
     points.clear();
 }
@@ -40,46 +38,44 @@ void VoicePoint::startNote (int note, float velocity, SoundPoint* point, int pit
 
 void VoicePoint::startPoint (SoundPoint* point, int note, float velocity, int pitchWheel)
 {
-    newPlayers.clear();
-    point->createPlayers (*this, velocity, newPlayers);
+    starting = { point, note, velocity, pitchWheel };
+    point->createPlayers (*this, velocity, static_cast<PlayerSink&> (*this));
+    starting = {};
+}
 
-    const auto& settings = synth.settings;
-    const bool useGlobal = settings.useGlobalADSR.get();
-    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+void VoicePoint::take (SoundPlayer::Ptr player)
+{
+    if (player == nullptr)
+        return;
 
-    for (auto& player : newPlayers)
+    switch (player->getTrigger())
     {
-        switch (player->getTrigger())
-        {
-            case SoundLayer::noteOn:
-            case SoundLayer::noteOnSingle: player->startNote (note, velocity, pitchWheel); break;
-            case SoundLayer::sustainOn:
-            case SoundLayer::sustainOff: player->startDeferred (note, velocity, true); break;
-            case SoundLayer::noteOff:
-            case SoundLayer::noteOffNoSustain:
-            case SoundLayer::none:
-            default: break; // waits for the note's release
-        }
-
-        const auto& own = *player->point;
-        const auto params = useGlobal ? settings.getGlobalADSR()
-                                      : juce::ADSR::Parameters { own.attack.get(), own.decay.get(), own.sustain.get(),
-                                                                 own.release.get() };
-        player->envelope.setSampleRate (rate);
-        player->envelope.setParameters (params);
-        player->envelope.reset();
-        player->envelope.noteOn();
-
-        addPlayer (point, std::move (player));
+        case SoundLayer::noteOn:
+        case SoundLayer::noteOnSingle: player->startNote (starting.note, starting.velocity, starting.pitchWheel); break;
+        case SoundLayer::sustainOn:
+        case SoundLayer::sustainOff: player->startDeferred (starting.note, starting.velocity, true); break;
+        case SoundLayer::noteOff:
+        case SoundLayer::noteOffNoSustain:
+        case SoundLayer::none:
+        default: break; // waits for the note's release
     }
 
-    newPlayers.clear();
+    const auto& settings = synth.settings;
+    const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    const auto& own = *player->point;
+    const auto params = settings.useGlobalADSR.get()
+                            ? settings.getGlobalADSR()
+                            : juce::ADSR::Parameters { own.attack.get(), own.decay.get(), own.sustain.get(), own.release.get() };
+    player->envelope.setSampleRate (rate);
+    player->envelope.setParameters (params);
+    player->envelope.reset();
+    player->envelope.noteOn();
+
+    addPlayer (starting.point, std::move (player));
 }
 
 void VoicePoint::addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player)
 {
-    const juce::ScopedLock sl (playersLock);
-
     if ((int) players.size() < maxPlayers)
     {
         points.push_back (std::move (point));
@@ -88,10 +84,19 @@ void VoicePoint::addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player)
         return;
     }
 
-    // A full ring drops its oldest slot at once.
-    points[(size_t) nextReplaceIndex] = std::move (point);
-    players[(size_t) nextReplaceIndex] = std::move (player);
+    // A full ring drops its oldest slot at once; the player goes back to the pool.
+    const auto slot = (size_t) nextReplaceIndex;
+    synth.releases.release (points[slot]);
+    points[slot] = std::move (point);
+    players[slot] = std::move (player);
     nextReplaceIndex = (nextReplaceIndex + 1) % maxPlayers;
+}
+
+void VoicePoint::removePlayer (size_t index)
+{
+    synth.releases.release (points[index]);
+    players.erase (players.begin() + (std::ptrdiff_t) index);
+    points.erase (points.begin() + (std::ptrdiff_t) index);
 }
 
 void VoicePoint::stopNote (float, bool allowTailOff)
@@ -101,8 +106,6 @@ void VoicePoint::stopNote (float, bool allowTailOff)
 
 void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
 {
-    const juce::ScopedLock sl (playersLock);
-
     if (players.empty())
         return;
 
@@ -122,7 +125,7 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
 
     if (! allowTailOff)
     {
-        currentlyPlayingSound = nullptr;
+        synth.releases.release (currentlyPlayingSound);
         currentPlayingMidiChannel = 0;
     }
 }
@@ -132,28 +135,24 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     if (points.empty())
         return;
 
+    for (auto& player : players)
+        player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+
     bool removedAny = false;
+
+    for (size_t i = players.size(); i-- > 0;)
     {
-        const juce::ScopedLock sl (playersLock);
-
-        for (auto& player : players)
-            player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
-
-        for (size_t i = players.size(); i-- > 0;)
+        if (players[i]->isFinished)
         {
-            if (players[i]->isFinished)
-            {
-                players.erase (players.begin() + (std::ptrdiff_t) i);
-                points.erase (points.begin() + (std::ptrdiff_t) i);
-                removedAny = true;
-            }
+            removePlayer (i);
+            removedAny = true;
         }
-
-        if (nextReplaceIndex >= (int) players.size())
-            nextReplaceIndex = 0;
-
-        clearIfIdle();
     }
+
+    if (nextReplaceIndex >= (int) players.size())
+        nextReplaceIndex = 0;
+
+    clearIfIdle();
 
     if (removedAny)
         synth.releaseSingleInstancesIfAlone();
@@ -163,7 +162,7 @@ void VoicePoint::clearIfIdle()
 {
     if (points.empty())
     {
-        currentlyPlayingSound = nullptr;
+        synth.releases.release (currentlyPlayingSound);
         currentPlayingMidiChannel = 0;
     }
 }
@@ -189,8 +188,6 @@ bool VoicePoint::holdsPlayerOtherThanSingleInstance() const
 
 void VoicePoint::cancelPendingPlayersOf (const SoundLayer* layer)
 {
-    const juce::ScopedLock sl (playersLock);
-
     for (size_t i = 0; i < players.size(); ++i)
     {
         if (points[i]->layer == layer && ! players[i]->isStarted)

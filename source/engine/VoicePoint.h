@@ -6,8 +6,9 @@
 class PointSynthesizer;
 
 /** A voice of the instrument: holds the players of every point of one note (or one pedal
-    event), starts them by their layer's trigger, passes releases on and mixes them. */
-class VoicePoint : public SynthesizerVoice, public NVStore
+    event), starts them by their layer's trigger, passes releases on and mixes them. Audio thread,
+    or a thread holding the render lock: the voice has no lock of its own. */
+class VoicePoint : public SynthesizerVoice, public NVStore, private PlayerSink
 {
 public:
     static constexpr int maxPlayers = 64;
@@ -42,17 +43,27 @@ public:
     int pitchWheelPosition = 8192;
     std::vector<SoundPoint::Ptr> points;
     PlayerArray players;
-    juce::CriticalSection playersLock;
     int nextReplaceIndex = -1;
     int noteVelocity127 = 0;
     juce::uint32 noteOnMillis = 0;
 
 private:
     void startPoint (SoundPoint* point, int note, float velocity, int pitchWheel);
+    void take (SoundPlayer::Ptr player) override;
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
+    void removePlayer (size_t index);
     void clearIfIdle();
 
-    PlayerArray newPlayers;
+    /** The note being started while its point creates players. */
+    struct Starting
+    {
+        SoundPoint* point = nullptr;
+        int note = 0;
+        float velocity = 0.0f;
+        int pitchWheel = 8192;
+    };
+
+    Starting starting;
 
     JUCE_DECLARE_NON_COPYABLE (VoicePoint)
 };

@@ -1,6 +1,6 @@
 #include "BasicSynthSoundPoint.h"
 
-#include "engine/BasicSynthSoundPlayer.h"
+#include "engine/PointSynthesizer.h"
 
 BasicSynthSoundPoint::BasicSynthSoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
     : SoundPoint (owningLayer, soundNode),
@@ -9,7 +9,7 @@ BasicSynthSoundPoint::BasicSynthSoundPoint (SoundLayer* owningLayer, juce::Value
 {
 }
 
-void BasicSynthSoundPoint::createPlayers (VoicePoint& voice, float, PlayerArray& out)
+void BasicSynthSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
 {
-    out.push_back (new BasicSynthSoundPlayer (*this, voice));
+    out.take (voice.synth.playerPool.acquire<BasicSynthSoundPlayer> (*this, voice));
 }

@@ -17,7 +17,8 @@ public:
 
     bool appliesToNote (int note) override { return true; }
     bool appliesToChannel (int channel) override { return true; }
-    void createPlayers (VoicePoint& voice, float velocity, PlayerArray& out) override;
+    using SoundPoint::createPlayers;
+    void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) override;
 
     ConstrainedCachedValue<Waveform> waveform;
     ConstrainedCachedValue<int> transpose;

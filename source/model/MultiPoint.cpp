@@ -14,7 +14,7 @@ MultiPoint::MultiPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
         SoundLayer::setColour (owningLayer->colour.get());
 }
 
-void MultiPoint::createPlayers (VoicePoint& voice, float velocity, PlayerArray& out)
+void MultiPoint::createPlayers (VoicePoint& voice, float velocity, PlayerSink& out)
 {
     auto& children = SoundLayer::points;
     const int count = children.size();

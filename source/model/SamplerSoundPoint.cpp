@@ -106,9 +106,9 @@ void SamplerSoundPoint::handleAsyncUpdate()
     state.sendPropertyChangeMessage (Ids::noteVel);
 }
 
-#include "engine/SamplerSoundPlayer.h"
+#include "engine/PointSynthesizer.h"
 
-void SamplerSoundPoint::createPlayers (VoicePoint& voice, float, PlayerArray& out)
+void SamplerSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
 {
-    out.push_back (new SamplerSoundPlayer (*this, voice));
+    out.take (voice.synth.playerPool.acquire<SamplerSoundPlayer> (*this, voice));
 }

@@ -23,7 +23,8 @@ public:
 
     bool appliesToNote (int note) override { return isLoaded(); }
     bool appliesToChannel (int channel) override { return true; }
-    void createPlayers (VoicePoint& voice, float velocity, PlayerArray& out) override;
+    using SoundPoint::createPlayers;
+    void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) override;
 
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_acquire); }
 

@@ -11,8 +11,31 @@ class SoundPlayer;
 class VoicePoint;
 class PointSynthesizer;
 
-/** Players handed from a point to its voice; a plain vector so that reserved room is reused. */
+/** A player's last reference hands it back to the pool it came from instead of deleting it
+    (engine/PlayerPool.cpp), so ending a note frees nothing on the audio thread. */
+namespace juce
+{
+template <>
+struct ContainerDeletePolicy<::SoundPlayer>
+{
+    static void destroy (::SoundPlayer* player) noexcept;
+};
+} // namespace juce
+
+/** Players collected from a point outside of a voice (tools and tests). */
 using PlayerArray = std::vector<juce::ReferenceCountedObjectPtr<SoundPlayer>>;
+
+/** Receives the players a point creates for one note, one at a time, so a voice can place each
+    before the next exists and never needs room for more than it holds. */
+class PlayerSink
+{
+public:
+    /** Null when the pool had no free player: the note plays without it. */
+    virtual void take (juce::ReferenceCountedObjectPtr<SoundPlayer> player) = 0;
+
+protected:
+    ~PlayerSink() = default;
+};
 
 /** One playable sound placed in note/velocity space: a live view of a sound node below a
     layer's "sounds" node. Its "point" child holds its position. */
@@ -28,8 +51,11 @@ public:
     virtual bool appliesToNote (int note);
     virtual bool appliesToChannel (int channel);
 
-    /** Appends new players for one note to `out`. */
-    virtual void createPlayers (VoicePoint& voice, float velocity, PlayerArray& out) = 0;
+    /** Takes new players for one note from the voice's synthesizer's pool and passes them on. */
+    virtual void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) = 0;
+
+    /** The same, appended to an array. */
+    void createPlayers (VoicePoint& voice, float velocity, PlayerArray& out);
 
     /** Moves the point, and its node, to another layer. */
     virtual void setLayer (SoundLayer* newLayer);

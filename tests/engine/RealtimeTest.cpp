@@ -1,3 +1,4 @@
+#include "model/MultiPoint.h"
 #include "support/AllocationCounter.h"
 #include "support/InstrumentBuilder.h"
 #include "support/Rendering.h"
@@ -43,6 +44,7 @@ TEST (Realtime, BlocksWithoutNewNotesAllocateNothing)
             AllocationCounter counter;
             synth.renderNextBlock (block, *m, 0, 256);
             EXPECT_EQ (counter.count(), 0u);
+            EXPECT_EQ (counter.frees(), 0u);
             if (m != &empty)
                 break;
         }
@@ -82,22 +84,160 @@ TEST (Realtime, RenderNeverWaitsForAMappingLoad)
 
 namespace
 {
-TEST (Realtime, ANoteStartAllocatesOnlyItsPlayers)
+using namespace build;
+using Events = std::vector<juce::MidiMessage>;
+
+juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
+
+/** Oscillators at their own notes that end 10 ms after their release. */
+std::vector<juce::ValueTree> sines (int first, int count)
+{
+    std::vector<juce::ValueTree> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back (sine (first + i, 100, { { Ids::shouldRepitch, false }, { Ids::release, 0.01 }, { Ids::gain, 0.01 } }));
+    return out;
+}
+
+juce::ValueTree notes (const juce::String& trigger = "Note On") { return layer (trigger, trigger, { sine (60, 100, { { Ids::release, 0.01 } }) }); }
+
+juce::ValueTree multi (MultiPoint::MultiType type, int count)
+{
+    return layer ("multi", "Note On", { kit::multiNode (60, 100, type, sines (30, count)) });
+}
+
+Events chord (std::initializer_list<int> keys, bool down)
+{
+    Events out;
+    for (const int k : keys)
+        out.push_back (down ? noteOn (k) : noteOff (k));
+    return out;
+}
+
+Events manyNotes (int first, int count)
+{
+    Events out;
+    for (int i = 0; i < count; ++i)
+        out.push_back (noteOn (20 + (first + i) % 90));
+    return out;
+}
+
+struct Scenario
+{
+    const char* name;
+    std::vector<juce::ValueTree> layers;
+    std::vector<Events> blocks;
+};
+
+const std::vector<Scenario> scenarios {
+    { "note starts", { notes() }, { chord ({ 60 }, true), chord ({ 64 }, true), chord ({ 60, 64 }, false) } },
+    { "chords and the wheel",
+      { notes(), notes ("Note On") },
+      { chord ({ 48, 60, 64, 67, 72 }, true), { juce::MidiMessage::pitchWheel (1, 12000) }, chord ({ 48, 60, 64, 67, 72 }, false) } },
+    { "sustain pedal with pedal sounds",
+      { notes(), notes ("Sustain On"), notes ("Sustain Off") },
+      { { cc (64, 127) }, chord ({ 60, 62 }, true), chord ({ 60, 62 }, false), { noteOn (60) }, { cc (64, 0) }, { noteOff (60) } } },
+    { "sostenuto",
+      { notes() },
+      { chord ({ 60 }, true), { cc (66, 127) }, { noteOff (60), noteOn (62) }, { noteOff (62) }, { cc (66, 0) } } },
+    { "release layers",
+      { notes(), notes ("Note Off"), notes ("Note Off (No Sustain)") },
+      { chord ({ 60 }, true), { noteOn (60) }, { cc (64, 127) }, chord ({ 60 }, false), { cc (64, 0) } } },
+    { "single instance", { notes ("Note On (1)") }, { chord ({ 60, 62 }, true), chord ({ 60, 62 }, false) } },
+    { "multi points",
+      { multi (MultiPoint::all, 3), multi (MultiPoint::roundRobin, 3), multi (MultiPoint::random, 3) },
+      { chord ({ 60 }, true), chord ({ 60 }, false), chord ({ 62 }, true), chord ({ 62 }, false) } },
+    { "more players than a voice holds", { multi (MultiPoint::all, 70) }, { chord ({ 60 }, true), chord ({ 60 }, true), chord ({ 60 }, false) } },
+    { "200-note voice stealing",
+      { notes(), notes ("Note Off") },
+      { manyNotes (0, 50), manyNotes (50, 50), manyNotes (100, 50), manyNotes (150, 50), { cc (123, 0) } } },
+    { "all notes off", { notes() }, { chord ({ 60, 64 }, true), { cc (64, 127) }, { cc (123, 0) }, { cc (64, 0) } } },
+};
+
+class RealtimeScenario : public testing::TestWithParam<Scenario>
+{
+};
+
+TEST_P (RealtimeScenario, NeitherAllocatesNorFreesInAnyBlock)
+{
+    const auto& scenario = GetParam();
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (48000.0);
+    {
+        auto tree = mapping ({});
+        for (const auto& l : scenario.layers)
+            tree.appendChild (l, nullptr);
+        loadInMemory (synth, tree);
+    }
+
+    juce::AudioBuffer<float> block (2, 256);
+    int fewestFree = synth.playerPool.available();
+    const auto renderCounted = [&] (const Events& events, int index)
+    {
+        juce::MidiBuffer midi;
+        int position = 0;
+        for (const auto& m : events)
+            midi.addEvent (m, position++ % 256);
+
+        block.clear();
+        AllocationCounter counter;
+        synth.renderNextBlock (block, midi, 0, 256);
+        EXPECT_EQ (counter.count(), 0u) << "allocations in block " << index;
+        EXPECT_EQ (counter.frees(), 0u) << "frees in block " << index;
+        fewestFree = std::min (fewestFree, synth.playerPool.available());
+    };
+
+    int index = 0;
+    for (const auto& events : scenario.blocks)
+        renderCounted (events, index++);
+
+    // Let every release end and every player go back, still counting.
+    renderCounted ({ noteOff (60), noteOff (62), noteOff (64), cc (64, 0), cc (66, 0), cc (123, 0) }, index++);
+    for (int i = 0; i < 40 && inspect::activeNoteVoices (synth) > 0; ++i)
+        renderCounted ({}, index++);
+
+    EXPECT_LT (fewestFree, synth.playerPool.capacity()) << "the scenario played";
+    EXPECT_EQ (inspect::activeNoteVoices (synth), 0);
+    EXPECT_EQ (synth.playerPool.available(), synth.playerPool.capacity()) << "every player went back to the pool";
+    EXPECT_EQ (synth.releases.overflows(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, RealtimeScenario, testing::ValuesIn (scenarios),
+                          [] (const auto& info)
+                          {
+                              auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
+                              return name.replace (" ", "_").toStdString();
+                          });
+} // namespace
+
+namespace
+{
+TEST (Realtime, APointDroppedWhileSoundingIsFreedOffTheAudioThread)
 {
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (48000.0);
-    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100) }),
-                                    layer ("hammers", "Note On", { sine (60, 100) }),
-                                    layer ("rel", "Note Off", { sine (60, 100) }) }));
+    build::loadInMemory (synth, build::mapping ({ build::layer ("notes", "Note On", { build::sine (60, 100, { { Ids::release, 0.01 } }) }) }));
 
     juce::AudioBuffer<float> block (2, 256);
-    juce::MidiBuffer warmUp, note;
-    warmUp.addEvent (noteOn (40), 0);
-    synth.renderNextBlock (block, warmUp, 0, 256);
-    note.addEvent (noteOn (64), 0);
+    juce::MidiBuffer start, stop, none;
+    start.addEvent (noteOn (60), 0);
+    stop.addEvent (noteOff (60), 0);
+    synth.renderNextBlock (block, start, 0, 256);
+
+    {
+        // The editor's way: the list changes under the render lock; the voice keeps the point.
+        const juce::ScopedLock rendering (synth.loadLock);
+        synth.layers[0]->points.clear();
+    }
 
     AllocationCounter counter;
-    synth.renderNextBlock (block, note, 0, 256);
-    EXPECT_EQ (counter.count(), 3u) << "one player object per point of the note, nothing else";
+    synth.renderNextBlock (block, stop, 0, 256);
+    for (int i = 0; i < 20 && inspect::activeNoteVoices (synth) > 0; ++i)
+        synth.renderNextBlock (block, none, 0, 256);
+    EXPECT_EQ (counter.frees(), 0u);
+    EXPECT_EQ (inspect::activeNoteVoices (synth), 0);
+    EXPECT_EQ (synth.releases.pending(), 1) << "the point waits for another thread";
+
+    synth.collectReleasedReferences();
+    EXPECT_EQ (synth.releases.pending(), 0);
 }
 } // namespace

@@ -7,6 +7,7 @@ namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t deallocations = 0;
 
 void* allocate (std::size_t size)
 {
@@ -34,14 +35,28 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
         ++allocations;
     return std::malloc (size == 0 ? 1 : size);
 }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+namespace
+{
+void deallocate (void* p) noexcept
+{
+    if (counting && p != nullptr)
+        ++deallocations;
+
+    std::free (p);
+}
+} // namespace
+
+void operator delete (void* p) noexcept { deallocate (p); }
+void operator delete[] (void* p) noexcept { deallocate (p); }
+void operator delete (void* p, std::size_t) noexcept { deallocate (p); }
+void operator delete[] (void* p, std::size_t) noexcept { deallocate (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
 
 AllocationCounter::AllocationCounter()
 {
     allocations = 0;
+    deallocations = 0;
     counting = true;
 }
 
@@ -53,4 +68,9 @@ AllocationCounter::~AllocationCounter()
 std::size_t AllocationCounter::count() const
 {
     return allocations;
+}
+
+std::size_t AllocationCounter::frees() const
+{
+    return deallocations;
 }
