@@ -22,8 +22,9 @@ inline constexpr Limits settingsLimits { 1024 * 1024, 4 };
 /** layer / sounds / sound / point, with multi points nesting sounds in sounds. */
 inline constexpr Limits mappingLimits { 16 * 1024 * 1024, 32 };
 
-/** A properties file: its values, with XML values nested inside them. */
-inline constexpr Limits propertiesFileLimits { 4 * 1024 * 1024, 16 };
+/** A properties file: its values, with XML values nested inside them (ours stay far below the
+    size; the framework parses long escaped values in quadratic time). */
+inline constexpr Limits propertiesFileLimits { 1024 * 1024, 16 };
 
 /** Why text is refused, or empty when the framework's parser may have it. The text ends at its
     first zero byte. */
