@@ -81,21 +81,6 @@ std::vector<PlacedPoint> placePoints (const SoundGrid& grid)
 
 int searchPoints (const std::vector<PlacedPoint>& points, int note, int velocity)
 {
-    int primary = -1, fallback = -1, bestPrimary = -1, bestFallback = -1;
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto& p = points[i];
-        const int d = std::abs (velocity - p.velocity) + 10 * std::abs (note - p.note);
-        if (p.note >= note)
-        {
-            if (bestPrimary < 0 || bestPrimary > d)
-                bestPrimary = d, primary = (int) i;
-        }
-        else if (bestFallback < 0 || bestFallback > d)
-        {
-            bestFallback = d, fallback = (int) i;
-        }
-    }
-    return primary >= 0 ? primary : fallback;
+    return searchLikeTheInstrument (points, note, velocity, [] (const PlacedPoint&) { return true; });
 }
 } // namespace kit::import

@@ -1,5 +1,7 @@
 #include "SetCheck.h"
 
+#include "PointPlacement.h"
+
 #include "SlicePreparation.h"
 #include "model/Identifiers.h"
 #include "model/NoteVel.h"
@@ -159,24 +161,7 @@ CheckedPoint checkSound (Context& c, const juce::String& layer, const juce::Valu
 
 int search (const std::vector<CheckedPoint>& points, int note, int velocity)
 {
-    int primary = -1, fallback = -1, bestPrimary = -1, bestFallback = -1;
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto& p = points[i];
-        if (! p.playable)
-            continue;
-        const int d = std::abs (velocity - p.velocity) + 10 * std::abs (note - p.note);
-        if (p.note >= note)
-        {
-            if (bestPrimary < 0 || bestPrimary > d)
-                bestPrimary = d, primary = (int) i;
-        }
-        else if (bestFallback < 0 || bestFallback > d)
-        {
-            bestFallback = d, fallback = (int) i;
-        }
-    }
-    return primary >= 0 ? primary : fallback;
+    return searchLikeTheInstrument (points, note, velocity, [] (const CheckedPoint& p) { return p.playable; });
 }
 
 juce::String rangeText (int a, int b)
