@@ -1,7 +1,7 @@
 // Loading the demo monolith through the instrument's loader, against decoding the same FLAC with
 // the framework's reader alone, measured in the same run.
 #include "BenchSupport.h"
-#include "engine/PointSynthesizer.h"
+#include "loading/DecodedMonolith.h"
 #include "kit/DemoPiano.h"
 
 #include <cstdio>
@@ -24,12 +24,10 @@ juce::File demoMonolith() { return demoFolder().getChildFile (juce::String (kit:
 
 void loadMonolith (benchmark::State& state)
 {
-    PointSynthesizer synth;
-    const auto path = demoMonolith().getFullPathName();
     for (auto _ : state)
     {
-        synth.loadMonolith (path);
-        benchmark::DoNotOptimize (synth.monolithBuffer.get());
+        auto monolith = decodeMonolith (demoMonolith(), {});
+        benchmark::DoNotOptimize (monolith.get());
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/MappingEntry.h"
+#include "loading/MappingFile.h"
 
 #include <juce_events/juce_events.h>
 

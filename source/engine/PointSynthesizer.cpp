@@ -1,15 +1,14 @@
 #include "PointSynthesizer.h"
 
 #include "RealtimeCheck.h"
-#include "model/SamplerSoundPointLoader.h"
+#include "loading/SampleLoader.h"
 
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
     : playHeadSource (std::move (playHead))
 {
     outputGain.reset (outputRampSamples);
     outputGain.setCurrentAndTargetValue (0.0f);
-    monolithFormatManager.registerBasicFormats();
-    loader = std::make_unique<SamplerSoundPointLoader> (*this);
+    sampleLoader = std::make_unique<SampleLoader> ([this] (float progress) { setLoadingProgress (progress, true); });
 
     notePoints.reserve (64);
     singlePoint.reserve (1);
@@ -18,7 +17,7 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
 
     if (layers.isEmpty())
     {
-        auto* layer = new SoundLayer (this, juce::String ("Layer 1"));
+        auto* layer = new SoundLayer (&settings, juce::String ("Layer 1"));
         settings.preset.appendChild (layer->state, nullptr);
         layers.add (layer);
     }
@@ -26,7 +25,7 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
 
 PointSynthesizer::~PointSynthesizer()
 {
-    loader->stopThread (-1);
+    sampleLoader.reset();
     {
         const juce::ScopedLock rendering (loadLock);
         clearVoices(); // every player goes back to the pool before it is destroyed

@@ -5,12 +5,12 @@
 #include "Synthesizer.h"
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
-#include "model/MappingEntry.h"
+#include "loading/MappingFile.h"
 #include "model/SoundLayer.h"
 
 #include <functional>
 
-class SamplerSoundPointLoader;
+class SampleLoader;
 
 /** The instrument's synthesizer: the instrument tree (settings and layers), 2 pedal voices and
     64 note voices, the sample loader and the render lock that shields rendering from mapping
@@ -69,10 +69,7 @@ public:
         the monolith released, progress reported); true when it has. Not the loader thread. */
     bool waitForLoader (int timeoutMilliseconds) const;
 
-    /** Reads the whole monolith into `monolithBuffer`. Loader thread. */
-    void loadMonolith (const juce::String& path);
-
-    /** Current mapping's monolith path; read by the loader. */
+    /** Current mapping's monolith path. Any thread. */
     juce::String getMonolithPath() const;
 
     float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
@@ -108,11 +105,11 @@ public:
         one being placed and for players held outside the voices (tools, tests). */
     PlayerPool playerPool { (numNoteVoices + numPedalVoices + 1) * VoicePoint::maxPlayers, releases };
 
-    //--- Loader thread, while a pass runs (the monolith under the loader's monolithLock).
+    //--- Written by the sample loader's thread, read anywhere.
     std::atomic<float> loadingProgress { 0.0f };
-    juce::AudioFormatManager monolithFormatManager;
-    std::unique_ptr<juce::AudioBuffer<float>> monolithBuffer;
-    std::unique_ptr<SamplerSoundPointLoader> loader;
+
+    //--- Message thread: started by every mapping load.
+    std::unique_ptr<SampleLoader> sampleLoader;
 
 private:
     void applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);

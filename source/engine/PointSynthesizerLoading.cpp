@@ -1,7 +1,6 @@
 #include "PointSynthesizer.h"
 
-#include "model/FlacDecoding.h"
-#include "model/SamplerSoundPointLoader.h"
+#include "loading/SampleLoader.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)
 {
@@ -25,8 +24,7 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
 
     createVoices();
 
-    loader->stopThread (5000);
-    loader->beginPass();
+    sampleLoader->stop();
 
     layers.clear();
 
@@ -44,21 +42,25 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
 
     for (auto child : preset)
         if (child.getType() == Ids::layer)
-            layers.add (new SoundLayer (this, child));
+            layers.add (new SoundLayer (&settings, child));
 
     if (layers.isEmpty())
     {
-        auto* layer = new SoundLayer (this, juce::String ("Layer 1"));
+        auto* layer = new SoundLayer (&settings, juce::String ("Layer 1"));
         preset.appendChild (layer->state, nullptr);
         layers.add (layer);
     }
 
     settings.settings.setProperty (Ids::loadedmapping, entry.mapping[Ids::relativepath], nullptr);
 
+    std::vector<SamplerSoundPoint::Ptr> samplers;
+    for (auto* layer : layers)
+        SampleLoader::collectSamplerPoints (*layer, samplers);
+
     // The old points and samples the audio thread let go of are freed here, not there.
     releases.collect();
 
-    loader->startThread();
+    sampleLoader->load (std::move (samplers), entry.monolithPath);
 }
 
 juce::String PointSynthesizer::getLoadedMappingName() const
@@ -69,70 +71,5 @@ juce::String PointSynthesizer::getLoadedMappingName() const
 
 bool PointSynthesizer::waitForLoader (int timeoutMilliseconds) const
 {
-    return loader->waitForPass (timeoutMilliseconds);
-}
-
-void PointSynthesizer::loadMonolith (const juce::String& path)
-{
-    if (path.isEmpty() || ! juce::File (path).existsAsFile())
-        return;
-
-    monolithBuffer = std::make_unique<juce::AudioBuffer<float>>();
-    const juce::File file (path);
-
-    // FLAC is decoded directly: its header's length is only a claim, and the buffer grows with
-    // the frames that really decode.
-    if (FlacDecoding::isFlacFile (file))
-    {
-        FlacDecoding::decode (file, *monolithBuffer, [this] (double fraction)
-                              {
-                                  setLoadingProgress ((float) fraction * 0.5f, true);
-                                  return ! juce::Thread::currentThreadShouldExit();
-                              });
-        if (! juce::Thread::currentThreadShouldExit())
-            setLoadingProgress (0.5f, true);
-        return;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> reader (monolithFormatManager.createReaderFor (file));
-    if (reader == nullptr)
-        return;
-
-    const auto totalFrames = reader->lengthInSamples;
-    const auto numChannels = (int) reader->numChannels;
-
-    // A header can claim anything; refuse what a buffer cannot hold, or what the file's size could
-    // not hold even compressed, rather than allocate for it.
-    if (totalFrames <= 0 || totalFrames > std::numeric_limits<int>::max() || numChannels <= 0 || numChannels > 64
-        || totalFrames * numChannels > file.getSize() * 64)
-        return;
-
-    try
-    {
-        monolithBuffer->setSize (numChannels, (int) totalFrames);
-    }
-    catch (const std::bad_alloc&)
-    {
-        monolithBuffer = std::make_unique<juce::AudioBuffer<float>>();
-        return;
-    }
-
-    monolithBuffer->clear();
-
-    constexpr int blockFrames = 10000;
-    float* destinations[64] = {};
-
-    for (juce::int64 position = 0; position < totalFrames; position += blockFrames)
-    {
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-
-        const auto count = (int) juce::jmin ((juce::int64) blockFrames, totalFrames - position);
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            destinations[ch] = monolithBuffer->getWritePointer (ch, (int) position);
-
-        reader->read (destinations, numChannels, position, count);
-        setLoadingProgress ((float) ((double) (position + count) / (double) totalFrames) * 0.5f, true);
-    }
+    return sampleLoader->waitForPass (timeoutMilliseconds);
 }

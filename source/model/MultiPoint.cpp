@@ -4,7 +4,7 @@
 
 MultiPoint::MultiPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
     : SoundPoint (owningLayer, soundNode),
-      SoundLayer (owningLayer != nullptr ? owningLayer->owner : nullptr, soundNode),
+      SoundLayer (owningLayer != nullptr ? owningLayer->instrumentSettings : nullptr, soundNode),
       state (soundNode)
 {
     expanded.referTo (state, Ids::expanded, nullptr, true);

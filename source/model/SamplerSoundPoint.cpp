@@ -93,6 +93,16 @@ void SamplerSoundPoint::installLoopConstraints()
     });
 }
 
+void SamplerSoundPoint::publishSample (SampleData::Ptr data, int numFrames, float rms, bool fromOwnFile)
+{
+    sample = std::move (data);
+    numLoadedSamples = sample != nullptr ? juce::jlimit (0, sample->buffer.getNumSamples(), numFrames) : 0;
+    rmsLevel = std::isfinite (rms) && rms > 0.0f ? rms : 0.0f;
+    loadedFromOwnFile.store (fromOwnFile, std::memory_order_relaxed);
+    triggerAsyncUpdate();
+    loaded.store (true, std::memory_order_release); // data complete before the audio thread may see it
+}
+
 void SamplerSoundPoint::handleAsyncUpdate()
 {
     if (loadedFromOwnFile.load (std::memory_order_relaxed))
@@ -104,11 +114,4 @@ void SamplerSoundPoint::handleAsyncUpdate()
     }
 
     state.sendPropertyChangeMessage (Ids::noteVel);
-}
-
-#include "engine/PointSynthesizer.h"
-
-void SamplerSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
-{
-    out.take (voice.synth.playerPool.acquire<SamplerSoundPlayer> (*this, voice));
 }

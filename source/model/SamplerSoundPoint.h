@@ -3,14 +3,28 @@
 #include "Enumerations.h"
 #include "SoundPoint.h"
 
-/** Sample data shared between a sampler point and the players reading it. */
+/** The frames a sampler point plays, shared by the point and every player reading them. Either
+    it owns its frames (a point with a file of its own), or it is a view of a slice of a larger
+    decoded block (the monolith) that it keeps alive: no copy, and the block's memory lives exactly
+    as long as some view of it does. */
 struct SampleData : public juce::ReferenceCountedObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<SampleData>;
 
+    /** Owns numFrames frames of its own. */
     SampleData (int numChannels, int numFrames) : buffer (numChannels, numFrames) {}
 
+    /** Refers to frames [firstFrame, firstFrame + numFrames) of `channels`, which `owner` keeps. */
+    SampleData (juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> owner, float* const* channels, int numChannels, int firstFrame,
+                int numFrames)
+        : buffer (channels, numChannels, firstFrame, numFrames), keepAlive (std::move (owner))
+    {
+    }
+
     juce::AudioBuffer<float> buffer;
+
+private:
+    juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> keepAlive;
 };
 
 /** A point that plays a region of recorded sample data, taken from the instrument's monolith or
@@ -18,6 +32,8 @@ struct SampleData : public juce::ReferenceCountedObject
 class SamplerSoundPoint : public SoundPoint, private juce::AsyncUpdater
 {
 public:
+    using Ptr = juce::ReferenceCountedObjectPtr<SamplerSoundPoint>;
+
     SamplerSoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode);
     ~SamplerSoundPoint() override;
 
@@ -28,14 +44,9 @@ public:
 
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_acquire); }
 
-    /** Fills the point from the monolith or its own file. Loader thread. */
-    void loadSample();
-
-    /** Copies the point's frames out of the synthesizer's monolith buffer. Loader thread. */
-    void loadFromMonolith();
-
-    /** The file the point reads from, or empty when nothing exists there. */
-    juce::String resolvePath() const;
+    /** Publishes the point's frames (channel 0's RMS level given) and marks it loaded. Once per
+        point, by the sample loader; the point's node learns of it on the message thread. */
+    void publishSample (SampleData::Ptr data, int numFrames, float rms, bool fromOwnFile);
 
     //--- Loader thread writes, then publishes with `loaded` (release); others read after it.
     std::atomic<bool> loadStarted { false };
@@ -64,7 +75,6 @@ public:
 
 private:
     void installLoopConstraints();
-    void markLoaded (SampleData::Ptr data, int numFrames);
     void handleAsyncUpdate() override;
 
     JUCE_DECLARE_NON_COPYABLE (SamplerSoundPoint)

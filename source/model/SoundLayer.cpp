@@ -1,7 +1,7 @@
 #include "SoundLayer.h"
 
 #include "MultiPoint.h"
-#include "engine/PointSynthesizer.h"
+#include "InstrumentSettings.h"
 
 namespace juce
 {
@@ -30,15 +30,15 @@ const juce::StringArray& SoundLayer::getTriggerTexts()
     return texts;
 }
 
-SoundLayer::SoundLayer (PointSynthesizer* ownerToUse, juce::ValueTree layerNode)
-    : state (std::move (layerNode)), owner (ownerToUse)
+SoundLayer::SoundLayer (const InstrumentSettings* settings, juce::ValueTree layerNode)
+    : state (std::move (layerNode)), instrumentSettings (settings)
 {
     bindProperties();
     rebuildFromTree();
 }
 
-SoundLayer::SoundLayer (PointSynthesizer* ownerToUse, const juce::String& name)
-    : state (Ids::layer), owner (ownerToUse)
+SoundLayer::SoundLayer (const InstrumentSettings* settings, const juce::String& name)
+    : state (Ids::layer), instrumentSettings (settings)
 {
     bindProperties();
 
@@ -129,7 +129,7 @@ SoundPoint::Ptr SoundLayer::findPoint (int channel, int note, float velocity) co
         return nullptr;
 
     const int vel = (int) std::roundf (velocity * 127.0f);
-    const auto mode = owner != nullptr ? owner->settings.noteSearchMode.get() : NoteSearchMode::preferAbove;
+    const auto mode = instrumentSettings != nullptr ? instrumentSettings->noteSearchMode.get() : NoteSearchMode::preferAbove;
 
     SoundPoint* primary = nullptr;
     SoundPoint* fallback = nullptr;

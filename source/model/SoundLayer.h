@@ -4,6 +4,8 @@
 #include "SoundPoint.h"
 #include "ValueConverters.h"
 
+class InstrumentSettings;
+
 /** A set of sound points answering one kind of event; a live view of a "layer" node. */
 class SoundLayer : public juce::ReferenceCountedObject
 {
@@ -22,10 +24,10 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<SoundLayer>;
 
     /** Builds a layer and its points on an existing "layer" node. */
-    SoundLayer (PointSynthesizer* owner, juce::ValueTree layerNode);
+    SoundLayer (const InstrumentSettings* settings, juce::ValueTree layerNode);
 
     /** Creates a new parentless "layer" node with the name and a random opaque colour. */
-    SoundLayer (PointSynthesizer* owner, const juce::String& name);
+    SoundLayer (const InstrumentSettings* settings, const juce::String& name);
 
     ~SoundLayer() override;
 
@@ -45,7 +47,7 @@ public:
 
     juce::ValueTree state;
     juce::ReferenceCountedArray<SoundPoint> points;
-    PointSynthesizer* owner;
+    const InstrumentSettings* instrumentSettings; // the note search mode; null for a detached layer
     juce::CachedValue<bool> visible;
     AtomicCachedValue<LayerTrigger> trigger;
     AtomicCachedValue<float> gain;

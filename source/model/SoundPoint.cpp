@@ -49,11 +49,6 @@ void SoundPoint::createPlayers (VoicePoint& voice, float velocity, PlayerArray& 
 bool SoundPoint::appliesToNote (int) { return true; }
 bool SoundPoint::appliesToChannel (int) { return true; }
 
-PointSynthesizer* SoundPoint::getSynth() const noexcept
-{
-    return layer != nullptr ? layer->owner : nullptr;
-}
-
 void SoundPoint::setLayer (SoundLayer* newLayer)
 {
     jassert (newLayer != nullptr);

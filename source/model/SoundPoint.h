@@ -9,7 +9,6 @@
 class SoundLayer;
 class SoundPlayer;
 class VoicePoint;
-class PointSynthesizer;
 
 /** A player's last reference hands it back to the pool it came from instead of deleting it
     (engine/PlayerPool.cpp), so ending a note frees nothing on the audio thread. */
@@ -59,9 +58,6 @@ public:
 
     /** Moves the point, and its node, to another layer. */
     virtual void setLayer (SoundLayer* newLayer);
-
-    /** The synthesizer that owns the point's layer, or null for a detached point. */
-    PointSynthesizer* getSynth() const noexcept;
 
     juce::ValueTree state;
     ConstrainedCachedValue<bool> shouldRepitch;

@@ -94,7 +94,7 @@ TEST_P (PointSearch, ChoosesByModeDistanceAndOrder)
 
     juce::ValueTree node (Ids::layer);
     node.appendChild (sounds, nullptr);
-    SoundLayer layer (&synth, node);
+    SoundLayer layer (&synth.settings, node);
 
     const auto found = layer.findPoint (1, c.note, c.velocity);
     const int index = found == nullptr ? -1 : layer.points.indexOf (found.get());
@@ -123,7 +123,7 @@ TEST (PointSearchTriggers, PedalLayersAreNeverSearched)
     PointSynthesizer synth;
     for (const auto* trigger : { "Sustain On", "Sustain Off" })
     {
-        SoundLayer layer (&synth, build::layer ("pedal", trigger, { sine (60, 100) }));
+        SoundLayer layer (&synth.settings, build::layer ("pedal", trigger, { sine (60, 100) }));
         EXPECT_EQ (layer.findPoint (1, 60, 0.8f), nullptr) << trigger;
     }
 }
@@ -131,13 +131,13 @@ TEST (PointSearchTriggers, PedalLayersAreNeverSearched)
 TEST (PointSearchTriggers, UnloadedSamplersAreSkipped)
 {
     PointSynthesizer synth;
-    SoundLayer layer (&synth, build::layer ("notes", "Note On",
+    SoundLayer layer (&synth.settings, build::layer ("notes", "Note On",
                                             { sound ("sampler", 60, 100, { { Ids::sourceSampleRate, 48000 } }), sine (72, 100) }));
     const auto found = layer.findPoint (1, 60, v100);
     ASSERT_NE (found, nullptr);
     EXPECT_EQ (found.get(), layer.points.getObjectPointerUnchecked (1)) << "the loaded oscillator is the only candidate";
 
-    SoundLayer onlySamplers (&synth, build::layer ("notes", "Note On", { sound ("sampler", 60, 100) }));
+    SoundLayer onlySamplers (&synth.settings, build::layer ("notes", "Note On", { sound ("sampler", 60, 100) }));
     EXPECT_EQ (onlySamplers.findPoint (1, 60, v100), nullptr);
 }
 
@@ -224,24 +224,24 @@ TEST (MultiPointSelection, RoundRobinRandomAndAll)
         return notes;
     };
 
-    SoundLayer robin (&synth, build::layer ("l", "Note On", { multiWith (1, 3) }));
+    SoundLayer robin (&synth.settings, build::layer ("l", "Note On", { multiWith (1, 3) }));
     EXPECT_EQ (chosenNotes (robin, 4), (std::vector<int> { 1, 2, 0, 1 }));
 
-    SoundLayer single (&synth, build::layer ("l", "Note On", { multiWith (1, 1) }));
+    SoundLayer single (&synth.settings, build::layer ("l", "Note On", { multiWith (1, 1) }));
     EXPECT_EQ (chosenNotes (single, 2), (std::vector<int> { 0, 0 }));
 
-    SoundLayer all (&synth, build::layer ("l", "Note On", { multiWith (2, 3) }));
+    SoundLayer all (&synth.settings, build::layer ("l", "Note On", { multiWith (2, 3) }));
     EXPECT_EQ (chosenNotes (all, 1), (std::vector<int> { 0, 1, 2 }));
 
-    SoundLayer otherCode (&synth, build::layer ("l", "Note On", { multiWith (5, 2) }));
+    SoundLayer otherCode (&synth.settings, build::layer ("l", "Note On", { multiWith (5, 2) }));
     EXPECT_EQ (chosenNotes (otherCode, 1), (std::vector<int> { 0, 1 }));
 
-    SoundLayer random (&synth, build::layer ("l", "Note On", { multiWith (0, 3) }));
+    SoundLayer random (&synth.settings, build::layer ("l", "Note On", { multiWith (0, 3) }));
     const auto picks = chosenNotes (random, 300);
     for (int i = 0; i < 3; ++i)
         EXPECT_GT (std::count (picks.begin(), picks.end(), i), 50) << "random picks cover every point";
 
-    SoundLayer empty (&synth, build::layer ("l", "Note On", { multiWith (1, 0) }));
+    SoundLayer empty (&synth.settings, build::layer ("l", "Note On", { multiWith (1, 0) }));
     EXPECT_TRUE (chosenNotes (empty, 1).empty());
 }
 } // namespace

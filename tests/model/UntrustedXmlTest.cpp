@@ -1,4 +1,4 @@
-#include "model/MappingEntry.h"
+#include "loading/MappingFile.h"
 #include "model/UntrustedXml.h"
 #include "support/HostileInput.h"
 #include "support/SampleFixtures.h"

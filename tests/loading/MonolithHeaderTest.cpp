@@ -1,4 +1,4 @@
-#include "engine/PointSynthesizer.h"
+#include "loading/DecodedMonolith.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,10 @@ TEST (MonolithHeader, ALyingHeaderEndsWithTheFramesThatExist)
         const auto file = dir / "monolith.flac";
         ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
-        PointSynthesizer synth;
-        synth.loadMonolith (file.getFullPathName());
-        ASSERT_NE (synth.monolithBuffer, nullptr) << h.what;
-        const auto& decoded = *synth.monolithBuffer;
+        // Nothing decoding at all gives no monolith: zero frames.
+        const auto monolith = decodeMonolith (file, {});
+        const juce::AudioBuffer<float> none;
+        const auto& decoded = monolith != nullptr ? monolith->audio : none;
 
         if (h.expectedFrames >= 0)
             EXPECT_EQ (decoded.getNumSamples(), h.expectedFrames) << h.what;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JuceHeaders.h"
+#include "model/JuceHeaders.h"
 
 #include <functional>
 

@@ -1,6 +1,7 @@
-#include "Identifiers.h"
-#include "MappingEntry.h"
-#include "UntrustedXml.h"
+#include "MappingFile.h"
+
+#include "model/Identifiers.h"
+#include "model/UntrustedXml.h"
 
 MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JuceHeaders.h"
+#include "model/JuceHeaders.h"
 
 /** A mapping file as read from disk: its tree (with "relativepath" added) and the absolute path
     of its monolith. An invalid tree marks an unusable mapping. */

@@ -1,0 +1,75 @@
+#include "DecodedMonolith.h"
+
+namespace
+{
+std::atomic<int> monolithsAlive { 0 };
+
+bool decodeWithFrameworkReader (const juce::File& file, juce::AudioBuffer<float>& out, const FlacDecoding::Progress& keepGoing)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return false;
+
+    const auto totalFrames = reader->lengthInSamples;
+    const auto numChannels = (int) reader->numChannels;
+
+    // A header can claim anything; refuse what a buffer cannot hold, or what the file's size could
+    // not hold even compressed, rather than allocate for it.
+    if (totalFrames <= 0 || totalFrames > std::numeric_limits<int>::max() || numChannels <= 0 || numChannels > 64
+        || totalFrames * numChannels > file.getSize() * 64)
+        return false;
+
+    try
+    {
+        out.setSize (numChannels, (int) totalFrames, false, true, true); // cleared: a short read leaves silence
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+
+    constexpr int blockFrames = 10000;
+    float* destinations[64] = {};
+
+    for (juce::int64 position = 0; position < totalFrames; position += blockFrames)
+    {
+        if (keepGoing != nullptr && ! keepGoing ((double) position / (double) totalFrames))
+            return false;
+
+        const auto count = (int) juce::jmin ((juce::int64) blockFrames, totalFrames - position);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            destinations[ch] = out.getWritePointer (ch, (int) position);
+
+        reader->read (destinations, numChannels, position, count);
+    }
+
+    return true;
+}
+} // namespace
+
+DecodedMonolith::DecodedMonolith() { monolithsAlive.fetch_add (1); }
+DecodedMonolith::~DecodedMonolith() { monolithsAlive.fetch_sub (1); }
+int DecodedMonolith::numAlive() noexcept { return monolithsAlive.load(); }
+
+DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing)
+{
+    if (! file.existsAsFile())
+        return nullptr;
+
+    DecodedMonolith::Ptr monolith = new DecodedMonolith();
+
+    const bool ok = FlacDecoding::isFlacFile (file) ? FlacDecoding::decode (file, monolith->audio, keepGoing)
+                                                    : decodeWithFrameworkReader (file, monolith->audio, keepGoing);
+
+    if (! ok || monolith->audio.getNumChannels() == 0 || monolith->audio.getNumSamples() == 0)
+        return nullptr;
+
+    if (keepGoing != nullptr)
+        keepGoing (1.0);
+
+    return monolith;
+}

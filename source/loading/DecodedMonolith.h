@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FlacDecoding.h"
+
+/** A mapping's monolith decoded into memory, once per load. Points play views of its slices (see
+    SampleData), which keep it alive: it is freed with the last of them. */
+struct DecodedMonolith : public juce::ReferenceCountedObject
+{
+    using Ptr = juce::ReferenceCountedObjectPtr<DecodedMonolith>;
+
+    DecodedMonolith();
+    ~DecodedMonolith() override;
+
+    /** How many decoded monoliths exist in the process: what memory accounting and its tests read. */
+    static int numAlive() noexcept;
+
+    juce::AudioBuffer<float> audio;
+
+    JUCE_DECLARE_NON_COPYABLE (DecodedMonolith)
+};
+
+/** Decodes a whole monolith, reporting the decoded fraction (0..1) to `keepGoing`, which stops it
+    by returning false. FLAC is decoded directly, as its header's length is only a claim; other
+    formats go through the framework's readers and are refused when their header claims more than
+    the file could hold. Null when the file is missing, unreadable or empty, or when stopped. */
+DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing);

@@ -1,0 +1,104 @@
+#include "PointFiller.h"
+
+namespace
+{
+float rmsOfFirstChannel (const juce::AudioBuffer<float>& buffer, int numFrames)
+{
+    if (buffer.getNumChannels() == 0 || numFrames <= 0)
+        return 0.0f;
+
+    const auto rms = buffer.getRMSLevel (0, 0, numFrames);
+    return std::isfinite (rms) ? rms : 0.0f;
+}
+} // namespace
+
+PointFiller::PointFiller (DecodedMonolith::Ptr decodedMonolith, bool monolithFileExists)
+    : monolith (std::move (decodedMonolith)), monolithExists (monolithFileExists)
+{
+}
+
+void PointFiller::fill (SamplerSoundPoint& point)
+{
+    // A point meant for the monolith never falls back to a file of its own while the monolith exists,
+    // even when it fails to decode.
+    if (point.usingMonolith.get() && monolithExists)
+        fillFromMonolith (point);
+    else
+        fillFromOwnFile (point);
+}
+
+void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
+{
+    if (monolith == nullptr)
+        return;
+
+    auto& audio = monolith->audio;
+
+    // Only frames that exist are shared; an empty or inverted range leaves the point unloaded.
+    const int available = audio.getNumSamples();
+    const int first = juce::jlimit (0, available, point.monolithStartSample.get());
+    const int last = juce::jlimit (first, available, point.monolithEndSample.get());
+    const int frames = last - first;
+
+    if (frames <= 0 || audio.getNumChannels() <= 0)
+        return;
+
+    auto& slice = slices[{ first, frames }];
+    if (slice.data == nullptr)
+    {
+        slice.data = new SampleData (monolith, audio.getArrayOfWritePointers(), audio.getNumChannels(), first, frames);
+        slice.rms = rmsOfFirstChannel (slice.data->buffer, frames);
+    }
+
+    point.publishSample (slice.data, frames, slice.rms, false);
+}
+
+void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
+{
+    const auto file = resolveOwnFile (point);
+    if (file.isEmpty())
+        return;
+
+    juce::AudioFormatManager formatManager;
+    formatManager.registerBasicFormats();
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (file)));
+    if (reader == nullptr)
+        return;
+
+    // The loader does not own the tree: it fills the copies the players read, and the message
+    // thread writes the properties once the point is marked loaded.
+    point.sourceSampleRate.setCachedValueOnly ((int) reader->sampleRate);
+
+    int frames = 0;
+    SampleData::Ptr data;
+
+    if (point.sourceSampleRate.get() > 0 && reader->lengthInSamples > 0)
+    {
+        const auto wanted = (double) point.sourceSampleRate.get() * point.maxSampleLengthSeconds.get();
+        const auto limit = juce::jmin ((double) reader->lengthInSamples, (double) std::numeric_limits<int>::max());
+        frames = std::isfinite (wanted) ? (int) juce::jlimit (0.0, limit, wanted) : 0;
+
+        const int channels = juce::jmin ((int) reader->numChannels, 2);
+        data = new SampleData (channels, frames);
+        data->buffer.clear();
+
+        if (frames > 0)
+            reader->read (data->buffer.getArrayOfWritePointers(), channels, 0, frames);
+    }
+
+    point.startSample.setCachedValueOnly (point.startSample.get());
+    point.endSample.setCachedValueOnly (point.endSample.isUsingDefault() ? frames : point.endSample.get());
+
+    point.publishSample (data, frames, data != nullptr ? rmsOfFirstChannel (data->buffer, frames) : 0.0f, true);
+}
+
+juce::String PointFiller::resolveOwnFile (const SamplerSoundPoint& point)
+{
+    const auto candidate = point.path.get();
+    if (candidate.isEmpty())
+        return {};
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (candidate);
+    return file.exists() ? file.getFullPathName() : juce::String();
+}

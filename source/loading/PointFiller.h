@@ -1,0 +1,36 @@
+#pragma once
+
+#include "DecodedMonolith.h"
+#include "model/SamplerSoundPoint.h"
+
+#include <map>
+
+/** Gives sampler points their frames during one load: a view of their slice of the decoded
+    monolith (points naming the same slice share one view, so they cost nothing extra), or the
+    frames of a file of their own. Loader thread. */
+class PointFiller
+{
+public:
+    /** The monolith may be null (missing, unreadable or stopped), or exist with no decoded frames. */
+    PointFiller (DecodedMonolith::Ptr decodedMonolith, bool monolithFileExists);
+
+    /** Publishes the point's frames; a point with nothing to play stays unloaded. */
+    void fill (SamplerSoundPoint& point);
+
+    /** The file a point that does not use the monolith reads, or empty when nothing exists there. */
+    static juce::String resolveOwnFile (const SamplerSoundPoint& point);
+
+private:
+    void fillFromMonolith (SamplerSoundPoint& point);
+    static void fillFromOwnFile (SamplerSoundPoint& point);
+
+    struct Slice
+    {
+        SampleData::Ptr data;
+        float rms = 0.0f;
+    };
+
+    DecodedMonolith::Ptr monolith;
+    bool monolithExists;
+    std::map<std::pair<int, int>, Slice> slices; // by first frame and frame count
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "model/SamplerSoundPoint.h"
+
+#include <functional>
+#include <vector>
+
+class SoundLayer;
+
+/** The background thread that fills a mapping's sampler points, one pass per load: it decodes the
+    monolith once, gives each point a view of its slice (or the frames of its own file) and lets
+    go of the monolith, which then lives as long as some point or player uses it. It checks for a
+    request to stop between monolith blocks and between points, so stopping never waits for a
+    whole monolith. */
+class SampleLoader : private juce::Thread
+{
+public:
+    /** Receives the pass's progress (0..1) on the loader thread. 1 arrives once every point is
+        filled or given up and the pass holds no monolith any more. */
+    using ProgressCallback = std::function<void (float)>;
+
+    explicit SampleLoader (ProgressCallback onProgress);
+    ~SampleLoader() override;
+
+    /** Stops a running pass and starts one over these points, reading `monolithPath`. The list is
+        kept until the next load or the loader's end, so points are never let go of on the loader
+        thread. Not the loader thread. */
+    void load (std::vector<SamplerSoundPoint::Ptr> points, const juce::String& monolithPath);
+
+    /** Stops a running pass; its points keep whatever they were given. Not the loader thread. */
+    void stop();
+
+    /** Waits until the running pass (if any) has ended; true when it has. Not the loader thread. */
+    bool waitForPass (int timeoutMilliseconds) const { return passDone.wait ((double) timeoutMilliseconds); }
+
+    /** Every sampler point of a layer, those inside multi points included. */
+    static void collectSamplerPoints (const SoundLayer& layer, std::vector<SamplerSoundPoint::Ptr>& out);
+
+private:
+    void run() override;
+    void runPass();
+    void report (float progress);
+
+    ProgressCallback progress;
+
+    //--- Written while the thread is stopped, read by the pass.
+    std::vector<SamplerSoundPoint::Ptr> points;
+    juce::String monolithPath;
+
+    // Signalled when a pass ends, after the monolith is let go of and the last progress sent.
+    juce::WaitableEvent passDone { true };
+};
