@@ -4,7 +4,7 @@ namespace
 {
 std::atomic<int> monolithsAlive { 0 };
 
-bool decodeWithFrameworkReader (const juce::File& file, juce::AudioBuffer<float>& out, const FlacDecoding::Progress& keepGoing)
+bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& numFrames, const FlacDecoding::Progress& keepGoing)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -22,14 +22,9 @@ bool decodeWithFrameworkReader (const juce::File& file, juce::AudioBuffer<float>
         || totalFrames * numChannels > file.getSize() * 64)
         return false;
 
-    try
-    {
-        out.setSize (numChannels, (int) totalFrames, false, true, true); // cleared: a short read leaves silence
-    }
-    catch (const std::bad_alloc&)
-    {
+    // The memory arrives zeroed: frames a damaged file cannot deliver stay silent.
+    if (! out.reserve (numChannels, totalFrames))
         return false;
-    }
 
     constexpr int blockFrames = 10000;
     float* destinations[64] = {};
@@ -42,11 +37,12 @@ bool decodeWithFrameworkReader (const juce::File& file, juce::AudioBuffer<float>
         const auto count = (int) juce::jmin ((juce::int64) blockFrames, totalFrames - position);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            destinations[ch] = out.getWritePointer (ch, (int) position);
+            destinations[ch] = out.getChannel (ch) + position;
 
         reader->read (destinations, numChannels, position, count);
     }
 
+    numFrames = (int) totalFrames;
     return true;
 }
 } // namespace
@@ -62,11 +58,15 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
 
     DecodedMonolith::Ptr monolith = new DecodedMonolith();
 
-    const bool ok = FlacDecoding::isFlacFile (file) ? FlacDecoding::decode (file, monolith->audio, keepGoing)
-                                                    : decodeWithFrameworkReader (file, monolith->audio, keepGoing);
+    auto& memory = monolith->memory;
+    int frames = 0;
+    const bool ok = FlacDecoding::isFlacFile (file) ? FlacDecoding::decode (file, memory, frames, keepGoing)
+                                                    : decodeWithFrameworkReader (file, memory, frames, keepGoing);
 
-    if (! ok || monolith->audio.getNumChannels() == 0 || monolith->audio.getNumSamples() == 0)
+    if (! ok || memory.getNumChannels() == 0 || frames <= 0)
         return nullptr;
+
+    monolith->audio.setDataToReferTo (memory.getChannels(), memory.getNumChannels(), frames);
 
     if (keepGoing != nullptr)
         keepGoing (1.0);

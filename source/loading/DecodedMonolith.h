@@ -14,7 +14,9 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
     /** How many decoded monoliths exist in the process: what memory accounting and its tests read. */
     static int numAlive() noexcept;
 
+    /** The decoded frames, referring to `memory`. */
     juce::AudioBuffer<float> audio;
+    SampleMemory memory;
 
     JUCE_DECLARE_NON_COPYABLE (DecodedMonolith)
 };

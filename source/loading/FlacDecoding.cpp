@@ -14,7 +14,7 @@ constexpr int maxChannels = 64;
 
 struct Decoding
 {
-    juce::AudioBuffer<float>& out;
+    SampleMemory& out;
     const Progress& keepGoing;
     juce::int64 fileBytes = 0;
     juce::int64 claimed = 0;
@@ -26,26 +26,15 @@ struct Decoding
 
     bool reserve (juce::int64 needed)
     {
-        if (needed <= out.getNumSamples())
+        if (needed <= out.getCapacity())
             return true;
-        if (needed > std::numeric_limits<int>::max())
-            return false;
 
-        // An honest header sizes the buffer once; a lying one cannot make it outgrow the file
+        // An honest header sizes the memory once; a lying one cannot make it outgrow the file
         // (no FLAC frame holds fewer than one byte per frame in practice, silence aside, which
-        // grows the buffer step by step instead).
-        auto capacity = out.getNumSamples() == 0 ? juce::jmin (claimed, fileBytes) : (juce::int64) out.getNumSamples() * 3 / 2;
+        // grows the memory step by step instead; growing never copies).
+        auto capacity = out.getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out.getCapacity() * 3 / 2;
         capacity = juce::jlimit (needed, (juce::int64) std::numeric_limits<int>::max(), capacity);
-
-        try
-        {
-            out.setSize (channels, (int) capacity, true, false, true);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-        return true;
+        return out.reserve (channels, capacity);
     }
 };
 
@@ -68,7 +57,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
     for (int ch = 0; ch < d.channels; ++ch)
     {
-        auto* dest = d.out.getWritePointer (ch, d.frames);
+        auto* dest = d.out.getChannel (ch) + d.frames;
         const auto* src = buffer[ch];
         for (unsigned i = 0; i < header.blocksize; ++i)
             dest[i] = (float) src[i] * scale;
@@ -111,9 +100,9 @@ bool isFlacFile (const juce::File& file)
     return in.openedOk() && in.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
 }
 
-bool decode (const juce::File& file, juce::AudioBuffer<float>& out, const Progress& keepGoing)
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
 {
-    out.setSize (0, 0);
+    numFrames = 0;
 
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
@@ -133,8 +122,9 @@ bool decode (const juce::File& file, juce::AudioBuffer<float>& out, const Progre
 
     FLAC__stream_decoder_delete (decoder);
 
-    // Drops the unused tail of the reservation from the buffer's size (its memory goes with it).
-    out.setSize (ok ? d.channels : 0, ok ? d.frames : 0, true, false, true);
+    // The unused tail of the reservation goes back.
+    numFrames = ok ? d.frames : 0;
+    out.trim (numFrames);
     return ok;
 }
 } // namespace FlacDecoding

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/JuceHeaders.h"
+#include "SampleMemory.h"
 
 #include <functional>
 
-/** Decoding a whole FLAC file into memory without trusting its header: the buffer grows with
+/** Decoding a whole FLAC file into memory without trusting its header: the memory grows with
     the frames the file really holds, and the length the header claims only sizes the first
     allocation, never beyond what the file's size could hold. */
 namespace FlacDecoding
@@ -15,7 +15,8 @@ bool isFlacFile (const juce::File& file);
     stops the decode. */
 using Progress = std::function<bool (double)>;
 
-/** Fills `out` with every frame that decodes (as floats in -1..1); a damaged or truncated file
-    ends with the frames before the damage. False when nothing decodes or `keepGoing` stopped it. */
-bool decode (const juce::File& file, juce::AudioBuffer<float>& out, const Progress& keepGoing);
+/** Fills `out` with every frame that decodes (as floats in -1..1) and sets `numFrames`; a damaged
+    or truncated file ends with the frames before the damage. False when nothing decodes or
+    `keepGoing` stopped it. */
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing);
 } // namespace FlacDecoding

@@ -1,0 +1,49 @@
+// Memory of a loaded sample set against its decoded size, on a monolith of over 100 MB decoded in
+// which 51 of 123 points reuse a recording: what the process holds once loaded (VmRSS) and at the
+// peak of the load (VmHWM, reset just before it), both over what it held before the load.
+#include "LargeSampleSet.h"
+#include "engine/PointSynthesizer.h"
+#include "loading/DecodedMonolith.h"
+
+#include <fstream>
+
+int main (int argc, char** argv)
+{
+    // The set is written by a child process, so this one's high-water mark knows only the load.
+    if (argc > 1 && juce::String (argv[1]) == "--write")
+        return largeSet::ensureWritten() ? 0 : 1;
+
+    if (! largeSet::mappingFile().existsAsFile())
+    {
+        juce::ChildProcess writer;
+        if (! writer.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--write" }, 0)
+            || ! writer.waitForProcessToFinish (600000) || writer.getExitCode() != 0)
+        {
+            std::printf ("summary: FAILED, the benchmark set could not be written\n");
+            return 1;
+        }
+    }
+
+    const juce::ScopedJuceInitialiser_GUI framework;
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (48000.0);
+
+    const auto entry = readMappingFile (largeSet::mappingFile(), largeSet::folder());
+    const auto before = largeSet::statusBytes ("VmRSS");
+    std::ofstream ("/proc/self/clear_refs") << "5"; // peak := now
+
+    synth.loadMapping (entry);
+    synth.waitForLoader (-1);
+    synth.collectReleasedReferences();
+
+    const auto resident = largeSet::statusBytes ("VmRSS") - before;
+    const auto peak = largeSet::statusBytes ("VmHWM") - before;
+    const auto decoded = largeSet::decodedBytes();
+
+    std::printf ("decoded monolith %.1f MB; monoliths alive %d\n", decoded / 1e6, DecodedMonolith::numAlive());
+    std::printf ("resident after the load +%.1f MB (%.3fx), peak during it +%.1f MB (%.3fx)\n", resident / 1e6,
+                 resident / decoded, peak / 1e6, peak / decoded);
+    std::printf ("summary: loaded set resident %.3fx its decoded size (target <= 1.05), peak %.3fx (target <= 1.1)\n",
+                 resident / decoded, peak / decoded);
+    return resident / decoded <= 1.05 && peak / decoded <= 1.1 ? 0 : 1;
+}
