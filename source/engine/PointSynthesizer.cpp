@@ -10,7 +10,9 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
     outputGain.setCurrentAndTargetValue (0.0f);
     sampleLoader = std::make_unique<SampleLoader> ([this] (float progress) { setLoadingProgress (progress, true); });
 
-    notePoints.reserve (64);
+    // A voice holds at most maxPlayers players, so no note needs more points than that; the audio
+    // thread never grows these lists past what is reserved here.
+    notePoints.reserve (VoicePoint::maxPlayers);
     singlePoint.reserve (1);
 
     createVoices();
@@ -129,7 +131,8 @@ void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloci
                     static_cast<VoicePoint*> (voice)->cancelPendingPlayersOf (layer);
         }
 
-        notePoints.push_back (std::move (point));
+        if (notePoints.size() < notePoints.capacity())
+            notePoints.push_back (std::move (point));
     }
 
     if (! notePoints.empty())
@@ -214,7 +217,8 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
 
             notePoints.clear();
             for (auto* point : layer->points)
-                notePoints.push_back (point);
+                if (notePoints.size() < notePoints.capacity())
+                    notePoints.push_back (point);
 
             startVoiceWithPoints (getPointVoice (voiceIndex), notePoints, midiChannel, 0, 1.0f);
             notePoints.clear();

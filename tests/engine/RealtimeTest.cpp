@@ -105,6 +105,14 @@ juce::ValueTree multi (MultiPoint::MultiType type, int count)
     return layer ("multi", "Note On", { kit::multiNode (60, 100, type, sines (30, count)) });
 }
 
+std::vector<juce::ValueTree> manyNoteLayers (int count)
+{
+    std::vector<juce::ValueTree> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back (notes());
+    return out;
+}
+
 Events chord (std::initializer_list<int> keys, bool down)
 {
     Events out;
@@ -147,6 +155,10 @@ const std::vector<Scenario> scenarios {
       { multi (MultiPoint::all, 3), multi (MultiPoint::roundRobin, 3), multi (MultiPoint::random, 3) },
       { chord ({ 60 }, true), chord ({ 60 }, false), chord ({ 62 }, true), chord ({ 62 }, false) } },
     { "more players than a voice holds", { multi (MultiPoint::all, 70) }, { chord ({ 60 }, true), chord ({ 60 }, true), chord ({ 60 }, false) } },
+    { "more layers than a voice holds", manyNoteLayers (70), { chord ({ 60 }, true), chord ({ 60 }, false) } },
+    { "a pedal layer with more points than a voice holds",
+      { notes(), kit::layerNode ("pedal", "Sustain On", sines (30, 70)) },
+      { { cc (64, 127) }, chord ({ 60 }, true), { cc (64, 0) } } },
     { "200-note voice stealing",
       { notes(), notes ("Note Off") },
       { manyNotes (0, 50), manyNotes (50, 50), manyNotes (100, 50), manyNotes (150, 50), { cc (123, 0) } } },
