@@ -1,13 +1,16 @@
 #include "SampleRun.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
 inline float interpolate (const float* data, double x) noexcept
 {
-    const int i = (int) x;
-    const auto f = (float) (x - i);
+    // A 64-bit index truncates like the per-sample path's int for every in-range position, and
+    // saves the sign extension before addressing.
+    const auto i = (std::int64_t) x;
+    const auto f = (float) (x - (double) i);
     return data[i] + f * (data[i + 1] - data[i]);
 }
 
