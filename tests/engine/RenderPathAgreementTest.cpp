@@ -19,7 +19,8 @@ struct Playback
     int loopMode, reverse;
 };
 
-/** A 44.1 kHz sine played a major third up at 48 kHz, so reads fall between frames, with an
+/** A 44.1 kHz sine played a major third up at 48 kHz and bent half way through the hold, so
+    reads fall between frames and the pitch changes between blocks, with an
     envelope whose attack, decay, sustain and release all sound within the render, loud enough that
     1e-6 is a fine tolerance. */
 juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize)
@@ -30,7 +31,8 @@ juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blo
                       { Ids::sustain, 0.3 }, { Ids::release, 0.3 }, { Ids::gain, 40.0 } });
     rig.setting (Ids::reversesamplers, playback.reverse);
     rig.setting (Ids::reversesamplelength, 0.9);
-    return render (rig.synth, { { 0, noteOn (64, 90) }, { 40000, noteOff (64) } }, 72000, blockSize, layout.outputChannels);
+    return render (rig.synth, { { 0, noteOn (64, 90) }, { 20000, juce::MidiMessage::pitchWheel (1, 12000) }, { 40000, noteOff (64) } },
+                   72000, blockSize, layout.outputChannels);
 }
 
 TEST (RenderPathAgreement, EveryLayoutAndLoopModeRendersLikeThePerSamplePath)

@@ -115,6 +115,47 @@ TEST (SegmentEnvelope, SegmentsAddUpToTheSameSamples)
     }
 }
 
+TEST (SegmentEnvelope, ChangesDuringAStageMatchTheFrameworkEnvelope)
+{
+    // New parameters part way through a stage (the rates are recalculated and the stage may end),
+    // a release during the decay, and a restart from a release the way release sounds start.
+    juce::ADSR reference;
+    SegmentEnvelope envelope;
+    const auto both = [&] (auto&& change)
+    {
+        change (reference);
+        change (envelope);
+    };
+
+    both ([] (auto& e) { e.setSampleRate (48000); e.setParameters ({ 0.01f, 0.5f, 0.2f, 0.3f }); e.noteOn(); });
+
+    std::vector<float> expected, actual;
+    const auto play = [&] (int numSamples, int chunk)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            expected.push_back (reference.getNextSample());
+        const auto rendered = renderInSegments (envelope, numSamples, chunk);
+        actual.insert (actual.end(), rendered.begin(), rendered.end());
+    };
+
+    play (300, 64);
+    both ([] (auto& e) { e.setParameters ({ 0.02f, 0.25f, 0.4f, 0.1f }); }); // during the attack
+    play (3000, 512);
+    both ([] (auto& e) { e.setParameters ({ 0.02f, 0.25f, 0.9f, 0.1f }); }); // sustain above the level: the decay ends
+    play (700, 100);
+    both ([] (auto& e) { e.noteOff(); });
+    play (2000, 333);
+    both ([] (auto& e) { e.setParameters ({ 0.0f, 0.3f, 0.5f, 0.6f }); }); // during the release: its rate changes
+    play (2000, 333);
+    both ([] (auto& e) { e.reset(); e.noteOn(); e.getNextSample(); e.noteOff(); });
+    play (40000, 4096);
+
+    ASSERT_EQ (expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_TRUE (same (expected[i], actual[i])) << "sample " << i << ": " << expected[i] << " vs " << actual[i];
+    EXPECT_EQ (reference.isActive(), envelope.isActive());
+}
+
 TEST (SegmentEnvelope, SegmentsCoverAlmostAllOfEachStage)
 {
     SegmentEnvelope envelope;
