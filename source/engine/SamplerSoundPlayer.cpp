@@ -425,7 +425,7 @@ float SamplerSoundPlayer::endFade (double p, double r) const noexcept
 
 SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const noexcept
 {
-    constexpr RunPlan none { 0, SeamBlend::none };
+    constexpr RunPlan none { 0, SeamBlend::none, {} };
 
     // Shorter stretches are not worth setting up (and a caller's short blocks keep to the
     // per-sample path, which tests compare runs against).
@@ -496,7 +496,7 @@ SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const no
     if (seam != SeamBlend::none && ! seamPartnersInside (seam, length))
         return none;
 
-    return { length, seam };
+    return { length, seam, envelopeSegment };
 }
 
 bool SamplerSoundPlayer::seamPartnersInside (SeamBlend seam, int length) const noexcept
@@ -522,7 +522,6 @@ bool SamplerSoundPlayer::seamPartnersInside (SeamBlend seam, int length) const n
 
 void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan) noexcept
 {
-    const auto envelopeSegment = envelope.currentSegment();
     const bool pingPong = loopMode == LoopMode::loopPingPong;
 
     SampleRun run;
@@ -535,8 +534,8 @@ void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan
     run.gain = smoothedGain.getCurrentValue();
     run.velocityLeft = velocityGainLeft;
     run.velocityRight = velocityGainRight;
-    run.level = envelopeSegment.level;
-    run.levelStep = envelopeSegment.increment;
+    run.level = plan.envelopeSegment.level;
+    run.levelStep = plan.envelopeSegment.increment;
     run.fadeIn = fadeIn;
     run.blendFrames = crossfadeFrames;
     run.blendSpan = juce::jmax (crossfadeFrames, 1.0);

@@ -74,6 +74,7 @@ private:
     {
         int length;
         SeamBlend seam;
+        SegmentEnvelope::Segment envelopeSegment;
     };
 
     /** Per block: the bent pitch, the seam's crossfade length and the gains' targets. */
