@@ -128,7 +128,7 @@ const SamplerSoundPoint* firstNotePoint (const PointSynthesizer& synth)
     return nullptr;
 }
 
-/** Loads the set, renders the passage and the mix loop; under callgrind dumps each as its own part. */
+/** Loads the set, renders the passage and the mix loop; under callgrind dumps the counts of each separately. */
 int measure (const juce::File& folder, const juce::String& dumpPath)
 {
     PointSynthesizer synth;

@@ -117,7 +117,7 @@ TEST (SegmentEnvelope, SegmentsAddUpToTheSameSamples)
 
 TEST (SegmentEnvelope, ChangesDuringAStageMatchTheFrameworkEnvelope)
 {
-    // New parameters part way through a stage (the rates are recalculated and the stage may end),
+    // New parameters in the middle of a stage (the rates are recalculated and the stage may end),
     // a release during the decay, and a restart from a release the way release sounds start.
     juce::ADSR reference;
     SegmentEnvelope envelope;
