@@ -278,13 +278,30 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
         return;
 
-    const auto& settings = voice->synth.settings;
     const auto& source = data->buffer;
-    const float* left = source.getReadPointer (0);
-    const float* right = source.getNumChannels() > 1 ? source.getReadPointer (1) : nullptr;
-    float* outLeft = buffer.getWritePointer (0, bufferStart);
-    float* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
+    const Channels io { source.getReadPointer (0), source.getNumChannels() > 1 ? source.getReadPointer (1) : nullptr,
+                        buffer.getWritePointer (0, bufferStart),
+                        buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
+    prepareBlock();
 
+    for (int i = 0; i < numSamples && ! isFinished;)
+    {
+        if (const auto plan = planRun (numSamples - i); plan.length > 0)
+        {
+            renderRun (io, i, plan);
+            i += plan.length;
+        }
+        else
+        {
+            renderOneSample (io, i);
+            ++i;
+        }
+    }
+}
+
+void SamplerSoundPlayer::prepareBlock() noexcept
+{
+    const auto& settings = voice->synth.settings;
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
     // or the fade would reach across the seam and every seam would jump.
@@ -293,105 +310,109 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     smoothedGain.setTargetValue (targetGain());
     compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
                                                                    : settings.forwardCompressVoices.get());
+    compressible = getTrigger() == SoundLayer::noteOn;
+}
 
-    const bool compressible = getTrigger() == SoundLayer::noteOn;
-    const bool reversed = reverseType != ReverseType::off;
-    const double end = regionEnd;
+void SamplerSoundPlayer::renderOneSample (const Channels& io, int offset) noexcept
+{
+    const double r = pitchRatio;
+    const double p = position;
 
-    for (int i = 0; i < numSamples; ++i)
+    auto [l, rr] = readFrame (io, p, r);
+    const auto k = compressionGain (r);
+    l *= k;
+    rr *= k;
+
+    const auto gain = nextGain (p, r);
+    l *= gain * velocityGainLeft;
+    rr *= gain * velocityGainRight;
+
+    if (io.outRight != nullptr)
     {
-        if (const int run = steadyRunLength (numSamples - i); run > 0)
+        io.outLeft[offset] += l;
+        io.outRight[offset] += rr;
+    }
+    else
+    {
+        io.outLeft[offset] += (l + rr) * 0.5f;
+    }
+
+    position += r;
+    wrapAtLoopEdges (r);
+    finishIfEnded();
+}
+
+std::pair<float, float> SamplerSoundPlayer::readFrame (const Channels& io, double p, double r) const noexcept
+{
+    const auto l = readSample (io.left, p, r);
+    return { l, io.right != nullptr ? readSample (io.right, p, r) : l };
+}
+
+float SamplerSoundPlayer::compressionGain (double r) noexcept
+{
+    const auto amount = juce::jlimit (0.0f, 1.0f, compressAmount.getNextValue());
+    return amount > 0.0f && compressible ? compressionFactor (amount, r) : 1.0f;
+}
+
+float SamplerSoundPlayer::nextGain (double p, double r) noexcept
+{
+    fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
+
+    if (loopMode == LoopMode::loopOff)
+        fadeOut = juce::jmin (fadeOut, endFade (p, r));
+
+    const auto level = nextEnvelopeLevel() * fadeIn * fadeOut;
+    const auto g = smoothedGain.getCurrentValue();
+    smoothedGain.getNextValue();
+    return g * level;
+}
+
+void SamplerSoundPlayer::wrapAtLoopEdges (double r) noexcept
+{
+    if (loopMode == LoopMode::loopOff)
+    {
+        directionFlipped = false;
+        return;
+    }
+
+    const bool pingPong = loopMode == LoopMode::loopPingPong;
+    const bool reversed = reverseType != ReverseType::off;
+
+    if (r > 0.0 && position > loopEndPosition)
+    {
+        const double over = position - loopEndPosition;
+        if (pingPong)
         {
-            renderSteady (left, right, outLeft + i, outRight != nullptr ? outRight + i : nullptr, run);
-            if (isFinished)
-                return;
-            i += run - 1;
-            continue;
-        }
-
-        const double r = pitchRatio;
-        const double p = position;
-
-        auto l = readSample (left, p, r);
-        auto rr = right != nullptr ? readSample (right, p, r) : l;
-
-        const auto amount = juce::jlimit (0.0f, 1.0f, compressAmount.getNextValue());
-        if (amount > 0.0f && compressible)
-        {
-            const auto k = compressionFactor (amount, r);
-            l *= k;
-            rr *= k;
-        }
-
-        fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
-
-        if (loopMode == LoopMode::loopOff)
-            fadeOut = juce::jmin (fadeOut, endFade (p, r));
-
-        const auto level = nextEnvelopeLevel() * fadeIn * fadeOut;
-        const auto g = smoothedGain.getCurrentValue();
-        smoothedGain.getNextValue();
-
-        l *= g * level * velocityGainLeft;
-        rr *= g * level * velocityGainRight;
-
-        if (outRight != nullptr)
-        {
-            outLeft[i] += l;
-            outRight[i] += rr;
+            position -= 2.0 * over;
+            directionFlipped = ! reversed;
+            pitchRatio = getBentPitchRatio();
         }
         else
         {
-            outLeft[i] += (l + rr) * 0.5f;
-        }
-
-        position += r;
-
-        if (loopMode == LoopMode::loopOff)
-        {
-            directionFlipped = false;
-        }
-        else
-        {
-            const bool pingPong = loopMode == LoopMode::loopPingPong;
-
-            if (r > 0.0 && position > loopEndPosition)
-            {
-                const double over = position - loopEndPosition;
-                if (pingPong)
-                {
-                    position -= 2.0 * over;
-                    directionFlipped = ! reversed;
-                    pitchRatio = getBentPitchRatio();
-                }
-                else
-                {
-                    position = loopStartPosition + over;
-                }
-            }
-
-            if (pitchRatio < 0.0 && position < loopStartPosition)
-            {
-                const double under = loopStartPosition - position;
-                if (pingPong)
-                {
-                    position += 2.0 * under;
-                    directionFlipped = reversed;
-                    pitchRatio = getBentPitchRatio();
-                }
-                else
-                {
-                    position = loopEndPosition - under;
-                }
-            }
-        }
-
-        if (position + 1.0 > end || position < startPosition || governingEnvelopeEnded())
-        {
-            finish();
-            return;
+            position = loopStartPosition + over;
         }
     }
+
+    if (pitchRatio < 0.0 && position < loopStartPosition)
+    {
+        const double under = loopStartPosition - position;
+        if (pingPong)
+        {
+            position += 2.0 * under;
+            directionFlipped = reversed;
+            pitchRatio = getBentPitchRatio();
+        }
+        else
+        {
+            position = loopEndPosition - under;
+        }
+    }
+}
+
+void SamplerSoundPlayer::finishIfEnded() noexcept
+{
+    if (position + 1.0 > (double) regionEnd || position < startPosition || governingEnvelopeEnded())
+        finish();
 }
 
 float SamplerSoundPlayer::endFade (double p, double r) const noexcept
@@ -402,84 +423,143 @@ float SamplerSoundPlayer::endFade (double p, double r) const noexcept
     return (float) juce::jlimit (0.0, 1.0, (samplesLeft - endSilenceSamples) / (endFadeSamples - endSilenceSamples));
 }
 
-int SamplerSoundPlayer::steadyRunLength (int remaining) const noexcept
+SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const noexcept
 {
-    if (isKilling || fadeIn < 1.0f || fadeOut < 1.0f || smoothedGain.isSmoothing() || remaining < 8)
-        return 0;
+    constexpr RunPlan none { 0, SeamBlend::none, {} };
 
-    if (getTrigger() == SoundLayer::noteOn && (compressAmount.isSmoothing() || compressAmount.getCurrentValue() > 0.0f))
-        return 0;
+    // Shorter stretches are not worth setting up (and a caller's short blocks keep to the
+    // per-sample path, which tests compare runs against).
+    if (isKilling || fadeOut < 1.0f || smoothedGain.isSmoothing() || remaining < 8)
+        return none;
+
+    if (compressible && (compressAmount.isSmoothing() || compressAmount.getCurrentValue() > 0.0f))
+        return none;
+
+    const auto envelopeSegment = envelope.currentSegment();
+    if (envelopeSegment.length < 1)
+        return none;
 
     const double r = pitchRatio;
     const double end = regionEnd;
     const bool looping = loopMode != LoopMode::loopOff;
+    const double g = crossfadeFrames;
 
     // Both frames of every interpolated read must exist, as the full path guarantees by clamping.
     if (! (position >= (double) regionStart && position <= end - 2.0))
-        return 0;
+        return none;
 
-    // Every position of the run, the last one included, must stay inside these bounds.
+    // Every read position of the run must stay inside these bounds: no end fade, no wrap, and
+    // either wholly outside the seam's crossfade or wholly inside it.
+    auto seam = SeamBlend::none;
     double room;
     if (r > 0.0)
     {
         auto limit = end - 2.0;
-        limit = juce::jmin (limit, looping ? (double) loopEndPosition - crossfadeFrames : end - 1.0 - endFadeSamples * r);
+        if (! looping)
+            limit = juce::jmin (limit, end - 1.0 - endFadeSamples * r);
+        else if (g > 0.0 && position > (double) loopEndPosition - g)
+        {
+            seam = SeamBlend::ahead;
+            limit = juce::jmin (limit, (double) loopEndPosition);
+        }
+        else
+        {
+            limit = juce::jmin (limit, (double) loopEndPosition - g);
+        }
         room = (limit - position) / r;
     }
     else if (r < 0.0)
     {
         auto limit = juce::jmax ((double) startPosition, (double) regionStart) + 1.0;
-        limit = juce::jmax (limit, looping ? (double) loopStartPosition + crossfadeFrames : (double) startPosition - endFadeSamples * r);
+        if (! looping)
+            limit = juce::jmax (limit, (double) startPosition - endFadeSamples * r);
+        else if (g > 0.0 && position < (double) loopStartPosition + g)
+        {
+            seam = SeamBlend::behind;
+            limit = juce::jmax (limit, (double) loopStartPosition);
+        }
+        else
+        {
+            limit = juce::jmax (limit, (double) loopStartPosition + g);
+        }
         room = (position - limit) / -r;
     }
     else
     {
-        return 0;
+        return none;
     }
 
     if (! (room >= 2.0))
-        return 0;
+        return none;
 
-    return (int) juce::jmin ((double) remaining, room - 1.0);
+    const int length = (int) juce::jmin ((double) remaining, room - 1.0, (double) envelopeSegment.length);
+    if (seam != SeamBlend::none && ! seamPartnersInside (seam, length))
+        return none;
+
+    return { length, seam, envelopeSegment };
 }
 
-void SamplerSoundPlayer::renderSteady (const float* left, const float* right, float* outLeft, float* outRight, int count) noexcept
+bool SamplerSoundPlayer::seamPartnersInside (SeamBlend seam, int length) const noexcept
 {
-    const double r = pitchRatio;
-    const float g = smoothedGain.getCurrentValue();
-    const float gainLeft = g * velocityGainLeft, gainRight = g * velocityGainRight;
-    double p = position;
+    const bool pingPong = loopMode == LoopMode::loopPingPong;
+    const double first = position, last = position + length * pitchRatio;
 
-    if (loopMode == LoopMode::loopOff)
-        directionFlipped = false;
-
-    for (int s = 0; s < count; ++s)
+    // The partner moves linearly with the position: its two ends bound every read between.
+    const auto partner = [&] (double p)
     {
-        const int idx = (int) p;
-        const auto f = (float) (p - idx);
-        const float l = left[idx] + f * (left[idx + 1] - left[idx]);
-        const float rr = right != nullptr ? right[idx] + f * (right[idx + 1] - right[idx]) : l;
-        const float level = envelope.getNextSample();
-
-        if (outRight != nullptr)
+        if (seam == SeamBlend::ahead)
         {
-            outLeft[s] += l * gainLeft * level;
-            outRight[s] += rr * gainRight * level;
+            const double d = loopEndPosition - p;
+            return pingPong ? loopEndPosition + d : loopStartPosition - d;
         }
-        else
-        {
-            outLeft[s] += (l * gainLeft * level + rr * gainRight * level) * 0.5f;
-        }
+        const double d = p - loopStartPosition;
+        return pingPong ? loopStartPosition - d : loopEndPosition + d;
+    };
 
-        p += r;
+    const double a = partner (first), b = partner (last);
+    return juce::jmin (a, b) >= (double) regionStart && juce::jmax (a, b) <= (double) regionEnd - 2.0;
+}
 
-        if (! envelope.isActive())
-        {
-            position = p;
-            finish();
-            return;
-        }
+void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan) noexcept
+{
+    const bool pingPong = loopMode == LoopMode::loopPingPong;
+
+    SampleRun run;
+    run.left = io.left;
+    run.right = io.right;
+    run.outLeft = io.outLeft + offset;
+    run.outRight = io.outRight != nullptr ? io.outRight + offset : nullptr;
+    run.position = position;
+    run.ratio = pitchRatio;
+    run.gain = smoothedGain.getCurrentValue();
+    run.velocityLeft = velocityGainLeft;
+    run.velocityRight = velocityGainRight;
+    run.level = plan.envelopeSegment.level;
+    run.levelStep = plan.envelopeSegment.increment;
+    run.fadeIn = fadeIn;
+    run.blendFrames = crossfadeFrames;
+    run.blendSpan = juce::jmax (crossfadeFrames, 1.0);
+
+    if (plan.seam == SeamBlend::ahead)
+    {
+        run.seamEdge = loopEndPosition;
+        run.partnerBase = pingPong ? loopEndPosition : loopStartPosition;
+        run.partnerSign = pingPong ? 1.0 : -1.0;
+    }
+    else if (plan.seam == SeamBlend::behind)
+    {
+        run.seamEdge = loopStartPosition;
+        run.partnerBase = pingPong ? loopStartPosition : loopEndPosition;
+        run.partnerSign = pingPong ? -1.0 : 1.0;
     }
 
-    position = p;
+    renderSampleRun (run, plan.length, io.right != nullptr, io.outRight != nullptr, fadeIn < 1.0f, plan.seam);
+
+    const double r = pitchRatio;
+    position = run.position;
+    fadeIn = run.fadeIn;
+    envelope.continueFrom (run.level);
+    wrapAtLoopEdges (r);
+    finishIfEnded();
 }
+

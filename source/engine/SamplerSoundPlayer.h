@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SampleRun.h"
 #include "SoundPlayer.h"
 #include "model/SamplerSoundPoint.h"
 
@@ -59,16 +60,50 @@ private:
     float endFade (double p, double r) const noexcept;
     void captureRegion() noexcept;
 
-    /** How many samples from now render exactly like the full per-sample path with none of its
-        branches taken: no fades, smoothing, compression, kill, crossfade, wrap or end. */
-    int steadyRunLength (int remaining) const noexcept;
+    /** The source's channels (right null when mono) and the block's outputs (right null when mono). */
+    struct Channels
+    {
+        const float* left;
+        const float* right;
+        float* outLeft;
+        float* outRight;
+    };
 
-    /** The full path's arithmetic for such a run; ends the player if its envelope runs out. */
-    void renderSteady (const float* left, const float* right, float* outLeft, float* outRight, int count) noexcept;
+    /** A stretch that renders like the per-sample path with none of its branches taken, or length 0. */
+    struct RunPlan
+    {
+        int length;
+        SeamBlend seam;
+        SegmentEnvelope::Segment envelopeSegment;
+    };
+
+    /** Per block: the bent pitch, the seam's crossfade length and the gains' targets. */
+    void prepareBlock() noexcept;
+
+    RunPlan planRun (int remaining) const noexcept;
+
+    /** True when every seam partner read of a run of `length` from here has both its frames. */
+    bool seamPartnersInside (SeamBlend seam, int length) const noexcept;
+
+    void renderRun (const Channels& io, int offset, RunPlan plan) noexcept;
+
+    //--- The per-sample path: reading, gain, then position.
+    void renderOneSample (const Channels& io, int offset) noexcept;
+    std::pair<float, float> readFrame (const Channels& io, double p, double r) const noexcept;
+    float compressionGain (double r) noexcept;
+    float nextGain (double p, double r) noexcept;
+
+    /** Loop wrap and ping-pong turn after the position moved on from a sample read at ratio r;
+        both paths call it. */
+    void wrapAtLoopEdges (double r) noexcept;
+
+    /** Ends the player once the position left the data or the governing envelope ran out. */
+    void finishIfEnded() noexcept;
 
     SampleData::Ptr data;   // kept for the player's life, so the buffer outlives every read
     int regionStart = 0;    // first readable frame
     int regionEnd = 0;      // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;
     double crossfadeFrames = 0.0; // per block: source rate x crossfade seconds, at most the loop
+    bool compressible = false;    // per block: only note-on sounds follow the compression setting
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SegmentEnvelope.h"
 #include "model/SoundLayer.h"
 
 class VoicePoint;
@@ -44,8 +45,8 @@ public:
     bool isStarted = false;
     bool releaseSoundStarted = false;
     bool releaseFadeStarted = false;
-    juce::ADSR envelope;
-    juce::ADSR killEnvelope;
+    SegmentEnvelope envelope;
+    SegmentEnvelope killEnvelope;
 
     //--- Set by the pool that built the player (null for one built with new).
     PlayerPool* pool = nullptr;

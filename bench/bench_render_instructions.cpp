@@ -1,0 +1,255 @@
+// Instructions the sampler spends per stereo voice-frame on a dense looping passage of the demo
+// piano, against a bare linear-interpolation stereo mix over the same number of voice-frames.
+// Counted by callgrind: run natively, the program runs itself again under valgrind and reads the
+// dumps. `--native [--dump file]` renders without valgrind (and writes the passage as raw floats).
+#include "engine/PointSynthesizer.h"
+#include "engine/SamplerSoundPlayer.h"
+#include "kit/DemoPiano.h"
+#include "model/MappingEntry.h"
+#include "model/SamplerSoundPoint.h"
+
+#include <valgrind/callgrind.h>
+#include <valgrind/valgrind.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double rate = 48000.0;
+constexpr int passageBlocks = (int) (3.0 * rate) / blockSize;
+
+struct Passage
+{
+    juce::AudioBuffer<float> output;
+    long long voiceFrames = 0;
+};
+
+int soundingSamplerPlayers (const PointSynthesizer& synth)
+{
+    int count = 0;
+    for (int v = 0; v < synth.getNumVoices(); ++v)
+        for (auto& player : synth.getPointVoice (v)->players)
+            if (dynamic_cast<const SamplerSoundPlayer*> (player.get()) != nullptr && player->isStarted && ! player->isFinished)
+                ++count;
+    return count;
+}
+
+/** Chords of four notes every half second under the sustain pedal, each released before the next. */
+juce::MidiBuffer eventsForBlock (int block)
+{
+    static const int chords[][4] = { { 48, 55, 60, 64 }, { 45, 52, 57, 60 }, { 41, 48, 53, 57 },
+                                     { 43, 50, 55, 59 }, { 48, 52, 55, 60 }, { 36, 43, 48, 52 } };
+    constexpr int blocksPerChord = (int) (0.5 * rate) / blockSize;
+    juce::MidiBuffer midi;
+
+    if (block == 0)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 0);
+
+    if (block % blocksPerChord == 0 && block / blocksPerChord < 6)
+        for (const int note : chords[block / blocksPerChord])
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 96), 0);
+
+    if (block % blocksPerChord == blocksPerChord - 2 && block / blocksPerChord < 6)
+        for (const int note : chords[block / blocksPerChord])
+            midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+
+    return midi;
+}
+
+Passage renderPassage (PointSynthesizer& synth)
+{
+    Passage passage;
+    passage.output.setSize (2, passageBlocks * blockSize);
+    passage.output.clear();
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int b = 0; b < passageBlocks; ++b)
+    {
+        const auto midi = eventsForBlock (b);
+        block.clear();
+
+        CALLGRIND_TOGGLE_COLLECT;
+        synth.renderNextBlock (block, midi, 0, blockSize);
+        CALLGRIND_TOGGLE_COLLECT;
+
+        passage.voiceFrames += (long long) soundingSamplerPlayers (synth) * blockSize;
+        for (int ch = 0; ch < 2; ++ch)
+            passage.output.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+    }
+
+    return passage;
+}
+
+/** The floor: per voice-frame two interpolated reads and a gain, nothing else. */
+float plainMix (const SamplerSoundPoint& point, long long voiceFrames)
+{
+    const auto& source = point.sample->buffer;
+    const float* left = source.getReadPointer (0);
+    const float* right = source.getReadPointer (1);
+    const int first = point.startSample.get(), last = point.endSample.get() - 2;
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    float* outL = block.getWritePointer (0);
+    float* outR = block.getWritePointer (1);
+    double p = first;
+    int voice = 0;
+
+    CALLGRIND_TOGGLE_COLLECT;
+    for (long long done = 0; done < voiceFrames; done += blockSize, ++voice)
+    {
+        const double ratio = 0.9 + 0.01 * (voice % 20);
+        const float g = 0.25f;
+        if (p + ratio * blockSize >= last)
+            p = first;
+
+        for (int s = 0; s < blockSize; ++s)
+        {
+            const int idx = (int) p;
+            const float f = (float) (p - idx);
+            outL[s] += (left[idx] + f * (left[idx + 1] - left[idx])) * g;
+            outR[s] += (right[idx] + f * (right[idx + 1] - right[idx])) * g;
+            p += ratio;
+        }
+    }
+    CALLGRIND_TOGGLE_COLLECT;
+
+    return block.getMagnitude (0, blockSize);
+}
+
+const SamplerSoundPoint* firstNotePoint (const PointSynthesizer& synth)
+{
+    for (auto* layer : synth.layers)
+        if (layer->trigger.get() == SoundLayer::noteOn)
+            for (auto* point : layer->points)
+                if (auto* sampler = dynamic_cast<const SamplerSoundPoint*> (point); sampler != nullptr && sampler->sample != nullptr)
+                    return sampler;
+    return nullptr;
+}
+
+/** Loads the set, renders the passage and the mix loop; under callgrind dumps the counts of each separately. */
+int measure (const juce::File& folder, const juce::String& dumpPath)
+{
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (rate);
+    synth.loadMapping (readMappingFile (folder.getChildFile (juce::String (kit::demoBaseName) + ".kmap"), folder));
+    while (synth.getLoadingProgress() < 1.0f)
+        juce::Thread::sleep (5);
+
+    // Loops on for every note sound, as the instrument's loop parameter sets them.
+    for (auto* layer : synth.layers)
+        if (layer->trigger.get() == SoundLayer::noteOn)
+            for (auto* point : layer->points)
+                if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (point))
+                    sampler->loopMode.setValue (LoopMode::loopOn, nullptr);
+
+    const auto* point = firstNotePoint (synth);
+    if (point == nullptr)
+    {
+        std::fprintf (stderr, "the demo set has no loaded note point\n");
+        return 1;
+    }
+
+    CALLGRIND_START_INSTRUMENTATION;
+    const auto passage = renderPassage (synth);
+    CALLGRIND_DUMP_STATS_AT ("render");
+    const auto mixLevel = plainMix (*point, passage.voiceFrames);
+    CALLGRIND_DUMP_STATS_AT ("mix");
+    CALLGRIND_STOP_INSTRUMENTATION;
+
+    std::printf ("voice-frames: %lld\n", passage.voiceFrames);
+    std::printf ("passage peak: %.6f, mix peak: %.6f\n", (double) passage.output.getMagnitude (0, passage.output.getNumSamples()),
+                 (double) mixLevel);
+
+    if (dumpPath.isNotEmpty())
+    {
+        juce::FileOutputStream out { juce::File (dumpPath) };
+        out.setPosition (0);
+        out.truncate();
+        for (int ch = 0; ch < 2; ++ch)
+            out.write (passage.output.getReadPointer (ch), sizeof (float) * (size_t) passage.output.getNumSamples());
+    }
+    return 0;
+}
+
+/** The instruction total of the dump made at the named client request, or -1. */
+double instructionsOf (const juce::File& dumpFolder, const juce::String& trigger)
+{
+    for (const auto& file : dumpFolder.findChildFiles (juce::File::findFiles, false, "callgrind.out*"))
+    {
+        juce::StringArray lines;
+        file.readLines (lines);
+        if (! lines.joinIntoString ("\n").contains ("Client Request: " + trigger))
+            continue;
+
+        for (const auto& line : lines)
+            if (line.startsWith ("summary:") || line.startsWith ("totals:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    }
+    return -1.0;
+}
+
+long long voiceFramesFrom (const juce::String& output)
+{
+    return output.fromFirstOccurrenceOf ("voice-frames:", false, false).trim().getLargeIntValue();
+}
+
+int runUnderCallgrind (const juce::File& self, const juce::File& folder)
+{
+    const auto dumps = folder.getChildFile ("dumps");
+    dumps.createDirectory();
+
+    juce::StringArray command { "valgrind", "--tool=callgrind", "--collect-atstart=no", "--instr-atstart=no",
+                                "--callgrind-out-file=" + dumps.getChildFile ("callgrind.out").getFullPathName(),
+                                self.getFullPathName(), "--child", folder.getFullPathName() };
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+    {
+        std::fprintf (stderr, "could not start valgrind\n");
+        return 1;
+    }
+
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (120000);
+    std::printf ("%s", output.toRawUTF8());
+
+    const auto voiceFrames = (double) voiceFramesFrom (output);
+    const auto render = instructionsOf (dumps, "render");
+    const auto mix = instructionsOf (dumps, "mix");
+    if (voiceFrames <= 0 || render <= 0 || mix <= 0)
+    {
+        std::fprintf (stderr, "no callgrind figures (voice-frames %.0f, render %.0f, mix %.0f)\n", voiceFrames, render, mix);
+        return 1;
+    }
+
+    const auto renderCost = render / voiceFrames, mixCost = mix / voiceFrames;
+    std::printf ("render: %.0f instructions, mix loop: %.0f instructions, over %.0f stereo voice-frames\n", render, mix, voiceFrames);
+    std::printf ("render cost: %.2f instr per stereo voice-frame, mix loop %.2f, ratio %.2f (target <= 1.5)\n", renderCost,
+                 mixCost, renderCost / mixCost);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (RUNNING_ON_VALGRIND)
+        return argc > 2 && std::strcmp (argv[1], "--child") == 0 ? measure (juce::File (argv[2]), {}) : 1;
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-render-bench", "");
+    juce::String error;
+    if (! folder.createDirectory() || ! kit::writeDemoSet (folder, 1, error))
+    {
+        std::fprintf (stderr, "could not write the demo set: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    int result = 0;
+    if (argc > 1 && std::strcmp (argv[1], "--native") == 0)
+        result = measure (folder, argc > 3 && std::strcmp (argv[2], "--dump") == 0 ? juce::String (argv[3]) : juce::String());
+    else
+        result = runUnderCallgrind (juce::File::getSpecialLocation (juce::File::currentExecutableFile), folder);
+
+    folder.deleteRecursively();
+    return result;
+}

@@ -1,0 +1,164 @@
+#include "SegmentEnvelope.h"
+
+void SegmentEnvelope::setParameters (const Parameters& newParameters) noexcept
+{
+    parameters = newParameters;
+    recalculateRates();
+}
+
+void SegmentEnvelope::reset() noexcept
+{
+    envelopeVal = 0.0f;
+    state = State::idle;
+}
+
+void SegmentEnvelope::noteOn() noexcept
+{
+    if (attackRate > 0.0f)
+    {
+        state = State::attack;
+    }
+    else if (decayRate > 0.0f)
+    {
+        envelopeVal = 1.0f;
+        state = State::decay;
+    }
+    else
+    {
+        envelopeVal = parameters.sustain;
+        state = State::sustain;
+    }
+}
+
+void SegmentEnvelope::noteOff() noexcept
+{
+    if (state == State::idle)
+        return;
+
+    if (parameters.release > 0.0f)
+    {
+        releaseRate = (float) (envelopeVal / (parameters.release * sampleRate));
+        state = State::release;
+    }
+    else
+    {
+        reset();
+    }
+}
+
+float SegmentEnvelope::getNextSample() noexcept
+{
+    switch (state)
+    {
+        case State::idle:
+            return 0.0f;
+
+        case State::attack:
+            envelopeVal += attackRate;
+            if (envelopeVal >= 1.0f)
+            {
+                envelopeVal = 1.0f;
+                goToNextState();
+            }
+            break;
+
+        case State::decay:
+            envelopeVal -= decayRate;
+            if (envelopeVal <= parameters.sustain)
+            {
+                envelopeVal = parameters.sustain;
+                goToNextState();
+            }
+            break;
+
+        case State::sustain:
+            envelopeVal = parameters.sustain;
+            break;
+
+        case State::release:
+            envelopeVal -= releaseRate;
+            if (envelopeVal <= 0.0f)
+                goToNextState();
+            break;
+    }
+
+    return envelopeVal;
+}
+
+int SegmentEnvelope::stepsWithin (double distance, float rate, float magnitude) noexcept
+{
+    // Each float addition on values no larger than `magnitude` is off by at most half an ulp, at
+    // most magnitude * 2^-24, so n steps land within n times that of the exact sum. One step is
+    // kept back for the division's own rounding.
+    const double worstStep = (double) rate + (double) magnitude * 0x1.0p-24;
+    const double steps = distance / worstStep;
+
+    if (! (steps >= 2.0)) // also catches NaN
+        return 0;
+
+    return (int) juce::jmin (steps - 1.0, (double) (1 << 30));
+}
+
+SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
+{
+    const auto magnitude = [this] (float target) { return juce::jmax (std::abs (envelopeVal), std::abs (target), 1.0f); };
+
+    switch (state)
+    {
+        case State::attack:
+            // The value stays below 1 for every step counted.
+            return { envelopeVal, attackRate, stepsWithin (1.0 - envelopeVal, attackRate, magnitude (1.0f)) };
+
+        case State::decay:
+            // It stays above the sustain level.
+            return { envelopeVal, -decayRate,
+                     stepsWithin ((double) envelopeVal - parameters.sustain, decayRate, magnitude (parameters.sustain)) };
+
+        case State::sustain:
+            // Adding zero keeps the level only once it already is the sustain level.
+            return { envelopeVal, 0.0f, envelopeVal == parameters.sustain ? (1 << 30) : 0 };
+
+        case State::release:
+            // It stays above 0.
+            return { envelopeVal, -releaseRate, stepsWithin (envelopeVal, releaseRate, magnitude (0.0f)) };
+
+        case State::idle:
+        default:
+            return { envelopeVal, 0.0f, 0 };
+    }
+}
+
+void SegmentEnvelope::recalculateRates() noexcept
+{
+    const auto getRate = [] (float distance, float timeInSeconds, double sr)
+    { return timeInSeconds > 0.0f ? (float) (distance / (timeInSeconds * sr)) : -1.0f; };
+
+    attackRate = getRate (1.0f, parameters.attack, sampleRate);
+    decayRate = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
+    releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
+
+    if ((state == State::attack && attackRate <= 0.0f)
+        || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))
+        || (state == State::release && releaseRate <= 0.0f))
+    {
+        goToNextState();
+    }
+}
+
+void SegmentEnvelope::goToNextState() noexcept
+{
+    if (state == State::attack)
+    {
+        state = decayRate > 0.0f ? State::decay : State::sustain;
+        return;
+    }
+
+    if (state == State::decay)
+    {
+        state = State::sustain;
+        return;
+    }
+
+    if (state == State::release)
+        reset();
+}

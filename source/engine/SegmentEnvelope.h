@@ -1,0 +1,54 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** An attack-decay-sustain-release envelope that behaves, value for value, like juce::ADSR
+    (same rates, same float arithmetic, same state changes), and can also hand out a straight
+    segment of itself: a renderer then adds the increment per sample in its own loop instead of
+    calling getNextSample, and writes the reached level back. */
+class SegmentEnvelope
+{
+public:
+    using Parameters = juce::ADSR::Parameters;
+
+    SegmentEnvelope() noexcept { recalculateRates(); }
+
+    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    void setParameters (const Parameters& newParameters) noexcept;
+    const Parameters& getParameters() const noexcept { return parameters; }
+
+    bool isActive() const noexcept { return state != State::idle; }
+    void reset() noexcept;
+    void noteOn() noexcept;
+    void noteOff() noexcept;
+    float getNextSample() noexcept;
+
+    /** A stretch of samples over which getNextSample would return level + increment, then that
+        plus the increment again, and so on, in float, without changing state. */
+    struct Segment
+    {
+        float level;     // the value before the first sample of the stretch
+        float increment; // added once per sample (a falling stage's rate, negated)
+        int length;      // samples certainly inside the stage; 0 near its end or when idle
+    };
+
+    Segment currentSegment() const noexcept;
+
+    /** After rendering `length` or fewer samples of a segment: the level its last sample reached. */
+    void continueFrom (float reachedLevel) noexcept { envelopeVal = reachedLevel; }
+
+private:
+    enum class State { idle, attack, decay, sustain, release };
+
+    void recalculateRates() noexcept;
+    void goToNextState() noexcept;
+
+    /** Steps of `rate` that certainly stay short of `distance`, allowing for the rounding of
+        every float addition on values up to `magnitude`. */
+    static int stepsWithin (double distance, float rate, float magnitude) noexcept;
+
+    State state = State::idle;
+    Parameters parameters;
+    double sampleRate = 44100.0;
+    float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+};

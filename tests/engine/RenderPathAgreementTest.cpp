@@ -1,0 +1,58 @@
+// The block renderer takes whole stretches at a time where nothing changes but the read position
+// and the envelope; those stretches must sound like the per-sample path in every channel layout.
+#include "support/SamplerRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace fixtures;
+
+struct Layout
+{
+    int sourceChannels, outputChannels;
+};
+
+struct Playback
+{
+    const char* name;
+    int loopMode, reverse;
+};
+
+/** A 44.1 kHz sine played a major third up at 48 kHz and bent half way through the hold, so
+    reads fall between frames and the pitch changes between blocks, with an
+    envelope whose attack, decay, sustain and release all sound within the render, loud enough that
+    1e-6 is a fine tolerance. */
+juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize)
+{
+    SamplerRig rig (sineWave (220, 2.0, 44100, 0.5f, layout.sourceChannels, 0.7f), 44100, 48000, 60,
+                    { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.05 },
+                      { Ids::loopMode, playback.loopMode }, { Ids::attack, 0.05 }, { Ids::decay, 0.4 },
+                      { Ids::sustain, 0.3 }, { Ids::release, 0.3 }, { Ids::gain, 40.0 } });
+    rig.setting (Ids::reversesamplers, playback.reverse);
+    rig.setting (Ids::reversesamplelength, 0.9);
+    return render (rig.synth, { { 0, noteOn (64, 90) }, { 20000, juce::MidiMessage::pitchWheel (1, 12000) }, { 40000, noteOff (64) } },
+                   72000, blockSize, layout.outputChannels);
+}
+
+TEST (RenderPathAgreement, EveryLayoutAndLoopModeRendersLikeThePerSamplePath)
+{
+    const Layout layouts[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } };
+    const Playback playbacks[] = { { "loop off", 0, 0 }, { "forward loop", 1, 0 }, { "ping-pong loop", 2, 0 },
+                                   { "reversed", 0, 1 } };
+
+    for (const auto& layout : layouts)
+    {
+        for (const auto& playback : playbacks)
+        {
+            // Blocks shorter than the steady path's minimum take the per-sample path throughout.
+            const auto perSample = playInBlocks (layout, playback, 7);
+            const auto steady = playInBlocks (layout, playback, 512);
+            const auto what = std::to_string (layout.sourceChannels) + " into " + std::to_string (layout.outputChannels)
+                              + " channels, " + playback.name;
+            EXPECT_LT (maxDifference (perSample, steady), 1e-6f) << what;
+            EXPECT_GT (peak (steady, 0, 40000), 0.1f) << what;
+        }
+    }
+}
+} // namespace
