@@ -5,7 +5,7 @@
 #include "engine/PointSynthesizer.h"
 #include "engine/SamplerSoundPlayer.h"
 #include "kit/DemoPiano.h"
-#include "model/MappingEntry.h"
+#include "loading/MappingFile.h"
 #include "model/SamplerSoundPoint.h"
 
 #include <valgrind/callgrind.h>
