@@ -3,11 +3,14 @@
 // run. All count user and kernel time of the whole process (the loader's thread included), the
 // best of a few alternating rounds with the file already cached.
 //
-// libFLAC alone decodes to floats in memory, as a decoder must put its output somewhere: a plain
-// buffer sized from the stream's header (the reference the target is set against), and, for
-// comparison, a scratch block that keeps nothing (no memory to fault in at all).
+// libFLAC alone decodes to floats, and a loader must keep them: the reference the target is set
+// against keeps them in memory of the kind the instrument uses, so the ratio is what loading adds
+// to decoding. For comparison: into a plain buffer (every 4 KB page faulted in on first touch,
+// which on virtual machines costs more than the decode) and into a scratch block that keeps
+// nothing.
 #include "LargeSampleSet.h"
 #include "engine/PointSynthesizer.h"
+#include "loading/SampleMemory.h"
 
 #include <FLAC/stream_decoder.h>
 #include <sys/resource.h>
@@ -22,27 +25,47 @@ double processCpuSeconds()
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
-/** libFLAC's own decode, each block converted to floats, kept whole in memory or not at all. */
-double decodeWithLibFlacAlone (const juce::File& file, bool keepInMemory)
+/** Where libFLAC's decoded floats go: nowhere (a scratch block), a plain buffer, or memory of the
+    kind the instrument decodes into (kernel mappings asking for huge pages). */
+enum class Output
+{
+    scratch,
+    plainBuffer,
+    sameMemoryAsTheInstrument
+};
+
+/** libFLAC's own decode, each block converted to floats. */
+double decodeWithLibFlacAlone (const juce::File& file, Output output)
 {
     struct Sink
     {
-        bool keep = true;
+        Output output = Output::scratch;
         std::vector<float> scratch;
-        std::vector<std::unique_ptr<float[]>> channels;
+        std::vector<std::unique_ptr<float[]>> plain;
+        SampleMemory mapped;
+        std::vector<float*> channels;
         size_t written = 0, length = 0;
         double checksum = 0.0;
     } sink;
-    sink.keep = keepInMemory;
+    sink.output = output;
 
     const auto metadata = [] (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* client)
     {
         auto& s = *static_cast<Sink*> (client);
-        if (block->type != FLAC__METADATA_TYPE_STREAMINFO || ! s.keep)
+        if (block->type != FLAC__METADATA_TYPE_STREAMINFO || s.output == Output::scratch)
             return;
-        s.length = (size_t) block->data.stream_info.total_samples;
-        for (unsigned ch = 0; ch < block->data.stream_info.channels; ++ch)
-            s.channels.emplace_back (new float[s.length]);
+        const auto& info = block->data.stream_info;
+        s.length = (size_t) info.total_samples;
+        if (s.output == Output::plainBuffer)
+        {
+            for (unsigned ch = 0; ch < info.channels; ++ch)
+                s.channels.push_back (s.plain.emplace_back (new float[s.length]).get());
+        }
+        else if (s.mapped.reserve ((int) info.channels, (juce::int64) s.length))
+        {
+            for (int ch = 0; ch < (int) info.channels; ++ch)
+                s.channels.push_back (s.mapped.getChannel (ch));
+        }
     };
 
     const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* client)
@@ -50,19 +73,20 @@ double decodeWithLibFlacAlone (const juce::File& file, bool keepInMemory)
         auto& s = *static_cast<Sink*> (client);
         const auto n = frame->header.blocksize;
         const auto scale = (float) (1.0 / std::ldexp (1.0, (int) frame->header.bits_per_sample - 1));
-        if (! s.keep)
+        const bool keep = s.output != Output::scratch;
+        if (! keep)
             s.scratch.resize (n);
         else if (s.written + n > s.length || s.channels.size() < frame->header.channels)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
         for (unsigned ch = 0; ch < frame->header.channels; ++ch)
         {
-            auto* out = s.keep ? s.channels[ch].get() + s.written : s.scratch.data();
+            auto* out = keep ? s.channels[ch] + s.written : s.scratch.data();
             for (unsigned i = 0; i < n; ++i)
                 out[i] = (float) buffer[ch][i] * scale;
             s.checksum += out[n / 2];
         }
-        s.written += s.keep ? n : 0;
+        s.written += keep ? n : 0;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     };
 
@@ -75,7 +99,6 @@ double decodeWithLibFlacAlone (const juce::File& file, bool keepInMemory)
     FLAC__stream_decoder_delete (decoder);
     volatile double keep = sink.checksum; // the decode must not be optimised away
     (void) keep;
-    sink.channels.clear();
     return processCpuSeconds() - start;
 }
 
@@ -98,20 +121,23 @@ int main()
 
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto entry = readMappingFile (largeSet::mappingFile(), largeSet::folder());
-    decodeWithLibFlacAlone (largeSet::monolithFile(), false); // the file into the page cache
+    const auto monolith = largeSet::monolithFile();
+    decodeWithLibFlacAlone (monolith, Output::scratch); // the file into the page cache
 
-    double inMemory = 1e9, scratchOnly = 1e9, ours = 1e9;
+    double sameMemory = 1e9, plainBuffer = 1e9, scratchOnly = 1e9, ours = 1e9;
     for (int round = 0; round < 3; ++round)
     {
-        inMemory = std::min (inMemory, decodeWithLibFlacAlone (largeSet::monolithFile(), true));
-        scratchOnly = std::min (scratchOnly, decodeWithLibFlacAlone (largeSet::monolithFile(), false));
+        sameMemory = std::min (sameMemory, decodeWithLibFlacAlone (monolith, Output::sameMemoryAsTheInstrument));
+        plainBuffer = std::min (plainBuffer, decodeWithLibFlacAlone (monolith, Output::plainBuffer));
+        scratchOnly = std::min (scratchOnly, decodeWithLibFlacAlone (monolith, Output::scratch));
         ours = std::min (ours, loadThroughTheInstrument (entry));
     }
 
-    std::printf ("libFLAC alone into memory %.3f s CPU, into a scratch block %.3f s; the instrument's load %.3f s\n",
-                 inMemory, scratchOnly, ours);
-    std::printf ("the load against libFLAC into a scratch block that keeps nothing: %.3fx\n", ours / scratchOnly);
-    std::printf ("summary: loading the set takes %.3fx the CPU time of decoding its FLAC into memory with libFLAC alone (target <= 1.1)\n",
-                 ours / inMemory);
-    return ours / inMemory <= 1.1 ? 0 : 1;
+    std::printf ("the instrument's load: %.3f s CPU\n", ours);
+    std::printf ("libFLAC alone into the same kind of memory %.3f s (%.3fx), into a plain buffer %.3f s (%.3fx),\n"
+                 "  into a scratch block that keeps nothing %.3f s (%.3fx)\n",
+                 sameMemory, ours / sameMemory, plainBuffer, ours / plainBuffer, scratchOnly, ours / scratchOnly);
+    std::printf ("summary: loading the set takes %.3fx the CPU time of libFLAC alone decoding its FLAC into the same memory (target <= 1.1)\n",
+                 ours / sameMemory);
+    return ours / sameMemory <= 1.1 ? 0 : 1;
 }

@@ -116,6 +116,8 @@ void answerSeeds (const juce::File& out)
     write (regressions, "invalid-utf8", "{\"version\": \"2.1\xff\"}");
     write (regressions, "long-integer", "[[5555555555555555555555]]");
     write (regressions, "long-exponent", "[1e5100415650]");
+    write (regressions, "minus-then-nul", std::string ("[-\0", 3) + std::string (100, '6'));
+    write (regressions, "minus-at-the-end", "[-");
 }
 
 void typedSeeds (const juce::File& out)

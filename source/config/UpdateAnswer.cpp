@@ -2,6 +2,8 @@
 
 #include "model/UntrustedXml.h"
 
+#include <cstring>
+
 namespace UpdateAnswer
 {
 bool isSafeToParse (const juce::String& answer)
@@ -32,6 +34,14 @@ bool isSafeToParse (const juce::String& answer)
         {
             inString = true;
         }
+        else if (c == '-')
+        {
+            // The framework's reader takes the character after a minus as a digit unchecked: at
+            // the text's end it reads past it.
+            const auto next = p[1];
+            if (! (next >= '0' && next <= '9'))
+                return false;
+        }
         else if (c == '[' || c == '{')
         {
             if (++depth > maxNesting)
@@ -49,7 +59,9 @@ bool isSafeToParse (const juce::String& answer)
 juce::String publishedVersion (const void* data, size_t numBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
-    if (bytes == nullptr || numBytes == 0 || ! UntrustedXml::isValidUtf8 (bytes, numBytes))
+    // JSON text holds no NUL; the framework's reader could be led past one into what follows.
+    if (bytes == nullptr || numBytes == 0 || std::memchr (bytes, 0, numBytes) != nullptr
+        || ! UntrustedXml::isValidUtf8 (bytes, numBytes))
         return {};
 
     const auto answer = juce::String::fromUTF8 (bytes, (int) numBytes);
