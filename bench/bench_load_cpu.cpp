@@ -125,12 +125,19 @@ int main()
     decodeWithLibFlacAlone (monolith, Output::scratch); // the file into the page cache
 
     double sameMemory = 1e9, plainBuffer = 1e9, scratchOnly = 1e9, ours = 1e9;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 4; ++round)
     {
-        sameMemory = std::min (sameMemory, decodeWithLibFlacAlone (monolith, Output::sameMemoryAsTheInstrument));
+        // The two that fill fresh huge-page memory run back to back, each first every other round:
+        // freed plain pages left behind by another reference could leave fewer huge pages to the next.
         plainBuffer = std::min (plainBuffer, decodeWithLibFlacAlone (monolith, Output::plainBuffer));
         scratchOnly = std::min (scratchOnly, decodeWithLibFlacAlone (monolith, Output::scratch));
-        ours = std::min (ours, loadThroughTheInstrument (entry));
+        for (int turn = 0; turn < 2; ++turn)
+        {
+            if ((round + turn) % 2 == 0)
+                sameMemory = std::min (sameMemory, decodeWithLibFlacAlone (monolith, Output::sameMemoryAsTheInstrument));
+            else
+                ours = std::min (ours, loadThroughTheInstrument (entry));
+        }
     }
 
     std::printf ("the instrument's load: %.3f s CPU\n", ours);
