@@ -37,16 +37,51 @@ juce::MemoryBlock list (const char* type, const juce::MemoryBlock& body)
     return out.getMemoryBlock();
 }
 
-void gen (Chunk& c, int oper, int amount)
+/** A generator list that counts its entries, as the bag records index into it. */
+struct Generators
 {
-    c.u16 (oper);
-    c.u16 (amount);
-}
-void range (Chunk& c, int oper, int lo, int hi)
+    Chunk chunk;
+    int count = 0;
+
+    void add (int oper, int amount)
+    {
+        chunk.u16 (oper);
+        chunk.u16 (amount);
+        ++count;
+    }
+
+    void addRange (int oper, int lo, int hi)
+    {
+        chunk.u16 (oper);
+        chunk.u8 (lo);
+        chunk.u8 (hi);
+        ++count;
+    }
+};
+
+/** A bag list: each bag starts at the generator list's current end (no modulators). */
+struct Bags
 {
-    c.u16 (oper);
-    c.u8 (lo);
-    c.u8 (hi);
+    Chunk chunk;
+    int count = 0;
+
+    void add (const Generators& generators)
+    {
+        chunk.u16 (generators.count);
+        chunk.u16 (0);
+        ++count;
+    }
+};
+
+void presetHeader (Chunk& phdr, const juce::String& name, int program, int bank, int firstBag)
+{
+    phdr.name (name);
+    phdr.u16 (program);
+    phdr.u16 (bank);
+    phdr.u16 (firstBag);
+    phdr.u32 (0);
+    phdr.u32 (0);
+    phdr.u32 (0);
 }
 } // namespace
 
@@ -66,88 +101,52 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         position += (int) s.frames.size() + 46;
     }
 
-    Chunk phdr, pbag, pmod, pgen, inst, ibag, imod, igen, shdr;
-    int pbagCount = 0, pgenCount = 0, ibagCount = 0, igenCount = 0;
+    Chunk phdr, pmod, inst, imod, shdr;
+    Bags pbag, ibag;
+    Generators pgen, igen;
     for (size_t p = 0; p < presets.size(); ++p)
     {
         const auto& preset = presets[p];
-        phdr.name (preset.name);
-        phdr.u16 (preset.program);
-        phdr.u16 (preset.bank);
-        phdr.u16 (pbagCount);
-        phdr.u32 (0);
-        phdr.u32 (0);
-        phdr.u32 (0);
+        presetHeader (phdr, preset.name, preset.program, preset.bank, pbag.count);
 
-        pbag.u16 (pgenCount);
-        pbag.u16 (0);
-        ++pbagCount;
+        pbag.add (pgen);
         if (preset.presetAttenuationCb != 0)
-        {
-            gen (pgen, 48, preset.presetAttenuationCb);
-            ++pgenCount;
-        }
-        gen (pgen, 41, (int) p);
-        ++pgenCount;
+            pgen.add (48, preset.presetAttenuationCb);
+        pgen.add (41, (int) p);
 
         inst.name (preset.name);
-        inst.u16 (ibagCount);
+        inst.u16 (ibag.count);
         if (preset.globalAttenuationCb != 0)
         {
-            ibag.u16 (igenCount);
-            ibag.u16 (0);
-            ++ibagCount;
-            gen (igen, 48, preset.globalAttenuationCb);
-            ++igenCount;
+            ibag.add (igen);
+            igen.add (48, preset.globalAttenuationCb);
         }
         for (const auto& z : preset.zones)
         {
-            ibag.u16 (igenCount);
-            ibag.u16 (0);
-            ++ibagCount;
-            range (igen, 43, z.loKey, z.hiKey);
-            ++igenCount;
-            range (igen, 44, z.loVel, z.hiVel);
-            ++igenCount;
+            ibag.add (igen);
+            igen.addRange (43, z.loKey, z.hiKey);
+            igen.addRange (44, z.loVel, z.hiVel);
             if (z.attenuationCb != 0)
-            {
-                gen (igen, 48, z.attenuationCb);
-                ++igenCount;
-            }
+                igen.add (48, z.attenuationCb);
             if (z.fineTune != 0)
-            {
-                gen (igen, 52, z.fineTune);
-                ++igenCount;
-            }
+                igen.add (52, z.fineTune);
             if (z.loop)
-            {
-                gen (igen, 54, 1);
-                ++igenCount;
-            }
-            gen (igen, 53, z.sample);
-            ++igenCount;
+                igen.add (54, 1);
+            igen.add (53, z.sample);
         }
     }
 
-    phdr.name ("EOP");
-    phdr.u16 (0);
-    phdr.u16 (0);
-    phdr.u16 (pbagCount);
-    phdr.u32 (0);
-    phdr.u32 (0);
-    phdr.u32 (0);
-    pbag.u16 (pgenCount);
-    pbag.u16 (0);
+    presetHeader (phdr, "EOP", 0, 0, pbag.count);
+    pbag.add (pgen);
     for (int i = 0; i < 10; ++i)
         pmod.u8 (0);
-    gen (pgen, 0, 0);
+    pgen.add (0, 0);
     inst.name ("EOI");
-    inst.u16 (ibagCount);
-    ibag.u16 (igenCount);
-    ibag.u16 (0);
+    inst.u16 (ibag.count);
+    ibag.add (igen);
     for (int i = 0; i < 10; ++i)
         imod.u8 (0);
-    gen (igen, 0, 0);
+    igen.add (0, 0);
 
     for (size_t i = 0; i < samples.size(); ++i)
     {
@@ -188,13 +187,13 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
 
     juce::MemoryOutputStream pdta;
     chunk (pdta, "phdr", phdr.data.getMemoryBlock());
-    chunk (pdta, "pbag", pbag.data.getMemoryBlock());
+    chunk (pdta, "pbag", pbag.chunk.data.getMemoryBlock());
     chunk (pdta, "pmod", pmod.data.getMemoryBlock());
-    chunk (pdta, "pgen", pgen.data.getMemoryBlock());
+    chunk (pdta, "pgen", pgen.chunk.data.getMemoryBlock());
     chunk (pdta, "inst", inst.data.getMemoryBlock());
-    chunk (pdta, "ibag", ibag.data.getMemoryBlock());
+    chunk (pdta, "ibag", ibag.chunk.data.getMemoryBlock());
     chunk (pdta, "imod", imod.data.getMemoryBlock());
-    chunk (pdta, "igen", igen.data.getMemoryBlock());
+    chunk (pdta, "igen", igen.chunk.data.getMemoryBlock());
     chunk (pdta, "shdr", shdr.data.getMemoryBlock());
 
     juce::MemoryOutputStream body;

@@ -10,18 +10,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-juce::AudioBuffer<float> recording (int index, float amplitude)
-{
-    juce::AudioBuffer<float> out (1, (int) rate / 2);
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        out.setSample (
-            0, i,
-            amplitude
-                * (float) std::sin (0.5 * index
-                                    + juce::MathConstants<double>::twoPi * 90.0 * (1.0 + index * 0.11) * i / rate));
-    return out;
-}
-
 bool writeAiff (const juce::File& file, const juce::AudioBuffer<float>& audio)
 {
     juce::AiffAudioFormat format;
@@ -59,13 +47,13 @@ protected:
         {
             juce::String error;
             const auto file = dir.getChildFile (files[i].name);
-            const auto audio = recording (i, files[i].amplitude);
+            const auto audio = probe::recording (i, files[i].amplitude);
             ASSERT_TRUE (file.hasFileExtension ("aiff") ? writeAiff (file, audio)
                                                         : kit::writeAudioFile (file, audio, rate, 24, error))
                 << error;
         }
         juce::String error;
-        ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("room tone.wav"), recording (9, 0.1f), rate, 16, error));
+        ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("room tone.wav"), probe::recording (9, 0.1f), rate, 16, error));
     }
 
     static probe::Signatures signatures()
@@ -73,7 +61,7 @@ protected:
         probe::Signatures out;
         for (int i = 0; i < 5; ++i)
         {
-            const auto audio = recording (i, files[i].amplitude);
+            const auto audio = probe::recording (i, files[i].amplitude);
             out.emplace_back (audio.getReadPointer (0), audio.getReadPointer (0) + 64);
         }
         return out;
@@ -148,7 +136,7 @@ TEST_F (ImportFolder, PatternsNameOtherSchemesAndRoundRobins)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE (kit::writeAudioFile (
             dir.getChildFile ("Grand-" + juce::String (64) + "-take" + juce::String (i + 1) + ".wav"),
-            recording (i, 0.5f), rate, 16, error));
+            probe::recording (i, 0.5f), rate, 16, error));
 
     kit::import::ImportOptions options;
     options.pattern = "Grand-{key}-take{rr}";
@@ -159,7 +147,7 @@ TEST_F (ImportFolder, PatternsNameOtherSchemesAndRoundRobins)
     probe::Signatures sigs;
     for (int i = 0; i < 3; ++i)
     {
-        const auto audio = recording (i, 0.5f);
+        const auto audio = probe::recording (i, 0.5f);
         sigs.emplace_back (audio.getReadPointer (0), audio.getReadPointer (0) + 64);
     }
     EXPECT_EQ (probe::playedMap (player, "notes", sigs)[64][100], (std::vector<int> { 0, 1, 2 }));

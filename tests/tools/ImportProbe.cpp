@@ -7,6 +7,18 @@
 
 namespace probe
 {
+juce::AudioBuffer<float> recording (int index, float amplitude)
+{
+    constexpr double rate = 44100.0;
+    juce::AudioBuffer<float> out (1, (int) rate / 2);
+    for (int i = 0; i < out.getNumSamples(); ++i)
+        out.setSample (0, i,
+                       amplitude
+                           * (float) std::sin (0.4 * index
+                                               + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
+    return out;
+}
+
 Player::Player (const juce::File& mappingFile, double r) : rate (r)
 {
     processor.setPlayConfigDetails (0, 2, rate, 512);

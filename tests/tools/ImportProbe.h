@@ -8,6 +8,10 @@
     plays, and how loud. */
 namespace probe
 {
+/** Half a second of mono 44.1 kHz sine that the tests can tell apart from the others: its own
+    pitch and phase for each index. */
+juce::AudioBuffer<float> recording (int index, float amplitude);
+
 /** The first frames of each source recording (channel 0), which tell the recordings apart. */
 using Signatures = std::vector<std::vector<float>>;
 

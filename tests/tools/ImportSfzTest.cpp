@@ -11,19 +11,6 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-/** A recording the tests can tell apart from the others: a sine of its own pitch and phase. */
-juce::AudioBuffer<float> recording (int index, float amplitude)
-{
-    juce::AudioBuffer<float> out (1, (int) rate / 2);
-    for (int i = 0; i < out.getNumSamples(); ++i)
-        out.setSample (
-            0, i,
-            amplitude
-                * (float) std::sin (0.4 * index
-                                    + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
-    return out;
-}
-
 const char* const names[] = { "a", "b", "c", "d", "rr1", "rr2", "rr3", "rel" };
 const float amplitudes[] = { 0.5f, 0.3f, 0.6f, 0.4f, 0.2f, 0.25f, 0.3f, 0.1f };
 
@@ -59,7 +46,7 @@ protected:
         {
             juce::String error;
             ASSERT_TRUE (kit::writeAudioFile ((folder / "samples").getChildFile (juce::String (names[i]) + ".wav"),
-                                              recording (i, amplitudes[i]), rate, 24, error))
+                                              probe::recording (i, amplitudes[i]), rate, 24, error))
                 << error;
         }
         (folder / "piano.sfz").replaceWithText (sfzText);
@@ -71,7 +58,7 @@ protected:
         probe::Signatures out;
         for (int i = 0; i < 8; ++i)
         {
-            const auto audio = recording (i, amplitudes[i]);
+            const auto audio = probe::recording (i, amplitudes[i]);
             const int from = i == 2 ? 100 : 0; // c.wav starts at its offset
             out.emplace_back (audio.getReadPointer (0) + from, audio.getReadPointer (0) + from + 64);
         }

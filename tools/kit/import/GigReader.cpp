@@ -147,12 +147,17 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                 }
 }
 
+/** The instrument the options choose, or null with the error set. */
 template <typename FileType>
-auto* instrumentAt (FileType& file, int index)
+auto* chosenInstrument (FileType& file, const ImportOptions& options, juce::String& error)
 {
+    const int index = juce::jmax (0, options.instrument);
     auto* instrument = file.GetFirstInstrument();
     for (int i = 0; i < index && instrument != nullptr; ++i)
         instrument = file.GetNextInstrument();
+
+    if (instrument == nullptr)
+        error = "no instrument " + juce::String (index) + " (see --list)";
     return instrument;
 }
 
@@ -161,12 +166,9 @@ bool readGigFile (const juce::File& path, const ImportOptions& options, SourceIn
 {
     RIFF::File riff (path.getFullPathName().toStdString());
     gig::File file (&riff);
-    auto* instrument = instrumentAt (file, juce::jmax (0, options.instrument));
+    auto* instrument = chosenInstrument (file, options, error);
     if (instrument == nullptr)
-    {
-        error = "no instrument " + juce::String (juce::jmax (0, options.instrument)) + " (see --list)";
         return false;
-    }
 
     out.name = juce::String (instrument->pInfo->Name).trim();
     std::map<const void*, int> known;
@@ -189,12 +191,9 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
 {
     RIFF::File riff (path.getFullPathName().toStdString());
     DLS::File file (&riff);
-    auto* instrument = instrumentAt (file, juce::jmax (0, options.instrument));
+    auto* instrument = chosenInstrument (file, options, error);
     if (instrument == nullptr)
-    {
-        error = "no instrument " + juce::String (juce::jmax (0, options.instrument)) + " (see --list)";
         return false;
-    }
 
     out.name = juce::String (instrument->pInfo->Name).trim();
     std::map<const void*, int> known;
