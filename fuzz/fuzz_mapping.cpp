@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = fuzzing::inputFile (data, size, "input.kmap");
     synth->loadMapping (readMappingFile (file, file.getParentDirectory()));
 
-    for (int waited = 0; synth->getLoadingProgress() < 1.0f && waited < 5000; ++waited)
+    // The small monolith loads in milliseconds; the wait stays below the per-input timeout.
+    for (int waited = 0; synth->getLoadingProgress() < 1.0f && waited < 2000; ++waited)
         juce::Thread::sleep (1);
 
     juce::AudioBuffer<float> block (2, 512);

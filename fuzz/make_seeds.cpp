@@ -26,6 +26,13 @@ std::string stateBlob (const std::string& text)
     return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
 }
 
+std::string fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    juce::Base64::convertFromBase64 (out, text);
+    return { static_cast<const char*> (out.getData()), out.getDataSize() };
+}
+
 std::string nested (const std::string& root, int depth, bool closed)
 {
     std::string text = "<" + root + ">";
@@ -78,6 +85,9 @@ void stateSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "invalid-utf8", stateBlob ("<settings a=\"\xf0\x9f\"/>"));
     write (regressions, "deep-nesting", stateBlob (nested ("settings", 100000, true)));
     write (regressions, "unclosed-3mb", stateBlob (nested ("settings", 1024 * 1024, false)));
+    // Found by a ten-minute run: never returned from the framework's parser.
+    write (regressions, "pi-in-malformed-attribute.bin",
+           fromBase64 ("VkMyIU0CAAA8P3htZyAuMCIyOUYtOCI/PiA8c2V0dGluIGRlY2F5PSIxLjUyNDE0NjA4MDAxNzAnIiA+c3VuaSJhcz0tOj8+IDxzZXQiPz4gPD9ldDs7Ozs7Ozs7OygBOzs/Pjs7Ozs7MCciID5zdW5pImEAAD94bWwgMCJ2ZSA="));
 }
 
 void mappingSeeds (const juce::File& out, const juce::File& samples)
@@ -89,6 +99,9 @@ void mappingSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "processing-instruction", "<" + root + "><layer><?x?>b</layer></mapping>");
     write (regressions, "invalid-utf8", "<" + root + " name=\"\xc3\x28\"/>");
     write (regressions, "deep-nesting", nested (root, 100000, false) + std::string (100000 * 4, ' '));
+    // Found by a ten-minute run: never returned from the framework's parser.
+    write (regressions, "pi-after-stray-declaration.kmap",
+           fromBase64 ("PD94c2lvb2Rpbmc9IlVURi04Ij8+DQoNCjxtYXBwaW5nIG5hbWU9InNtYWwiPg0KICA8bGF5ZXIgbGF5ZXJuYW1lPSJub249IjEuMCI8P3htbCB2ZTw/eG1sIHZlXXJzaW9uPSIxLjAiIGUiPz4NCg0Kfn4kIDwvc291bnM+DQogPg0K"));
 }
 
 void flacSeeds (const juce::File& out, const juce::File& samples)

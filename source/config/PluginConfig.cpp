@@ -1,7 +1,7 @@
 #include "PluginConfig.h"
 
 #include "ConfigFileLock.h"
-#include "PropertiesFileCheck.h"
+#include "SettingsFile.h"
 #include "UpdateAnswer.h"
 #include "model/Identifiers.h"
 
@@ -59,22 +59,22 @@ juce::File PluginConfig::getDefaultSampleFolder()
 
 namespace
 {
-/** Checked and locked before the properties file reads it; the lock outlives its final save. */
+/** Locked before the file is read; the lock outlives its final save. */
 struct ConfigAccess
 {
-    explicit ConfigAccess (const juce::File& file) : lock (file) { PropertiesFileCheck::setAsideIfUnreadable (file); }
+    explicit ConfigAccess (const juce::File& file) : lock (file) {}
     ConfigFileLock lock;
 };
 
-class LockedConfigFile : private ConfigAccess, public juce::PropertiesFile
+class LockedConfigFile : private ConfigAccess, public SettingsFile
 {
 public:
-    // The framework's destructor saves what changed, before the lock goes.
-    explicit LockedConfigFile (const juce::File& file) : ConfigAccess (file), juce::PropertiesFile (file, juce::PropertiesFile::Options()) {}
+    // SettingsFile's destructor saves what changed, before the lock goes.
+    explicit LockedConfigFile (const juce::File& file) : ConfigAccess (file), SettingsFile (file) {}
 };
 } // namespace
 
-std::unique_ptr<juce::PropertiesFile> PluginConfig::openConfigFile()
+std::unique_ptr<SettingsFile> PluginConfig::openConfigFile()
 {
     return std::make_unique<LockedConfigFile> (getSettingsFolder().getChildFile ("config"));
 }

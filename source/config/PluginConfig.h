@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsFile.h"
 #include "loading/MappingFile.h"
 
 #include <juce_events/juce_events.h>
@@ -16,8 +17,9 @@ public:
     /** user data / "corvane" / "quellin", created when missing. */
     static juce::File getSettingsFolder();
 
-    /** A new properties file on settings folder / "config", loaded at once; closing it saves. */
-    static std::unique_ptr<juce::PropertiesFile> openConfigFile();
+    /** The settings file settings folder / "config", loaded at once and locked until it is
+        closed; closing it saves. */
+    static std::unique_ptr<SettingsFile> openConfigFile();
 
     /** The sample folder from the configuration file, taking over a hand-over file if present. */
     static juce::File getSampleFolder();

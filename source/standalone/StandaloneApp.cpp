@@ -1,6 +1,6 @@
 // The standalone application: the framework's own, except that its settings file (device setup,
-// window position, instrument state) is checked before the framework reads it. A damaged or
-// hostile file crashed the application at every start; now it is set aside with a log line.
+// window position, instrument state) is read and written by our SettingsFile, never by the
+// framework's parser. A damaged or hostile file is set aside with a log line.
 #include <juce_core/system/juce_TargetPlatform.h>
 
 #include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
@@ -13,24 +13,24 @@
 
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
-#include "config/PropertiesFileCheck.h"
+#include "config/SettingsFile.h"
 
 namespace
 {
-class StandaloneApp : public juce::JUCEApplication
+juce::File settingsFileLocation()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = JucePlugin_Name;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = "~/.config";
+    return options.getDefaultFile();
+}
+
+class StandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
-    StandaloneApp()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = getApplicationName();
-        options.filenameSuffix = ".settings";
-        options.osxLibrarySubFolder = "Application Support";
-        options.folderName = "~/.config";
-
-        PropertiesFileCheck::setAsideIfUnreadable (options.getDefaultFile());
-        appProperties.setStorageParameters (options);
-    }
+    StandaloneApp() : settings (settingsFileLocation()) {}
 
     const juce::String getApplicationName() override { return JucePlugin_Name; }
     const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
@@ -42,14 +42,18 @@ public:
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            appProperties.getUserSettings(), false);
+            &settings, false);
         mainWindow->setVisible (true);
+
+        // Changes reach the disk within seconds, as the framework's own settings file does it.
+        startTimer (3000);
     }
 
     void shutdown() override
     {
+        stopTimer();
         mainWindow = nullptr;
-        appProperties.saveIfNeeded();
+        settings.saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -67,8 +71,10 @@ public:
     }
 
 private:
-    juce::ApplicationProperties appProperties;
+    SettingsFile settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+
+    void timerCallback() override { settings.saveIfNeeded(); }
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "support/HostileInput.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -18,6 +19,11 @@ TEST (UntrustedFiles, HostileMappingFilesInTheSampleFolderAreLeftOut)
         const auto file = folder.getChildFile ("Hostile" + juce::String (++n) + ".kmap");
         ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size())) << c.what;
     }
+
+    // One that never returned from the framework's parser, and one that would block any reader.
+    const auto found = hostile::fuzzFoundMapping();
+    ASSERT_TRUE (folder.getChildFile ("Found.kmap").replaceWithData (found.data(), found.size()));
+    ASSERT_EQ (::mkfifo (folder.getChildFile ("Pipe.kmap").getFullPathName().toRawUTF8(), 0600), 0);
 
     const juce::SharedResourcePointer<PluginConfig> config;
     ASSERT_EQ (config->getMappings().size(), 1u);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace
 {
 class HostileState : public ::testing::Test
@@ -25,15 +27,25 @@ TEST_F (HostileState, StateBlobsThatWouldHangCrashOrOverreadAreRefused)
     // 22 bytes: a short state whose UTF-8 promises bytes it does not have.
     cases.push_back ({ "truncated multi-byte sequence", "<settings a=\"\xf0\x9f\"/>" });
 
+    std::vector<std::pair<std::string, juce::MemoryBlock>> blobs;
+    for (const auto& c : cases)
+        blobs.emplace_back (c.what, hostile::stateBlob (c.bytes));
+    blobs.emplace_back ("fuzzer-found state", hostile::fuzzFoundStateBlob());
+
     Sampler1AudioProcessor p;
     const auto before = releaseOf (p);
 
-    for (const auto& c : cases)
+    for (const auto& [what, blob] : blobs)
     {
-        const auto blob = hostile::stateBlob (c.bytes);
-        EXPECT_EQ (Sampler1AudioProcessor::readStateBlob (blob.getData(), (int) blob.getSize()), nullptr) << c.what;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        EXPECT_EQ (Sampler1AudioProcessor::readStateBlob (blob.getData(), (int) blob.getSize()), nullptr) << what;
         p.setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_EQ (releaseOf (p), before) << c.what;
+        EXPECT_EQ (releaseOf (p), before) << what;
+
+        // A hang is what this guards against; the bound is far above the time it takes.
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_LT (elapsed, 5000.0) << what;
+        std::printf ("  %s: refused in %.2f ms\n", what.c_str(), elapsed);
     }
 
     const auto good = hostile::stateBlob ("<settings release=\"5\"/>");

@@ -282,7 +282,7 @@ TEST_F (StateRestore, OnlyKnownKeysAreRestoredAndSaved)
 {
     Sampler1AudioProcessor p;
     std::string text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings detunecents=\"12\" notesearchmode=\"1\"");
-    for (int i = 0; i < 30000; ++i)
+    for (int i = 0; i < 250; ++i)
         text += " junk" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
     text += "/>";
     juce::MemoryOutputStream out;
@@ -301,5 +301,34 @@ TEST_F (StateRestore, OnlyKnownKeysAreRestoredAndSaved)
     EXPECT_LT (saved->getNumAttributes(), 30);
     EXPECT_FALSE (p.synth.settings.settings.hasProperty ("junk17"));
     EXPECT_EQ ((int) p.synth.settings.noteSearchMode.get(), 1);
+}
+} // namespace
+
+namespace
+{
+/** A state saved by version 2.0.0 before its XML reader changed (the text of the blob). */
+const char* const stateSavedBy200 =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings attack=\"0.04999999701976776\" decay=\"0.4000000059604645\" "
+    "sustain=\"0.0\" release=\"2.500000476837158\" velsens=\"0.5999999642372131\" toneshift=\"-3.0\" hammervol=\"-6.0\" "
+    "pedalvol=\"0.0\" noisevol=\"0.0\" notevol=\"0.0\" outputvol=\"-2.0\" detunecents=\"12.0\" reversesamplers=\"1.0\" "
+    "reversesamplelength=\"1.0\" reversesamplelengthbpm=\"0.25\" midichannel=\"3.0\" pitchbendrange=\"7.0\" "
+    "sampleoffset=\"0.09999999403953552\" forwardcompressamount=\"0.0\" reversecompressamount=\"0.25\" loop=\"1.0\" "
+    "useGlobalADSR=\"1\" forwardcompressvoices=\"0.0\" reversecompressvoices=\"0.25\" loadedmapping=\"Quellin Demo Piano.kmap\"/>";
+
+TEST_F (StateRestore, AStateSavedByAnEarlierVersionRestoresAsItWasSaved)
+{
+    const auto earlier = juce::parseXML (stateSavedBy200); // our own text: the framework may read it
+    ASSERT_NE (earlier, nullptr);
+
+    Sampler1AudioProcessor p;
+    const auto blob = blobOf (*earlier);
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    const auto saved = stateOf (p);
+    ASSERT_NE (saved, nullptr);
+    for (int i = 0; i < earlier->getNumAttributes(); ++i)
+        EXPECT_EQ (saved->getStringAttribute (earlier->getAttributeName (i)), earlier->getAttributeValue (i)) << earlier->getAttributeName (i);
+    EXPECT_FLOAT_EQ (valueOf (p, "release"), 2.5f);
+    EXPECT_FLOAT_EQ (valueOf (p, "detunecents"), 12.0f);
 }
 } // namespace

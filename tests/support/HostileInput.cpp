@@ -34,6 +34,27 @@ std::vector<Text> xmlCases (const std::string& rootTag, const std::string& attri
     };
 }
 
+namespace
+{
+juce::MemoryBlock fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    juce::Base64::convertFromBase64 (out, text);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+std::string fuzzFoundMapping()
+{
+    const auto bytes = fromBase64 ("PD94c2lvb2Rpbmc9IlVURi04Ij8+DQoNCjxtYXBwaW5nIG5hbWU9InNtYWwiPg0KICA8bGF5ZXIgbGF5ZXJuYW1lPSJub249IjEuMCI8P3htbCB2ZTw/eG1sIHZlXXJzaW9uPSIxLjAiIGUiPz4NCg0Kfn4kIDwvc291bnM+DQogPg0K");
+    return { static_cast<const char*> (bytes.getData()), bytes.getSize() };
+}
+
+juce::MemoryBlock fuzzFoundStateBlob()
+{
+    return fromBase64 ("VkMyIU0CAAA8P3htZyAuMCIyOUYtOCI/PiA8c2V0dGluIGRlY2F5PSIxLjUyNDE0NjA4MDAxNzAnIiA+c3VuaSJhcz0tOj8+IDxzZXQiPz4gPD9ldDs7Ozs7Ozs7OygBOzs/Pjs7Ozs7MCciID5zdW5pImEAAD94bWwgMCJ2ZSA=");
+}
+
 juce::MemoryBlock stateBlob (const std::string& text)
 {
     juce::MemoryOutputStream out;

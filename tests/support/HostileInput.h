@@ -26,6 +26,12 @@ std::string unclosedBlob (size_t bytes);
     `rootTag` (with `attributes`) so that only the hostile part makes it unacceptable. */
 std::vector<Text> xmlCases (const std::string& rootTag, const std::string& attributes = {});
 
+/** Two inputs the fuzzers found that never returned from the framework's XML parser: a
+    132-byte mapping file, and a 128-byte saved state (a whole blob, its header claiming more
+    text than follows). */
+std::string fuzzFoundMapping();
+juce::MemoryBlock fuzzFoundStateBlob();
+
 /** The framework's binary XML wrapper around `text`, as a host stores a state. */
 juce::MemoryBlock stateBlob (const std::string& text);
 } // namespace hostile

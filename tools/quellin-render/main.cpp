@@ -1,5 +1,7 @@
 // quellin-render: renders a standard MIDI file through the instrument, offline, like a host.
 #include "core/Sampler1AudioProcessor.h"
+#include "loading/RegularFile.h"
+#include "model/UntrustedXml.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -133,9 +135,11 @@ int main (int argc, char** argv)
 
     if (options.stateIn != juce::File())
     {
+        // Room for the header, the largest settings text and its closing zero byte.
         juce::MemoryBlock state;
-        if (! options.stateIn.loadFileAsData (state) || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
-            return fail ("unreadable state file: " + options.stateIn.getFullPathName());
+        const auto problem = readRegularFile (options.stateIn, UntrustedXml::settingsLimits.maxBytes + 9, state);
+        if (problem.isNotEmpty() || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
+            return fail ("unreadable state file: " + options.stateIn.getFullPathName() + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String()));
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 

@@ -5,6 +5,7 @@
 #include "SlicePreparation.h"
 #include "model/Identifiers.h"
 #include "model/NoteVel.h"
+#include "model/UntrustedXml.h"
 
 #include <algorithm>
 #include <functional>
@@ -229,10 +230,11 @@ void checkReach (Context& c, const juce::String& layer, const std::vector<Checke
 juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallback& progress)
 {
     Context c;
-    const auto xml = mappingFile.existsAsFile() ? juce::parseXML (mappingFile) : nullptr;
+    juce::String problem;
+    const auto xml = UntrustedXml::parseFile (mappingFile, UntrustedXml::mappingLimits, problem);
     if (xml == nullptr)
     {
-        c.problems.add (mappingFile.getFullPathName() + ": missing or not a mapping file");
+        c.problems.add (mappingFile.getFullPathName() + ": not a readable mapping file (" + problem + ")");
         return c.problems;
     }
 
