@@ -1,6 +1,7 @@
 #include "BasicSynthSoundPlayer.h"
 
-#include "PointSynthesizer.h"
+#include "VoicePoint.h"
+#include "model/InstrumentSettings.h"
 
 BasicSynthSoundPlayer::BasicSynthSoundPlayer (BasicSynthSoundPoint& p, VoicePoint& v)
     : SoundPlayer (&p, v), noiseSource (juce::Random::getSystemRandom().nextInt64()), synthPoint (p)
@@ -12,7 +13,7 @@ void BasicSynthSoundPlayer::start (int note, float velocity, bool withTranspose)
     isStarted = true;
     currentAngle = 0.0;
 
-    const auto& settings = voice->synth.settings;
+    const auto& settings = voice->context.getSettings();
     const auto* layer = synthPoint.layer;
     const float layerLevel = layer != nullptr ? layer->levelFactor.load (std::memory_order_relaxed) * layer->gain.get() : 1.0f;
 

@@ -1,17 +1,18 @@
 // How each kind of point plays: the players its notes take from the synthesizer's pool. Kept with
 // the engine so the points themselves know nothing of the synthesizer.
 #include "BasicSynthSoundPlayer.h"
-#include "PointSynthesizer.h"
+#include "PlayerPool.h"
+#include "VoicePoint.h"
 #include "SamplerSoundPlayer.h"
 #include "model/BasicSynthSoundPoint.h"
 #include "model/SamplerSoundPoint.h"
 
 void SamplerSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
 {
-    out.take (voice.synth.playerPool.acquire<SamplerSoundPlayer> (*this, voice));
+    out.take (voice.context.getPlayerPool().acquire<SamplerSoundPlayer> (*this, voice));
 }
 
 void BasicSynthSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
 {
-    out.take (voice.synth.playerPool.acquire<BasicSynthSoundPlayer> (*this, voice));
+    out.take (voice.context.getPlayerPool().acquire<BasicSynthSoundPlayer> (*this, voice));
 }

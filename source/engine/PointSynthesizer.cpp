@@ -308,6 +308,18 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
     }
 }
 
+void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
+{
+    Synthesizer::renderVoices (outputAudio, startSample, numSamples);
+
+    bool anyEnded = false;
+    for (auto* voice : voices)
+        anyEnded = static_cast<VoicePoint*> (voice)->takePlayerEnded() || anyEnded;
+
+    if (anyEnded)
+        releaseSingleInstancesIfAlone();
+}
+
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                                         int startSample, int numSamples)
 {

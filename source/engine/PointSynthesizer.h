@@ -15,7 +15,7 @@ class SampleLoader;
 /** The instrument's synthesizer: the instrument tree (settings and layers), 2 pedal voices and
     64 note voices, the sample loader and the render lock that shields rendering from mapping
     loads. Change messages announce loading progress. */
-class PointSynthesizer : public Synthesizer, public juce::ChangeBroadcaster
+class PointSynthesizer : public Synthesizer, public juce::ChangeBroadcaster, private VoiceContext
 {
 public:
     static constexpr int numNoteVoices = 64;
@@ -32,6 +32,10 @@ public:
     void handleSostenutoPedal (int midiChannel, bool isDown) override;
     void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                           int startSample, int numSamples) override;
+
+    /** Renders every voice, then applies the rule that concerns them all: single-instance sounds
+        end when nothing else sounds. */
+    void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     void handleMidiEvent (const juce::MidiMessage& message) override;
 
     /** Prepares playback at a rate; waits for the render lock, so never on the audio thread. */
@@ -52,11 +56,8 @@ public:
     /** Releases every voice when nothing but single-instance sounds remains. */
     void releaseSingleInstancesIfAlone();
 
-    /** Milliseconds of output rendered so far; the clock for how long a key was held, so that
-        offline renders time release sounds like real-time playback. */
-    juce::uint32 getRenderedMillis() const noexcept;
-
-    juce::AudioPlayHead* getPlayHead() const { return playHeadSource ? playHeadSource() : nullptr; }
+    juce::uint32 getRenderedMillis() const noexcept override;
+    juce::AudioPlayHead* getPlayHead() const override { return playHeadSource ? playHeadSource() : nullptr; }
 
     /** Replaces the instrument with a mapping and starts loading its samples. Message thread:
         the layers and points it replaces belong to that thread. */
@@ -112,6 +113,10 @@ public:
     std::unique_ptr<SampleLoader> sampleLoader;
 
 private:
+    const InstrumentSettings& getSettings() const noexcept override { return settings; }
+    PlayerPool& getPlayerPool() noexcept override { return playerPool; }
+    ReleaseQueue& getReleases() noexcept override { return releases; }
+
     void applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void rebuildLayersFromPreset();
     bool acceptsChannel (int midiChannel) const noexcept;

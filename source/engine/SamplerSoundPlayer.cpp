@@ -1,6 +1,8 @@
 #include "SamplerSoundPlayer.h"
 
-#include "PointSynthesizer.h"
+#include "ReleaseQueue.h"
+#include "VoicePoint.h"
+#include "model/InstrumentSettings.h"
 
 namespace
 {
@@ -85,7 +87,7 @@ void SamplerSoundPlayer::startDeferred (int note, float velocity, bool allowTail
 
 double SamplerSoundPlayer::getPitchRatio (double noteValue) const
 {
-    const auto& settings = voice->synth.settings;
+    const auto& settings = voice->context.getSettings();
     const int root = juce::jmax (samplerPoint.rootMidiNote.get(), 0);
 
     const double n = followsPlayedNote()
@@ -104,20 +106,20 @@ double SamplerSoundPlayer::getBentPitchRatio() const
 {
     const int wheel = voice->pitchWheelPosition;
     const double bend = wheel == 8192 ? 0.0 : ((double) wheel / 16383.0 - 0.5) * 2.0;
-    const auto ratio = getPitchRatio (voice->synth.settings.pitchBendRange.get() * bend + noteNumber);
+    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber);
     return directionFlipped ? -ratio : ratio;
 }
 
 double SamplerSoundPlayer::getStartPosition (double ratio)
 {
-    const auto& settings = voice->synth.settings;
+    const auto& settings = voice->context.getSettings();
     const auto rate = (double) samplerPoint.sourceSampleRate.get();
     const double base = (double) (int) (regionStart + settings.sampleOffset.get() * rate);
     double start = base;
 
     if (isNoteOnTrigger (getTrigger()))
     {
-        playHead = voice->synth.getPlayHead();
+        playHead = voice->context.getPlayHead();
 
         int bpm = 120;
         if (playHead != nullptr)
@@ -145,7 +147,7 @@ double SamplerSoundPlayer::getStartPosition (double ratio)
 
 void SamplerSoundPlayer::startPlayback (int note, float velocity)
 {
-    const auto& settings = voice->synth.settings;
+    const auto& settings = voice->context.getSettings();
     const auto rate = samplerPoint.sourceSampleRate.get();
 
     if (rate <= 0 || regionEnd <= regionStart)
@@ -301,7 +303,7 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
 void SamplerSoundPlayer::prepareBlock() noexcept
 {
-    const auto& settings = voice->synth.settings;
+    const auto& settings = voice->context.getSettings();
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
     // or the fade would reach across the seam and every seam would jump.

@@ -1,9 +1,11 @@
 #include "VoicePoint.h"
 
-#include "PointSynthesizer.h"
+#include "PlayerPool.h"
+#include "ReleaseQueue.h"
+#include "model/InstrumentSettings.h"
 
-VoicePoint::VoicePoint (PointSynthesizer& owner, bool reserved)
-    : NVStore (NoteVel {}, juce::Colour (0xff90ee90)), synth (owner), isReserved (reserved)
+VoicePoint::VoicePoint (VoiceContext& owner, bool reserved)
+    : NVStore (NoteVel {}, juce::Colour (0xff90ee90)), context (owner), isReserved (reserved)
 {
     points.reserve (maxPlayers);
     players.reserve (maxPlayers);
@@ -33,7 +35,7 @@ void VoicePoint::startNote (int note, float velocity, SoundPoint* point, int pit
     noteVel.setCachedValueOnly ({ juce::jmax (note, 0), juce::jlimit (0, NoteVel::maxVelocity, noteVelocity127) });
     pitchWheelPosition = pitchWheel;
     startPoint (point, note, velocity, pitchWheel);
-    noteOnMillis = synth.getRenderedMillis();
+    noteOnMillis = context.getRenderedMillis();
 }
 
 void VoicePoint::startPoint (SoundPoint* point, int note, float velocity, int pitchWheel)
@@ -60,7 +62,7 @@ void VoicePoint::take (SoundPlayer::Ptr player)
         default: break; // waits for the note's release
     }
 
-    const auto& settings = synth.settings;
+    const auto& settings = context.getSettings();
     const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
     const auto& own = *player->point;
     const auto params = settings.useGlobalADSR.get()
@@ -86,7 +88,7 @@ void VoicePoint::addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player)
 
     // A full ring drops its oldest slot at once; the player goes back to the pool.
     const auto slot = (size_t) nextReplaceIndex;
-    synth.releases.release (points[slot]);
+    context.getReleases().release (points[slot]);
     points[slot] = std::move (point);
     players[slot] = std::move (player);
     nextReplaceIndex = (nextReplaceIndex + 1) % maxPlayers;
@@ -94,7 +96,7 @@ void VoicePoint::addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player)
 
 void VoicePoint::removePlayer (size_t index)
 {
-    synth.releases.release (points[index]);
+    context.getReleases().release (points[index]);
     players.erase (players.begin() + (std::ptrdiff_t) index);
     points.erase (points.begin() + (std::ptrdiff_t) index);
 }
@@ -109,7 +111,7 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
     if (players.empty())
         return;
 
-    const auto heldSeconds = (float) (synth.getRenderedMillis() - noteOnMillis) / 1000.0f;
+    const auto heldSeconds = (float) (context.getRenderedMillis() - noteOnMillis) / 1000.0f;
     const auto baseVelocity = (float) noteVelocity127 / 127.0f;
 
     for (auto& player : players)
@@ -125,7 +127,7 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
 
     if (! allowTailOff)
     {
-        synth.releases.release (currentlyPlayingSound);
+        context.getReleases().release (currentlyPlayingSound);
         currentPlayingMidiChannel = 0;
     }
 }
@@ -153,16 +155,14 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
         nextReplaceIndex = 0;
 
     clearIfIdle();
-
-    if (removedAny)
-        synth.releaseSingleInstancesIfAlone();
+    playerEnded = playerEnded || removedAny;
 }
 
 void VoicePoint::clearIfIdle()
 {
     if (points.empty())
     {
-        synth.releases.release (currentlyPlayingSound);
+        context.getReleases().release (currentlyPlayingSound);
         currentPlayingMidiChannel = 0;
     }
 }

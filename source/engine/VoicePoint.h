@@ -2,18 +2,18 @@
 
 #include "SoundPlayer.h"
 #include "SynthesizerVoice.h"
-
-class PointSynthesizer;
+#include "VoiceContext.h"
 
 /** A voice of the instrument: holds the players of every point of one note (or one pedal
-    event), starts them by their layer's trigger, passes releases on and mixes them. Audio thread,
-    or a thread holding the render lock: the voice has no lock of its own. */
+    event), starts them by their layer's trigger, passes releases on and mixes them. It knows its
+    synthesizer only through the narrow context. Audio thread, or a thread holding the render
+    lock: the voice has no lock of its own. */
 class VoicePoint : public SynthesizerVoice, public NVStore, private PlayerSink
 {
 public:
     static constexpr int maxPlayers = 64;
 
-    VoicePoint (PointSynthesizer& synth, bool isReserved);
+    VoicePoint (VoiceContext& context, bool isReserved);
     ~VoicePoint() override;
 
     bool canPlaySound (SoundPoint* sound) override;
@@ -38,7 +38,10 @@ public:
     /** The first point's layer plays one instance at a time. */
     bool isSingleInstance() const;
 
-    PointSynthesizer& synth;
+    /** True once after a render in which one of the voice's players ended. */
+    bool takePlayerEnded() noexcept { return std::exchange (playerEnded, false); }
+
+    VoiceContext& context;
     const bool isReserved;
     int pitchWheelPosition = 8192;
     std::vector<SoundPoint::Ptr> points;
@@ -64,6 +67,7 @@ private:
     };
 
     Starting starting;
+    bool playerEnded = false;
 
     JUCE_DECLARE_NON_COPYABLE (VoicePoint)
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class InstrumentSettings;
+class PlayerPool;
+class ReleaseQueue;
+
+namespace juce
+{
+class AudioPlayHead;
+}
+
+/** What a voice and its players may read of, and ask from, the synthesizer that owns them: the
+    settings (their atomic copies), players from the pool, the queue for references they give up,
+    the render clock and the host's play head. Nothing else upward: the rules that concern several
+    voices at once stay with the synthesizer. Audio thread, or a thread holding the render lock. */
+class VoiceContext
+{
+public:
+    virtual const InstrumentSettings& getSettings() const noexcept = 0;
+    virtual PlayerPool& getPlayerPool() noexcept = 0;
+    virtual ReleaseQueue& getReleases() noexcept = 0;
+
+    /** Milliseconds of output rendered so far; the clock for how long a key was held, so that
+        offline renders time release sounds like real-time playback. */
+    virtual juce::uint32 getRenderedMillis() const noexcept = 0;
+
+    /** The host's play head while rendering, or null. */
+    virtual juce::AudioPlayHead* getPlayHead() const = 0;
+
+protected:
+    ~VoiceContext() = default;
+};
