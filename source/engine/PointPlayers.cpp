@@ -16,3 +16,25 @@ void BasicSynthSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& 
 {
     out.take (voice.context.getPlayerPool().acquire<BasicSynthSoundPlayer> (*this, voice));
 }
+
+namespace
+{
+struct ArraySink final : PlayerSink
+{
+    explicit ArraySink (PlayerArray& array) : out (array) {}
+
+    void take (SoundPlayer::Ptr player) override
+    {
+        if (player != nullptr)
+            out.push_back (std::move (player));
+    }
+
+    PlayerArray& out;
+};
+} // namespace
+
+void collectPlayers (SoundPoint& point, VoicePoint& voice, float velocity, PlayerArray& out)
+{
+    ArraySink sink (out);
+    point.createPlayers (voice, velocity, sink);
+}

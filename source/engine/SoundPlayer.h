@@ -3,9 +3,24 @@
 #include "SegmentEnvelope.h"
 #include "model/SoundLayer.h"
 
+#include <vector>
+
 class VoicePoint;
 class PlayerPool;
 class ReleaseQueue;
+class SoundPlayer;
+
+/** A player's last reference hands it back to the pool it came from instead of deleting it
+    (PlayerPool.cpp), so ending a note frees nothing on the audio thread. Declared before any
+    pointer to a player is used, as every user of one needs this header. */
+namespace juce
+{
+template <>
+struct ContainerDeletePolicy<::SoundPlayer>
+{
+    static void destroy (::SoundPlayer* player) noexcept;
+};
+} // namespace juce
 
 /** A per-voice sound generator for one point: its start, deferred start, release and stop rules
     and its two envelopes. `envelope` shapes the sound; `killEnvelope` holds 1 until a stop
@@ -66,3 +81,8 @@ protected:
     double envelopeSampleRate() const noexcept;
 };
 
+/** Players collected from a point outside of a voice (tools and tests). */
+using PlayerArray = std::vector<SoundPlayer::Ptr>;
+
+/** Has the point create its players for one note into an array. */
+void collectPlayers (SoundPoint& point, VoicePoint& voice, float velocity, PlayerArray& out);

@@ -1,7 +1,5 @@
 #include "MultiPoint.h"
 
-#include "engine/SoundPlayer.h"
-
 MultiPoint::MultiPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
     : SoundPoint (owningLayer, soundNode),
       SoundLayer (owningLayer != nullptr ? owningLayer->instrumentSettings : nullptr, soundNode),

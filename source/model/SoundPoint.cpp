@@ -4,7 +4,6 @@
 #include "MultiPoint.h"
 #include "SamplerSoundPoint.h"
 #include "SoundLayer.h"
-#include "engine/SoundPlayer.h"
 
 SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
     : NVStore (soundNode.getChildWithName (Ids::point)),
@@ -23,28 +22,6 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
 }
 
 SoundPoint::~SoundPoint() = default;
-
-namespace
-{
-struct ArraySink final : PlayerSink
-{
-    explicit ArraySink (PlayerArray& array) : out (array) {}
-
-    void take (juce::ReferenceCountedObjectPtr<SoundPlayer> player) override
-    {
-        if (player != nullptr)
-            out.push_back (std::move (player));
-    }
-
-    PlayerArray& out;
-};
-} // namespace
-
-void SoundPoint::createPlayers (VoicePoint& voice, float velocity, PlayerArray& out)
-{
-    ArraySink sink (out);
-    createPlayers (voice, velocity, sink);
-}
 
 bool SoundPoint::appliesToNote (int) { return true; }
 bool SoundPoint::appliesToChannel (int) { return true; }

@@ -10,20 +10,6 @@ class SoundLayer;
 class SoundPlayer;
 class VoicePoint;
 
-/** A player's last reference hands it back to the pool it came from instead of deleting it
-    (engine/PlayerPool.cpp), so ending a note frees nothing on the audio thread. */
-namespace juce
-{
-template <>
-struct ContainerDeletePolicy<::SoundPlayer>
-{
-    static void destroy (::SoundPlayer* player) noexcept;
-};
-} // namespace juce
-
-/** Players collected from a point outside of a voice (tools and tests). */
-using PlayerArray = std::vector<juce::ReferenceCountedObjectPtr<SoundPlayer>>;
-
 /** Receives the players a point creates for one note, one at a time, so a voice can place each
     before the next exists and never needs room for more than it holds. */
 class PlayerSink
@@ -50,11 +36,9 @@ public:
     virtual bool appliesToNote (int note);
     virtual bool appliesToChannel (int channel);
 
-    /** Takes new players for one note from the voice's synthesizer's pool and passes them on. */
+    /** Takes new players for one note from the voice's synthesizer's pool and passes them on
+        (the engine defines how each kind of point plays). */
     virtual void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) = 0;
-
-    /** The same, appended to an array. */
-    void createPlayers (VoicePoint& voice, float velocity, PlayerArray& out);
 
     /** Moves the point, and its node, to another layer. */
     virtual void setLayer (SoundLayer* newLayer);

@@ -217,7 +217,7 @@ TEST (MultiPointSelection, RoundRobinRandomAndAll)
         for (int i = 0; i < times; ++i)
         {
             PlayerArray players;
-            layer.points[0]->createPlayers (*voice, 1.0f, players);
+            collectPlayers (*layer.points[0], *voice, 1.0f, players);
             for (auto& p : players)
                 notes.push_back (p->point->noteVel.get().note - 60);
         }
