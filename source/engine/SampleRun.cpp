@@ -26,7 +26,7 @@ void render (SampleRun& run, int count) noexcept
     const double r = run.ratio;
     const float gain = run.gain, velocityLeft = run.velocityLeft, velocityRight = run.velocityRight;
     const float levelStep = run.levelStep;
-    const double edge = run.seamEdge, base = run.partnerBase, sign = run.partnerSign;
+    const SeamPartner seamPartner = run.seamPartner;
     const double blendFrames = run.blendFrames, span = run.blendSpan;
 
     double p = run.position;
@@ -40,10 +40,9 @@ void render (SampleRun& run, int count) noexcept
 
         if constexpr (seam != SeamBlend::none)
         {
-            const double d = seam == SeamBlend::ahead ? edge - p : p - edge;
-            const double x = base + sign * d;
-            const double weight = seam == SeamBlend::ahead ? (p - (edge - blendFrames)) / span : 1.0 - d / span;
-            const auto w = (float) std::clamp (weight, 0.0, 1.0);
+            const double d = seamPartner.distance (seam, p);
+            const double x = seamPartner.partner (d);
+            const auto w = SeamPartner::weight (seam, p, d, seamPartner.edge, blendFrames, span);
 
             l = interpolate (left, x) * w + l * (1.0f - w);
             rr = stereoSource ? interpolate (right, x) * w + rr * (1.0f - w) : l;

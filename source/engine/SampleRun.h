@@ -9,6 +9,35 @@ enum class SeamBlend
     behind
 };
 
+/** Where a read near the seam finds its partner: at `base + sign * d`, d being the read's
+    distance from the seam's edge. A plain loop reads as far from the loop's other end, a
+    ping-pong loop the mirror image beyond the same end. Every path that blends across a seam
+    takes the partner and the weight from here. */
+struct SeamPartner
+{
+    double edge = 0.0, base = 0.0, sign = 1.0;
+
+    static SeamPartner of (SeamBlend seam, double loopStart, double loopEnd, bool pingPong) noexcept
+    {
+        if (seam == SeamBlend::ahead)
+            return { loopEnd, pingPong ? loopEnd : loopStart, pingPong ? 1.0 : -1.0 };
+        return { loopStart, pingPong ? loopStart : loopEnd, pingPong ? -1.0 : 1.0 };
+    }
+
+    /** How far the read at p is from the edge, on the side the blend covers. */
+    double distance (SeamBlend seam, double p) const noexcept { return seam == SeamBlend::ahead ? edge - p : p - edge; }
+
+    double partner (double d) const noexcept { return base + sign * d; }
+
+    /** The partner's share at p, rising over `blendFrames` toward the edge (span: the frames,
+        at least 1); outside the blend it takes one side instead of extrapolating. */
+    static float weight (SeamBlend seam, double p, double d, double edge, double blendFrames, double span) noexcept
+    {
+        const double w = seam == SeamBlend::ahead ? (p - (edge - blendFrames)) / span : 1.0 - d / span;
+        return (float) (w < 0.0 ? 0.0 : (w > 1.0 ? 1.0 : w));
+    }
+};
+
 /** One stretch of a sampler voice over which only the read position, the envelope's straight
     segment, the note's fade-in and a seam blend change: everything else is fixed for the run,
     so the loop has no branch that cannot change inside it. The caller guarantees every read
@@ -26,9 +55,9 @@ struct SampleRun
     float level = 0.0f, levelStep = 0.0f; // envelope: the last value, and its change per sample
     float fadeIn = 1.0f;
 
-    // Seam blend, as the per-sample path weighs it: the distance d from the seam's edge picks the
-    // partner read at partnerBase + partnerSign * d, weighted up over blendFrames.
-    double seamEdge = 0.0, partnerBase = 0.0, partnerSign = 1.0, blendFrames = 0.0, blendSpan = 1.0;
+    // Seam blend, as the per-sample path weighs it.
+    SeamPartner seamPartner;
+    double blendFrames = 0.0, blendSpan = 1.0;
 };
 
 /** Renders `count` samples of the run, adding into its outputs from their first sample, and

@@ -225,26 +225,16 @@ float SamplerSoundPlayer::readSample (const float* channelData, double p, double
     // Weights stay within 0..1: reads outside the crossfade (the compression look-ahead past the
     // loop end, a position beyond a seam) take one side instead of extrapolating the blend.
     const double g = crossfadeFrames;
-    const double h = juce::jmax (g, 1.0);
-    const bool pingPong = loopMode == LoopMode::loopPingPong;
+    const auto seam = r > 0.0 && p > loopEndPosition - g     ? SeamBlend::ahead
+                      : r < 0.0 && p < loopStartPosition + g ? SeamBlend::behind
+                                                             : SeamBlend::none;
+    if (seam == SeamBlend::none)
+        return value;
 
-    if (r > 0.0 && p > loopEndPosition - g)
-    {
-        const double d = loopEndPosition - p;
-        const auto partner = interpolate (pingPong ? loopEndPosition + d : loopStartPosition - d);
-        const auto w = (float) juce::jlimit (0.0, 1.0, (p - (loopEndPosition - g)) / h);
-        return partner * w + value * (1.0f - w);
-    }
-
-    if (r < 0.0 && p < loopStartPosition + g)
-    {
-        const double d = p - loopStartPosition;
-        const auto partner = interpolate (pingPong ? loopStartPosition - d : loopEndPosition + d);
-        const auto w = (float) juce::jlimit (0.0, 1.0, 1.0 - d / h);
-        return partner * w + value * (1.0f - w);
-    }
-
-    return value;
+    const auto partner = seamPartnerFor (seam);
+    const double d = partner.distance (seam, p);
+    const auto w = SeamPartner::weight (seam, p, d, partner.edge, g, juce::jmax (g, 1.0));
+    return interpolate (partner.partner (d)) * w + value * (1.0f - w);
 }
 
 float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
@@ -501,22 +491,18 @@ SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const no
     return { length, seam, envelopeSegment };
 }
 
+SeamPartner SamplerSoundPlayer::seamPartnerFor (SeamBlend seam) const noexcept
+{
+    return SeamPartner::of (seam, loopStartPosition, loopEndPosition, loopMode == LoopMode::loopPingPong);
+}
+
 bool SamplerSoundPlayer::seamPartnersInside (SeamBlend seam, int length) const noexcept
 {
-    const bool pingPong = loopMode == LoopMode::loopPingPong;
     const double first = position, last = position + length * pitchRatio;
 
     // The partner moves linearly with the position: its two ends bound every read between.
-    const auto partner = [&] (double p)
-    {
-        if (seam == SeamBlend::ahead)
-        {
-            const double d = loopEndPosition - p;
-            return pingPong ? loopEndPosition + d : loopStartPosition - d;
-        }
-        const double d = p - loopStartPosition;
-        return pingPong ? loopStartPosition - d : loopEndPosition + d;
-    };
+    const auto seamPartner = seamPartnerFor (seam);
+    const auto partner = [&] (double p) { return seamPartner.partner (seamPartner.distance (seam, p)); };
 
     const double a = partner (first), b = partner (last);
     return juce::jmin (a, b) >= (double) regionStart && juce::jmax (a, b) <= (double) regionEnd - 2.0;
@@ -524,8 +510,6 @@ bool SamplerSoundPlayer::seamPartnersInside (SeamBlend seam, int length) const n
 
 void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan) noexcept
 {
-    const bool pingPong = loopMode == LoopMode::loopPingPong;
-
     SampleRun run;
     run.left = io.left;
     run.right = io.right;
@@ -542,18 +526,8 @@ void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan
     run.blendFrames = crossfadeFrames;
     run.blendSpan = juce::jmax (crossfadeFrames, 1.0);
 
-    if (plan.seam == SeamBlend::ahead)
-    {
-        run.seamEdge = loopEndPosition;
-        run.partnerBase = pingPong ? loopEndPosition : loopStartPosition;
-        run.partnerSign = pingPong ? 1.0 : -1.0;
-    }
-    else if (plan.seam == SeamBlend::behind)
-    {
-        run.seamEdge = loopStartPosition;
-        run.partnerBase = pingPong ? loopStartPosition : loopEndPosition;
-        run.partnerSign = pingPong ? -1.0 : 1.0;
-    }
+    if (plan.seam != SeamBlend::none)
+        run.seamPartner = seamPartnerFor (plan.seam);
 
     renderSampleRun (run, plan.length, io.right != nullptr, io.outRight != nullptr, fadeIn < 1.0f, plan.seam);
 

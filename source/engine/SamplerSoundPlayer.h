@@ -84,6 +84,7 @@ private:
 
     /** True when every seam partner read of a run of `length` from here has both its frames. */
     bool seamPartnersInside (SeamBlend seam, int length) const noexcept;
+    SeamPartner seamPartnerFor (SeamBlend seam) const noexcept;
 
     void renderRun (const Channels& io, int offset, RunPlan plan) noexcept;
 
