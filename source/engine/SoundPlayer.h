@@ -24,7 +24,9 @@ struct ContainerDeletePolicy<::SoundPlayer>
 
 /** A per-voice sound generator for one point: its start, deferred start, release and stop rules
     and its two envelopes. `envelope` shapes the sound; `killEnvelope` holds 1 until a stop
-    without tail-off fades it out over 5 ms. Audio thread only. */
+    without tail-off fades it out over 5 ms. Audio thread, or a thread holding the render lock
+    (PointSynthesizer::loadLock), like the voice that holds it: the player has no lock of its
+    own. */
 class SoundPlayer : public juce::ReferenceCountedObject
 {
 public:

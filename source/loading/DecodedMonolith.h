@@ -3,7 +3,13 @@
 #include "FlacDecoding.h"
 
 /** A mapping's monolith decoded into memory, once per load. Points play views of its slices (see
-    SampleData), which keep it alive: it is freed with the last of them. */
+    SampleData), which keep it alive: it is freed with the last of them.
+
+    Threads: the loader thread makes and fills it, then hands views to points and lets go of its
+    own reference before it reports the load done. From then on it is read-only. References go
+    away on the message thread (points deleted with their layers) and on the thread that collects
+    the release queue (a load, a rate change, teardown): players hand theirs to the queue, so the
+    audio thread never frees it. */
 struct DecodedMonolith : public juce::ReferenceCountedObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<DecodedMonolith>;

@@ -6,7 +6,12 @@
 
 /** Planar float frames for a decoded monolith, one mapping from the kernel per channel. A mapping
     grows without copying (it is remapped), arrives zeroed, and asks for huge pages, so filling a
-    few hundred megabytes costs a few hundred page faults instead of a hundred thousand. */
+    few hundred megabytes costs a few hundred page faults instead of a hundred thousand.
+
+    Threads: the loader thread reserves, fills and trims it while it decodes, before any point
+    views it; after that it is read-only, read by players on the audio thread. Its owner (a
+    DecodedMonolith) frees it, on whichever thread lets go of the owner last, never the audio
+    thread (see DecodedMonolith). */
 class SampleMemory
 {
 public:

@@ -6,7 +6,12 @@
 /** The frames a sampler point plays, shared by the point and every player reading them. Either
     it owns its frames (a point with a file of its own), or it is a view of a slice of a larger
     decoded block (the monolith) that it keeps alive: no copy, and the block's memory lives exactly
-    as long as some view of it does. */
+    as long as some view of it does.
+
+    Threads: made and filled by the loader thread, published to its point with the point's
+    `loaded` flag (release), read-only afterwards and read by players on the audio thread. A
+    player takes a reference when its note starts and hands it to the release queue when it ends,
+    so the last reference, and with it the frames, is never let go of on the audio thread. */
 struct SampleData : public juce::ReferenceCountedObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<SampleData>;
