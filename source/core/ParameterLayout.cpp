@@ -1,6 +1,6 @@
 #include "ParameterLayout.h"
 
-#include "model/Identifiers.h"
+#include "ParameterTable.h"
 
 #include <charconv>
 
@@ -62,49 +62,54 @@ float fromText (const juce::String& text)
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Float = juce::AudioParameterFloat;
-    using Int = juce::AudioParameterInt;
-    using Choice = juce::AudioParameterChoice;
-    using Range = juce::NormalisableRange<float>;
-
-    const auto skewed = [] (float start, float end, float interval, float skew) { return Range (start, end, interval, skew); };
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<Float> (Ids::attack.toString(), "Attack", skewed (0.002f, 5.0f, 0.0f, 0.3f), 0.0f));
-    layout.add (std::make_unique<Float> (Ids::decay.toString(), "Decay", skewed (0.002f, 5.0f, 0.0f, 0.3f), 0.4f));
-    layout.add (std::make_unique<Float> (Ids::sustain.toString(), "Sustain", skewed (-60.0f, 0.0f, 0.0f, 2.5f), 0.0f));
-    layout.add (std::make_unique<Float> (Ids::release.toString(), "Release", skewed (0.001f, 10.0f, 0.0f, 0.15f), 0.1f));
-    layout.add (std::make_unique<Float> (Ids::velsens.toString(), "Velocity Sensitivity", 0.0f, 1.0f, 1.0f));
-    layout.add (std::make_unique<Int> (Ids::toneshift.toString(), "Tone Shift", -24, 24, 0));
-    layout.add (std::make_unique<Float> (Ids::hammervol.toString(), "Hammer Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> (Ids::pedalvol.toString(), "Pedal Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> (Ids::noisevol.toString(), "Noise Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> (Ids::notevol.toString(), "Note Volume", skewed (-60.0f, 20.0f, 0.0f, 2.0f), 0.0f));
-    layout.add (std::make_unique<Float> (Ids::outputvol.toString(), "Output Volume", -60.0f, 20.0f, 0.0f));
-    layout.add (std::make_unique<Int> (Ids::detunecents.toString(), "Detune", -1200, 1200, 0));
+    const juce::AudioParameterChoice* reverseMode = nullptr; // owned by the processor as long as the synced length
 
-    auto reverse = std::make_unique<Choice> (Ids::reversesamplers.toString(), "Reverse",
-                                             juce::StringArray { "off", "time", "note", "dotted", "triplet" }, 0);
-    auto* reverseMode = reverse.get(); // owned by the processor for as long as the synced length exists
-    layout.add (std::move (reverse));
+    for (const auto& info : parameterTable())
+    {
+        const auto id = info.id.toString();
 
-    layout.add (std::make_unique<Float> (Ids::reversesamplelength.toString(), "Reverse Length", skewed (0.0f, 10.0f, 0.001f, 0.3f), 1.0f));
+        switch (info.kind)
+        {
+            case ParameterKind::continuous:
+                layout.add (std::make_unique<juce::AudioParameterFloat> (
+                    id, info.name, juce::NormalisableRange<float> (info.start, info.end, info.interval, info.skew), info.defaultValue));
+                break;
 
-    Range synced (
-        0.0625f, 32.0f, [] (float, float, float p) { return SyncedLength::fromNormalised (p); },
-        [] (float, float, float v) { return SyncedLength::toNormalised (v); }, [] (float, float, float v) { return SyncedLength::snap (v); });
-    layout.add (std::make_unique<Float> (Ids::reversesamplelengthbpm.toString(), "Reverse Length Synced", synced, 0.25f,
-                                         juce::AudioParameterFloatAttributes()
-                                             .withStringFromValueFunction ([reverseMode] (float v, int)
-                                                                           { return SyncedLength::toText (v, reverseMode->getIndex()); })
-                                             .withValueFromStringFunction ([] (const juce::String& t) { return SyncedLength::fromText (t); })));
+            case ParameterKind::stepped:
+                layout.add (std::make_unique<juce::AudioParameterInt> (id, info.name, (int) info.start, (int) info.end, (int) info.defaultValue));
+                break;
 
-    layout.add (std::make_unique<Int> (Ids::midichannel.toString(), "Midi Channel", 0, 16, 0));
-    layout.add (std::make_unique<Int> (Ids::pitchbendrange.toString(), "Pitch Bend Range", 0, 12, 2));
-    layout.add (std::make_unique<Float> (Ids::sampleoffset.toString(), "Sample Start", 0.0f, 3.0f, 0.0f));
-    layout.add (std::make_unique<Float> (Ids::forwardcompressamount.toString(), "Voice Compression Forward", 0.0f, 1.0f, 0.0f));
-    layout.add (std::make_unique<Float> (Ids::reversecompressamount.toString(), "Voice Compression Reverse", 0.0f, 1.0f, 0.25f));
-    layout.add (std::make_unique<Choice> (Ids::loop.toString(), "Loop Tails",
-                                          juce::StringArray { "loop tails off", "loop tails on", "loop tails ping-pong" }, 0));
+            case ParameterKind::choice:
+            {
+                juce::StringArray texts;
+                for (const auto* text : info.choices)
+                    if (text != nullptr)
+                        texts.add (text);
+
+                auto choice = std::make_unique<juce::AudioParameterChoice> (id, info.name, texts, (int) info.defaultValue);
+                if (info.id == Ids::reversesamplers)
+                    reverseMode = choice.get();
+                layout.add (std::move (choice));
+                break;
+            }
+
+            case ParameterKind::syncedLength:
+            {
+                jassert (reverseMode != nullptr); // the reverse mode comes first in the table
+                juce::NormalisableRange<float> synced (
+                    info.start, info.end, [] (float, float, float p) { return SyncedLength::fromNormalised (p); },
+                    [] (float, float, float v) { return SyncedLength::toNormalised (v); },
+                    [] (float, float, float v) { return SyncedLength::snap (v); });
+                const auto attributes = juce::AudioParameterFloatAttributes()
+                                            .withStringFromValueFunction ([reverseMode] (float v, int)
+                                                                          { return SyncedLength::toText (v, reverseMode != nullptr ? reverseMode->getIndex() : 0); })
+                                            .withValueFromStringFunction ([] (const juce::String& t) { return SyncedLength::fromText (t); });
+                layout.add (std::make_unique<juce::AudioParameterFloat> (id, info.name, synced, info.defaultValue, attributes));
+                break;
+            }
+        }
+    }
+
     return layout;
 }

@@ -3,29 +3,33 @@
 const std::array<ParameterInfo, 21>& parameterTable()
 {
     using E = ParameterEffect;
+    using K = ParameterKind;
+    constexpr std::array<const char*, 5> none {};
 
     static const std::array<ParameterInfo, 21> table { {
-        { Ids::attack, E::none },
-        { Ids::decay, E::none },
-        { Ids::sustain, E::none },
-        { Ids::release, E::none },
-        { Ids::velsens, E::none },
-        { Ids::toneshift, E::none },
-        { Ids::hammervol, E::layerVolume },
-        { Ids::pedalvol, E::layerVolume },
-        { Ids::noisevol, E::layerVolume },
-        { Ids::notevol, E::layerVolume },
-        { Ids::outputvol, E::none },
-        { Ids::detunecents, E::none },
-        { Ids::reversesamplers, E::voiceCompression },
-        { Ids::reversesamplelength, E::none },
-        { Ids::reversesamplelengthbpm, E::none },
-        { Ids::midichannel, E::none },
-        { Ids::pitchbendrange, E::none },
-        { Ids::sampleoffset, E::none },
-        { Ids::forwardcompressamount, E::voiceCompression },
-        { Ids::reversecompressamount, E::voiceCompression },
-        { Ids::loop, E::loopMode },
+        { Ids::attack, "Attack", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.0f, none, E::none },
+        { Ids::decay, "Decay", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.4f, none, E::none },
+        { Ids::sustain, "Sustain", K::continuous, -60.0f, 0.0f, 0.0f, 2.5f, 0.0f, none, E::none },
+        { Ids::release, "Release", K::continuous, 0.001f, 10.0f, 0.0f, 0.15f, 0.1f, none, E::none },
+        { Ids::velsens, "Velocity Sensitivity", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 1.0f, none, E::none },
+        { Ids::toneshift, "Tone Shift", K::stepped, -24.0f, 24.0f, 1.0f, 1.0f, 0.0f, none, E::none },
+        { Ids::hammervol, "Hammer Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
+        { Ids::pedalvol, "Pedal Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
+        { Ids::noisevol, "Noise Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
+        { Ids::notevol, "Note Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
+        { Ids::outputvol, "Output Volume", K::continuous, -60.0f, 20.0f, 0.01f, 1.0f, 0.0f, none, E::none },
+        { Ids::detunecents, "Detune", K::stepped, -1200.0f, 1200.0f, 1.0f, 1.0f, 0.0f, none, E::none },
+        { Ids::reversesamplers, "Reverse", K::choice, 0.0f, 4.0f, 1.0f, 1.0f, 0.0f,
+          { "off", "time", "note", "dotted", "triplet" }, E::voiceCompression },
+        { Ids::reversesamplelength, "Reverse Length", K::continuous, 0.0f, 10.0f, 0.001f, 0.3f, 1.0f, none, E::none },
+        { Ids::reversesamplelengthbpm, "Reverse Length Synced", K::syncedLength, 0.0625f, 32.0f, 0.0f, 1.0f, 0.25f, none, E::none },
+        { Ids::midichannel, "Midi Channel", K::stepped, 0.0f, 16.0f, 1.0f, 1.0f, 0.0f, none, E::none },
+        { Ids::pitchbendrange, "Pitch Bend Range", K::stepped, 0.0f, 12.0f, 1.0f, 1.0f, 2.0f, none, E::none },
+        { Ids::sampleoffset, "Sample Start", K::continuous, 0.0f, 3.0f, 0.01f, 1.0f, 0.0f, none, E::none },
+        { Ids::forwardcompressamount, "Voice Compression Forward", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, none, E::voiceCompression },
+        { Ids::reversecompressamount, "Voice Compression Reverse", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.25f, none, E::voiceCompression },
+        { Ids::loop, "Loop Tails", K::choice, 0.0f, 2.0f, 1.0f, 1.0f, 0.0f,
+          { "loop tails off", "loop tails on", "loop tails ping-pong" }, E::loopMode },
     } };
 
     return table;

@@ -13,13 +13,28 @@ enum class ParameterEffect
     loopMode          // the loop mode of the note layers' sampler points
 };
 
+/** How the host sees a parameter. */
+enum class ParameterKind
+{
+    continuous,
+    stepped,      // whole numbers from start to end
+    choice,       // an index into `choices`
+    syncedLength  // beats, powers of two from 1/16 to 16, written as the reverse mode asks
+};
+
 struct ParameterInfo
 {
     const juce::Identifier& id;
-    ParameterEffect effect;
+    const char* name;
+    ParameterKind kind;
+    float start, end, interval, skew; // the legal range, as the host's normalised range maps it
+    float defaultValue;
+    std::array<const char*, 5> choices; // the texts of a choice, the unused ones null
+    ParameterEffect effect;               // the setting it feeds besides the settings node's property
 };
 
-/** The instrument's parameters in host order, each with its side effect. Every other place
-    (the layout, the bindings, the saved state, the editor) names parameters through this table's
-    identifiers, so a parameter's route from host to engine can be read from here. */
+/** The instrument's parameters in host order: each one's id, name, range, default and what it
+    feeds. The layout the host sees is built from it, and every other place (the bindings, the
+    saved state, the editor) names parameters through its identifiers, so a parameter's route
+    from host to engine can be read from here. */
 const std::array<ParameterInfo, 21>& parameterTable();
