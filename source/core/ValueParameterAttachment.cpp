@@ -1,5 +1,7 @@
 #include "ValueParameterAttachment.h"
 
+#include "model/FiniteNumber.h"
+
 ValueParameterAttachment::ValueParameterAttachment (juce::RangedAudioParameter& p, juce::ValueTree& t,
                                                     const juce::Identifier& id, std::function<void (float)> effect)
     : parameter (p), tree (t), propertyID (id), onChange (std::move (effect))
@@ -19,12 +21,12 @@ void ValueParameterAttachment::parameterChanged (float value)
     if (! tree.isValid())
         return;
 
-    if (! std::isfinite (value))
+    if (! isUsableNumber (value))
     {
         // A host (or a typed text) handed over something that is not a number: the parameter
-        // goes back to the value the instrument holds; that change comes back here, finite.
-        const auto held = tree.hasProperty (propertyID) ? (double) tree[propertyID] : std::nan ("");
-        attachment->setValueAsCompleteGesture (std::isfinite (held) ? (float) held : defaultValue());
+        // goes back to the value the instrument holds; that change comes back here, usable.
+        const auto held = tree.hasProperty (propertyID) ? (float) (double) tree[propertyID] : defaultValue();
+        attachment->setValueAsCompleteGesture (usableOr (held, defaultValue()));
         return;
     }
 
@@ -41,7 +43,7 @@ void ValueParameterAttachment::valueTreePropertyChanged (juce::ValueTree& change
 
     const auto value = (double) tree[propertyID];
 
-    if (! std::isfinite (value))
+    if (! isUsableNumber (value))
     {
         tree.setPropertyExcludingListener (this, propertyID, (double) lastAcceptedValue(), nullptr);
         return;
@@ -53,7 +55,7 @@ void ValueParameterAttachment::valueTreePropertyChanged (juce::ValueTree& change
 float ValueParameterAttachment::lastAcceptedValue() const
 {
     const auto current = parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getValue()));
-    return std::isfinite (current) ? current : defaultValue();
+    return usableOr (current, defaultValue());
 }
 
 float ValueParameterAttachment::defaultValue() const

@@ -347,10 +347,9 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
 
 void PointSynthesizer::applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    auto target = settings.outputVolume.get();
-    if (! std::isfinite (target))
-        target = 0.0f;
-    target = juce::jmin (target, 24.0f); // restored state can hold anything; never amplify without bound
+    // The cached setting is always a number; restored state can still hold any, so never amplify
+    // without bound.
+    const auto target = juce::jmin (settings.outputVolume.get(), 24.0f);
 
     if (! (target == outputGain.getTargetValue()))
         outputGain.setTargetValue (target);

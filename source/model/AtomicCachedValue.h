@@ -1,12 +1,15 @@
 #pragma once
 
 #include "CachedStorage.h"
+#include "FiniteNumber.h"
 #include "JuceHeaders.h"
 
 /** The framework's cached tree property, with its copy held in a relaxed atomic so that the
     audio thread may read it while the message thread changes the property. Same contract as
     juce::CachedValue: refreshed on every change of the property, the default while the
-    property is absent, and setValue writes when the value differs or the property is absent. */
+    property is absent, and setValue writes when the value differs or the property is absent.
+    A property that holds no usable number reads as the default too, so the audio thread never
+    sees one. */
 template <typename T>
 class AtomicCachedValue : private juce::ValueTree::Listener
 {
@@ -68,7 +71,7 @@ private:
     T readProperty() const
     {
         if (const auto* property = targetTree.getPropertyPointer (targetProperty))
-            return juce::VariantConverter<T>::fromVar (*property);
+            return usableOr (juce::VariantConverter<T>::fromVar (*property), defaultValue);
 
         return defaultValue;
     }

@@ -19,15 +19,13 @@ InstrumentSettings::InstrumentSettings()
     reverseSamplers.referTo (settings, Ids::reversesamplers, nullptr, ReverseType::off);
     reverseSampleLength.referTo (settings, Ids::reversesamplelength, nullptr, 1.5f);
     reverseSampleLengthBpm.referTo (settings, Ids::reversesamplelengthbpm, nullptr, 1.0f);
-
-    refreshEnvelopeSnapshot();
-    settings.addListener (this);
+    attack.referTo (settings, Ids::attack, nullptr, 0.0f);
+    decay.referTo (settings, Ids::decay, nullptr, 0.0f);
+    sustain.referTo (settings, Ids::sustain, nullptr, 0.0f);
+    release.referTo (settings, Ids::release, nullptr, 0.0f);
 }
 
-InstrumentSettings::~InstrumentSettings()
-{
-    settings.removeListener (this);
-}
+InstrumentSettings::~InstrumentSettings() = default;
 
 void InstrumentSettings::loadFrom (const juce::ValueTree& source)
 {
@@ -46,28 +44,5 @@ float InstrumentSettings::decibelsToGain (float dB) noexcept
 
 juce::ADSR::Parameters InstrumentSettings::getGlobalADSR() const noexcept
 {
-    return { envelopeAttack.load (std::memory_order_relaxed), envelopeDecay.load (std::memory_order_relaxed),
-             envelopeSustain.load (std::memory_order_relaxed), envelopeRelease.load (std::memory_order_relaxed) };
-}
-
-void InstrumentSettings::refreshEnvelopeSnapshot()
-{
-    // Absurd values from restored state must not reach the envelopes as NaN or infinity.
-    const auto number = [this] (const juce::Identifier& id)
-    {
-        const auto v = (float) (double) settings[id];
-        return std::isfinite (v) ? v : 0.0f;
-    };
-
-    envelopeAttack.store (number (Ids::attack), std::memory_order_relaxed);
-    envelopeDecay.store (number (Ids::decay), std::memory_order_relaxed);
-    envelopeSustain.store (decibelsToGain (number (Ids::sustain)), std::memory_order_relaxed);
-    envelopeRelease.store (number (Ids::release), std::memory_order_relaxed);
-}
-
-void InstrumentSettings::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
-{
-    if (tree == settings
-        && (property == Ids::attack || property == Ids::decay || property == Ids::sustain || property == Ids::release))
-        refreshEnvelopeSnapshot();
+    return { attack.get(), decay.get(), decibelsToGain (sustain.get()), release.get() };
 }

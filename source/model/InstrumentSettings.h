@@ -6,20 +6,19 @@
 
 /** The synthesizer's two root nodes, "preset" (the loaded mapping) and "settings" (the
     performance settings), with typed copies of every setting the engine reads. */
-class InstrumentSettings : private juce::ValueTree::Listener
+class InstrumentSettings
 {
 public:
     InstrumentSettings();
-    ~InstrumentSettings() override;
+    ~InstrumentSettings();
 
     /** Replaces all settings with the source's properties (an invalid source removes them all),
         then copies "globalADSR" from the source, void when it has none. */
     void loadFrom (const juce::ValueTree& source);
 
     /** The global envelope of the "settings" node: attack, decay and release in seconds, and
-        the sustain level from decibels (-100 dB or below is silence, absent reads 0 dB).
-        Reads a snapshot that the message thread refreshes on every change, so the audio
-        thread may call it. */
+        the sustain level from decibels (-100 dB or below is silence, absent reads 0 dB). Reads
+        the cached copies, so the audio thread may call it. */
     juce::ADSR::Parameters getGlobalADSR() const noexcept;
 
     juce::ValueTree preset { Ids::preset };
@@ -42,16 +41,11 @@ public:
     AtomicCachedValue<ReverseType> reverseSamplers;
     AtomicCachedValue<float> reverseSampleLength;
     AtomicCachedValue<float> reverseSampleLengthBpm;
+    AtomicCachedValue<float> attack, decay, sustain, release; // the global envelope; sustain in dB
 
     /** Linear gain of a level in decibels; -100 dB or below is silence. */
     static float decibelsToGain (float dB) noexcept;
 
 private:
-    void refreshEnvelopeSnapshot();
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
-
-    std::atomic<float> envelopeAttack { 0.0f }, envelopeDecay { 0.0f }, envelopeSustain { 1.0f },
-        envelopeRelease { 0.0f };
-
     JUCE_DECLARE_NON_COPYABLE (InstrumentSettings)
 };
