@@ -2,6 +2,7 @@
 // piano, against a bare linear-interpolation stereo mix over the same number of voice-frames.
 // Counted by callgrind: run natively, the program runs itself again under valgrind and reads the
 // dumps. `--native [--dump file]` renders without valgrind (and writes the passage as raw floats).
+#include "CallgrindSupport.h"
 #include "engine/PointSynthesizer.h"
 #include "engine/SamplerSoundPlayer.h"
 #include "kit/DemoPiano.h"
@@ -173,50 +174,22 @@ int measure (const juce::File& folder, const juce::String& dumpPath)
     return 0;
 }
 
-/** The instruction total of the dump made at the named client request, or -1. */
-double instructionsOf (const juce::File& dumpFolder, const juce::String& trigger)
-{
-    for (const auto& file : dumpFolder.findChildFiles (juce::File::findFiles, false, "callgrind.out*"))
-    {
-        juce::StringArray lines;
-        file.readLines (lines);
-        if (! lines.joinIntoString ("\n").contains ("Client Request: " + trigger))
-            continue;
-
-        for (const auto& line : lines)
-            if (line.startsWith ("summary:") || line.startsWith ("totals:"))
-                return line.fromFirstOccurrenceOf (":", false, false).trim().upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
-    }
-    return -1.0;
-}
-
 long long voiceFramesFrom (const juce::String& output)
 {
     return output.fromFirstOccurrenceOf ("voice-frames:", false, false).trim().getLargeIntValue();
 }
 
-int runUnderCallgrind (const juce::File& self, const juce::File& folder)
+int runUnderCallgrind (const juce::File& folder)
 {
     const auto dumps = folder.getChildFile ("dumps");
-    dumps.createDirectory();
-
-    juce::StringArray command { "valgrind", "--tool=callgrind", "--collect-atstart=no", "--instr-atstart=no",
-                                "--callgrind-out-file=" + dumps.getChildFile ("callgrind.out").getFullPathName(),
-                                self.getFullPathName(), "--child", folder.getFullPathName() };
-    juce::ChildProcess child;
-    if (! child.start (command, juce::ChildProcess::wantStdOut))
-    {
-        std::fprintf (stderr, "could not start valgrind\n");
+    const auto output = callgrind::runSelf ({ "--child", folder.getFullPathName() }, dumps);
+    if (output.isEmpty())
         return 1;
-    }
-
-    const auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
     std::printf ("%s", output.toRawUTF8());
 
     const auto voiceFrames = (double) voiceFramesFrom (output);
-    const auto render = instructionsOf (dumps, "render");
-    const auto mix = instructionsOf (dumps, "mix");
+    const auto render = callgrind::instructionsOf (dumps, "render");
+    const auto mix = callgrind::instructionsOf (dumps, "mix");
     if (voiceFrames <= 0 || render <= 0 || mix <= 0)
     {
         std::fprintf (stderr, "no callgrind figures (voice-frames %.0f, render %.0f, mix %.0f)\n", voiceFrames, render, mix);
@@ -248,7 +221,7 @@ int main (int argc, char** argv)
     if (argc > 1 && std::strcmp (argv[1], "--native") == 0)
         result = measure (folder, argc > 3 && std::strcmp (argv[2], "--dump") == 0 ? juce::String (argv[3]) : juce::String());
     else
-        result = runUnderCallgrind (juce::File::getSpecialLocation (juce::File::currentExecutableFile), folder);
+        result = runUnderCallgrind (folder);
 
     folder.deleteRecursively();
     return result;

@@ -310,11 +310,12 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
 
 void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
-    Synthesizer::renderVoices (outputAudio, startSample, numSamples);
-
     bool anyEnded = false;
     for (auto* voice : voices)
+    {
+        voice->renderNextBlock (outputAudio, startSample, numSamples);
         anyEnded = static_cast<VoicePoint*> (voice)->takePlayerEnded() || anyEnded;
+    }
 
     if (anyEnded)
         releaseSingleInstancesIfAlone();

@@ -94,7 +94,15 @@ double SamplerSoundPlayer::getPitchRatio (double noteValue) const
                          ? samplerPoint.detuneCents.get() * 0.01 + noteValue + settings.detuneCents.get() * 0.01
                          : (double) root;
 
-    auto ratio = std::pow (2.0, (n - root) / 12.0) * samplerPoint.sourceSampleRate.get() / outputRate();
+    // The interval rarely changes between blocks; its power is the costly part of a small block.
+    const double semitones = n - root;
+    if (! (semitones == lastSemitones))
+    {
+        lastSemitones = semitones;
+        lastSemitonePower = std::pow (2.0, semitones / 12.0);
+    }
+
+    auto ratio = lastSemitonePower * samplerPoint.sourceSampleRate.get() / outputRate();
 
     if (reverseType != ReverseType::off && isNoteOnTrigger (getTrigger()))
         ratio = -ratio;
@@ -159,6 +167,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     loopMode = samplerPoint.loopMode.get();
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note);
+    preparedFor = {}; // the first block derives its settings afresh
 
     // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
     // and never reach the attack.
@@ -293,6 +302,13 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
 void SamplerSoundPlayer::prepareBlock() noexcept
 {
+    // Nothing it reads has changed since the last block: a small host block costs no more.
+    const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->pitchWheelPosition, directionFlipped,
+                               outputRate() };
+    if (inputs == preparedFor)
+        return;
+    preparedFor = inputs;
+
     const auto& settings = voice->context.getSettings();
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,

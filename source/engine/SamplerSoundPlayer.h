@@ -29,6 +29,21 @@ public:
     float loopStartPosition = 0.0f;
     float loopEndPosition = 0.0f;
     double pitchRatio = 1.0;
+    mutable double lastSemitones = std::numeric_limits<double>::quiet_NaN(), lastSemitonePower = 1.0; // getPitchRatio's last power of two
+
+    // What prepareBlock derived, and from what: the same inputs give the same block settings.
+    struct PreparedFor
+    {
+        unsigned int generation = 0;
+        int wheel = -1;
+        bool flipped = false;
+        double outputRate = 0.0;
+        bool operator== (const PreparedFor& o) const noexcept
+        {
+            return generation == o.generation && wheel == o.wheel && flipped == o.flipped && outputRate == o.outputRate;
+        }
+    };
+    PreparedFor preparedFor;
     int noteNumber = 0;
     double position = 0.0;
     float velocityGainLeft = 1.0f;

@@ -111,6 +111,7 @@ void SoundLayer::setColour (juce::Colour newColour)
 void SoundLayer::setLevel (float newLevel)
 {
     levelFactor.store (newLevel, std::memory_order_relaxed);
+    noteCachedValueChanged();
 
     for (auto* p : points)
         if (auto* multi = dynamic_cast<MultiPoint*> (p))
