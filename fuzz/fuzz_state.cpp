@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     instance->setStateInformation (data, (int) size);
     instance->flushAttachmentUpdates();
 
+    // A state may start a load: let its pass end inside this input, so the leak check after it
+    // never sees the loader thread half-way through an allocation.
+    instance->synth.waitForLoader (2000);
+
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
     return 0;
