@@ -93,9 +93,17 @@ void showProgress (const char* what, double fraction)
 /** All tracks of the file on one timeline, in seconds. */
 juce::MidiMessageSequence readPerformance (const juce::File& file, juce::String& error)
 {
+    constexpr size_t maxMidiBytes = 64 * 1024 * 1024; // far beyond any performance
+    juce::MemoryBlock bytes;
+    if (const auto problem = readRegularFile (file, maxMidiBytes, bytes); problem.isNotEmpty())
+    {
+        error = "cannot read MIDI file " + file.getFullPathName() + " (" + problem + ")";
+        return {};
+    }
+
     juce::MidiFile midi;
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || ! midi.readFrom (in))
+    juce::MemoryInputStream in (bytes, false);
+    if (! midi.readFrom (in))
     {
         error = "cannot read MIDI file " + file.getFullPathName();
         return {};
@@ -107,6 +115,97 @@ juce::MidiMessageSequence readPerformance (const juce::File& file, juce::String&
         all.addSequence (*midi.getTrack (t), 0.0);
     all.sort();
     return all;
+}
+
+/** Restores the saved state, then sets the parameters given on the command line. */
+juce::String configure (Sampler1AudioProcessor& processor, const Options& options, int& exitCode)
+{
+    exitCode = 1;
+    if (options.stateIn != juce::File())
+    {
+        // Room for the header, the largest settings text and its closing zero byte.
+        juce::MemoryBlock state;
+        const auto problem = readRegularFile (options.stateIn, UntrustedXml::settingsLimits.maxBytes + 9, state);
+        if (problem.isNotEmpty() || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
+            return "unreadable state file: " + options.stateIn.getFullPathName() + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String());
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    for (const auto& [id, value] : options.params)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        if (parameter == nullptr)
+        {
+            exitCode = 2;
+            return "no parameter with the ID " + id;
+        }
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    return {};
+}
+
+struct Levels
+{
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+};
+
+/** Plays the performance through the processor in host-sized blocks into the writer. */
+Levels render (Sampler1AudioProcessor& processor, const juce::MidiMessageSequence& performance, const Options& options,
+               juce::int64 totalFrames, juce::AudioFormatWriter& writer)
+{
+    juce::AudioBuffer<float> block (2, options.block);
+    juce::MidiBuffer midi;
+    int nextEvent = 0;
+    Levels levels;
+
+    for (juce::int64 start = 0; start < totalFrames; start += options.block)
+    {
+        const int count = (int) juce::jmin ((juce::int64) options.block, totalFrames - start);
+        midi.clear();
+
+        while (nextEvent < performance.getNumEvents())
+        {
+            const auto* event = performance.getEventPointer (nextEvent);
+            const auto frame = (juce::int64) std::floor (event->message.getTimeStamp() * options.rate);
+            if (frame >= start + count)
+                break;
+            if (! event->message.isMetaEvent())
+                midi.addEvent (event->message, (int) juce::jmax ((juce::int64) 0, frame - start));
+            ++nextEvent;
+        }
+
+        block.setSize (2, count, false, false, true);
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            levels.peak = juce::jmax (levels.peak, block.getMagnitude (ch, 0, count));
+            for (int i = 0; i < count; ++i)
+                levels.sumSquares += (double) block.getSample (ch, i) * block.getSample (ch, i);
+        }
+
+        writer.writeFromAudioSampleBuffer (block, 0, count);
+        showProgress ("render", (double) (start + count) / (double) totalFrames);
+    }
+
+    return levels;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const Options& options)
+{
+    options.out.getParentDirectory().createDirectory();
+    options.out.deleteFile();
+    auto stream = options.out.createOutputStream();
+    if (stream == nullptr)
+        return nullptr;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.rate, 2, 24, {}, 0));
+    if (writer != nullptr)
+        stream.release(); // the writer owns it now
+    return writer;
 }
 } // namespace
 
@@ -133,23 +232,9 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     Sampler1AudioProcessor processor;
 
-    if (options.stateIn != juce::File())
-    {
-        // Room for the header, the largest settings text and its closing zero byte.
-        juce::MemoryBlock state;
-        const auto problem = readRegularFile (options.stateIn, UntrustedXml::settingsLimits.maxBytes + 9, state);
-        if (problem.isNotEmpty() || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
-            return fail ("unreadable state file: " + options.stateIn.getFullPathName() + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String()));
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
-    for (const auto& [id, value] : options.params)
-    {
-        auto* parameter = processor.parameters.getParameter (id);
-        if (parameter == nullptr)
-            return fail ("no parameter with the ID " + id, 2);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    int exitCode = 0;
+    if (const auto problem = configure (processor, options, exitCode); problem.isNotEmpty())
+        return fail (problem, exitCode);
 
     processor.setPlayConfigDetails (0, 2, options.rate, options.block);
     processor.prepareToPlay (options.rate, options.block);
@@ -162,54 +247,11 @@ int main (int argc, char** argv)
     const auto seconds = performance.getEndTime() + options.tail;
     const auto totalFrames = (juce::int64) std::ceil (seconds * options.rate);
 
-    options.out.getParentDirectory().createDirectory();
-    options.out.deleteFile();
-    auto stream = options.out.createOutputStream();
-    if (stream == nullptr)
+    auto writer = createWriter (options);
+    if (writer == nullptr)
         return fail ("cannot write " + options.out.getFullPathName());
 
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.rate, 2, 24, {}, 0));
-    if (writer == nullptr)
-        return fail ("cannot encode " + options.out.getFullPathName());
-    stream.release();
-
-    juce::AudioBuffer<float> block (2, options.block);
-    juce::MidiBuffer midi;
-    int nextEvent = 0;
-    float peak = 0.0f;
-    double sumSquares = 0.0;
-
-    for (juce::int64 start = 0; start < totalFrames; start += options.block)
-    {
-        const int count = (int) juce::jmin ((juce::int64) options.block, totalFrames - start);
-        midi.clear();
-
-        while (nextEvent < performance.getNumEvents())
-        {
-            const auto* event = performance.getEventPointer (nextEvent);
-            const auto frame = (juce::int64) std::floor (event->message.getTimeStamp() * options.rate);
-            if (frame >= start + count)
-                break;
-            if (! event->message.isMetaEvent())
-                midi.addEvent (event->message, (int) juce::jmax ((juce::int64) 0, frame - start));
-            ++nextEvent;
-        }
-
-        block.setSize (2, count, false, false, true);
-        processor.processBlock (block, midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            peak = juce::jmax (peak, block.getMagnitude (ch, 0, count));
-            for (int i = 0; i < count; ++i)
-                sumSquares += (double) block.getSample (ch, i) * block.getSample (ch, i);
-        }
-
-        writer->writeFromAudioSampleBuffer (block, 0, count);
-        showProgress ("render", (double) (start + count) / (double) totalFrames);
-    }
-
+    const auto levels = render (processor, performance, options, totalFrames, *writer);
     writer.reset();
 
     if (options.stateOut != juce::File())
@@ -220,8 +262,8 @@ int main (int argc, char** argv)
             return fail ("cannot write " + options.stateOut.getFullPathName());
     }
 
-    const auto rms = std::sqrt (sumSquares / juce::jmax ((double) totalFrames * 2.0, 1.0));
+    const auto rms = std::sqrt (levels.sumSquares / juce::jmax ((double) totalFrames * 2.0, 1.0));
     std::printf ("wrote %s: %.1f s, peak %.1f dBFS, RMS %.1f dBFS\n", options.out.getFullPathName().toRawUTF8(), seconds,
-                 juce::Decibels::gainToDecibels (peak, -200.0f), juce::Decibels::gainToDecibels ((float) rms, -200.0f));
+                 juce::Decibels::gainToDecibels (levels.peak, -200.0f), juce::Decibels::gainToDecibels ((float) rms, -200.0f));
     return 0;
 }
