@@ -2,6 +2,7 @@
 
 #include "MultiPoint.h"
 #include "InstrumentSettings.h"
+#include "PointSearch.h"
 
 namespace juce
 {
@@ -132,49 +133,13 @@ SoundPoint::Ptr SoundLayer::findPoint (int channel, int note, float velocity) co
     const int vel = (int) std::roundf (velocity * 127.0f);
     const auto mode = instrumentSettings != nullptr ? instrumentSettings->noteSearchMode.get() : NoteSearchMode::preferAbove;
 
-    SoundPoint* primary = nullptr;
-    SoundPoint* fallback = nullptr;
-    float primaryDistance = -1.0f, fallbackDistance = -1.0f;
-
-    const auto offer = [] (SoundPoint* p, float d, SoundPoint*& best, float& bestDistance)
-    {
-        if (bestDistance < 0.0f || bestDistance > d)
+    const int found = PointSearch::find (
+        points.size(), note, vel, mode, [this] (int i) noexcept { return points.getObjectPointerUnchecked (i)->noteVel.get(); },
+        [this, channel, note] (int i)
         {
-            best = p;
-            bestDistance = d;
-        }
-    };
+            auto* p = points.getObjectPointerUnchecked (i);
+            return p->appliesToChannel (channel) && p->appliesToNote (note);
+        });
 
-    for (auto* p : points)
-    {
-        if (! p->appliesToChannel (channel) || ! p->appliesToNote (note))
-            continue;
-
-        const auto position = p->noteVel.get();
-        const auto d = (float) (std::abs (vel - position.velocity) + 10 * std::abs (note - position.note));
-
-        switch (mode)
-        {
-            case NoteSearchMode::preferBelow:
-                if (position.note <= note)
-                    offer (p, d, primary, primaryDistance);
-                else if (d <= 50.0f)
-                    offer (p, d, fallback, fallbackDistance);
-                break;
-
-            case NoteSearchMode::preferAbove:
-                if (position.note >= note)
-                    offer (p, d, primary, primaryDistance);
-                else
-                    offer (p, d, fallback, fallbackDistance);
-                break;
-
-            case NoteSearchMode::nearest:
-            default:
-                offer (p, d, primary, primaryDistance);
-                break;
-        }
-    }
-
-    return primary != nullptr ? primary : fallback;
+    return found >= 0 ? SoundPoint::Ptr (points.getObjectPointerUnchecked (found)) : nullptr;
 }

@@ -1,7 +1,11 @@
+#include "Panning.h"
 #include "SourceReaders.h"
+#include "VelocityCurves.h"
 
 #include <SF.h>
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace kit::import
 {
@@ -88,35 +92,60 @@ private:
     }
 };
 
+/** SoundFonts are voiced on players that apply 0.4 of a zone's initial attenuation (in
+    centibels), as the EMU synthesizers the format comes from did; FluidSynth does the same. */
+constexpr double sf2AttenuationScale = 0.4;
+
 int rangeLow (int v, int fallback)
 {
     return v < 0 || v > 127 ? fallback : v;
 }
 
-/** Frames of one SoundFont sample as floats; libgig reads a linked stereo pair as one
-    interleaved sample. */
-juce::AudioBuffer<float> readFrames (sf2::Sample* sample)
+/** Frames of one SoundFont sample as floats, read straight from the file's sample chunk (16 bits,
+    plus the low byte of 24-bit files). libgig counts two channels for either half of a stereo
+    pair and reads it as if interleaved, which leaves the right channel empty. */
+std::vector<float> readChannel (sf2::Sample* sample)
 {
-    const long frames = sample->GetTotalFrameCount();
-    const int channels = juce::jlimit (1, 2, sample->GetChannelCount());
-    const int frameSize = sample->GetFrameSize();
-    const int bytesPerValue = frameSize / channels;
-    juce::AudioBuffer<float> out (channels, (int) juce::jmax (0L, frames));
-    out.clear();
-    if (frames <= 0 || (bytesPerValue != 2 && bytesPerValue != 3) || frameSize != bytesPerValue * channels)
+    std::vector<float> out;
+    auto* smpl = sample->pCkSmpl;
+    if (smpl == nullptr || sample->End <= sample->Start)
         return out;
+    const auto frames = (size_t) (sample->End - sample->Start);
+    const auto available = (size_t) (smpl->GetSize() / 2);
+    if ((size_t) sample->Start >= available)
+        return out;
+    const size_t count = std::min (frames, available - (size_t) sample->Start);
 
-    std::vector<uint8_t> bytes ((size_t) (frames * frameSize));
-    sample->SetPos (0);
-    const unsigned long got = sample->Read (bytes.data(), (unsigned long) frames);
-    for (unsigned long i = 0; i < got && i < (unsigned long) frames; ++i)
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const uint8_t* b = bytes.data() + i * (unsigned long) frameSize + (unsigned long) (ch * bytesPerValue);
-            const int value = bytesPerValue == 2 ? (int16_t) (b[0] | (b[1] << 8))
-                                                 : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
-            out.setSample (ch, (int) i, (float) value / (bytesPerValue == 2 ? 32768.0f : 8388608.0f));
-        }
+    std::vector<int16_t> words (count);
+    smpl->SetPos ((RIFF::file_offset_t) sample->Start * 2);
+    const auto got = (size_t) smpl->ReadInt16 (words.data(), (RIFF::file_offset_t) count);
+
+    std::vector<uint8_t> low;
+    if (auto* sm24 = sample->pCkSm24; sm24 != nullptr && sm24->GetSize() >= (RIFF::file_offset_t) (sample->Start + got))
+    {
+        low.resize (got);
+        sm24->SetPos (sample->Start);
+        sm24->Read (low.data(), (RIFF::file_offset_t) got, 1);
+    }
+
+    out.resize (got);
+    for (size_t i = 0; i < got; ++i)
+        out[i] = low.empty() ? (float) words[i] / 32768.0f
+                             : (float) ((int32_t) words[i] * 256 + low[i]) / 8388608.0f;
+    return out;
+}
+
+/** A recording from one sample, or from the two halves of a stereo pair (left first). */
+juce::AudioBuffer<float> readFrames (sf2::Sample* left, sf2::Sample* right)
+{
+    const auto l = readChannel (left);
+    const auto r = right != nullptr ? readChannel (right) : std::vector<float> {};
+    const int channels = right != nullptr ? 2 : 1;
+    const size_t frames = right != nullptr ? std::min (l.size(), r.size()) : l.size();
+    juce::AudioBuffer<float> out (channels, (int) frames);
+    std::copy (l.begin(), l.begin() + (std::ptrdiff_t) frames, out.getWritePointer (0));
+    if (channels == 2)
+        std::copy (r.begin(), r.begin() + (std::ptrdiff_t) frames, out.getWritePointer (1));
     return out;
 }
 
@@ -165,7 +194,8 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
         return false;
 
     out.name = juce::String (preset->Name).trim();
-    std::map<std::pair<sf2::Sample*, sf2::Sample*>, int> recordingOf;
+    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, int> recordingOf;
+    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, double> placementDb;
     juce::StringArray ignored;
 
     const int presetRegions = preset->GetRegionCount();
@@ -186,6 +216,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
 
             // A right channel whose left partner plays the same zone is read with it.
             sf2::Sample* partner = nullptr;
+            int partnerZone = -1;
             if (isRight (sample) || isLeft (sample))
             {
                 for (int k = 0; k < instrument->GetRegionCount() && partner == nullptr; ++k)
@@ -193,7 +224,10 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
                     auto* other = instrument->GetRegion (k);
                     if (k != ii && other->GetSample() != nullptr && sameRanges (ir, other)
                         && (isLeft (sample) ? isRight (other->GetSample()) : isLeft (other->GetSample())))
+                    {
                         partner = other->GetSample();
+                        partnerZone = k;
+                    }
                 }
                 if (partner != nullptr && isRight (sample))
                     continue;
@@ -207,24 +241,36 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             if (r.loKey > r.hiKey || r.loVel > r.hiVel)
                 continue;
 
-            const auto key = std::make_pair (sample, partner);
+            // Pan in tenths of a percent, the preset's added to the instrument's.
+            const auto panOf = [&] (int zone)
+            {
+                const int tenths = file.instrumentGenerator (instrument, zone, sf2::PAN).value_or (0)
+                                   + file.presetGenerator (preset, pi, sf2::PAN).value_or (0);
+                return juce::jlimit (-500, 500, tenths);
+            };
+            const int pan = panOf (ii), partnerPan = partner != nullptr ? panOf (partnerZone) : 0;
+
+            const auto key = std::make_tuple (sample, partner, pan, partnerPan);
             if (recordingOf.count (key) == 0)
             {
                 Recording rec;
                 rec.name = juce::String (sample->Name);
                 rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
-                auto left = readFrames (sample);
-                if (partner != nullptr && left.getNumChannels() == 1)
+                Placed audio;
+                if (partner == nullptr)
                 {
-                    auto right = readFrames (partner);
-                    rec.audio.setSize (2, juce::jmin (left.getNumSamples(), right.getNumSamples()));
-                    rec.audio.copyFrom (0, 0, left, 0, 0, rec.audio.getNumSamples());
-                    rec.audio.copyFrom (1, 0, right, 0, 0, rec.audio.getNumSamples());
+                    audio = placed (readFrames (sample, nullptr), pan / 500.0, 1.0);
                 }
                 else
                 {
-                    rec.audio = std::move (left);
+                    // Each half sounds on its own side at the level its pan gives it there.
+                    const bool zoneIsLeft = isLeft (sample);
+                    const int leftPan = zoneIsLeft ? pan : partnerPan, rightPan = zoneIsLeft ? partnerPan : pan;
+                    audio = pairPlaced (zoneIsLeft ? readFrames (sample, partner) : readFrames (partner, sample),
+                                        leftPan / 500.0, rightPan / 500.0);
                 }
+                rec.audio = std::move (audio.audio);
+                placementDb[key] = audio.gainDb;
                 recordingOf[key] = (int) out.recordings.size();
                 out.recordings.push_back (std::move (rec));
             }
@@ -235,18 +281,22 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             r.tuneCents = ir->GetCoarseTune (pr) * 100.0 + ir->GetFineTune (pr)
                           + (double) (int8_t) sample->PitchCorrection;
             const short attenuation = file.instrumentGenerator (instrument, ii, sf2::INITIAL_ATTENUATION).value_or (0);
-            r.gainDb = -(attenuation + presetAttenuation) / 10.0;
+            r.gainDb = -sf2AttenuationScale * (attenuation + presetAttenuation) / 10.0 + placementDb[key];
             r.start = juce::jlimit (0, frames, ir->startAddrsOffset + 32768 * ir->startAddrsCoarseOffset);
             r.end = juce::jlimit (r.start, frames, frames + ir->endAddrsOffset + 32768 * ir->endAddrsCoarseOffset);
             r.loop = ir->HasLoop;
             r.loopStart = (int) ir->LoopStart;
             r.loopEnd = (int) ir->LoopEnd;
-            r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Attack (pr) + ir->GetEG1Hold (pr);
-            r.decaySeconds = ir->GetEG1Decay (pr);
-            r.sustainDb = -juce::jlimit (0, 1440, ir->GetEG1Sustain (pr)) / 10.0;
+            // The volume envelope as the common players run it: a linear attack, then 96 dB over
+            // the decay time (falling in decibels), stopping at 0.096 dB per centibel of sustain.
+            r.attackSeconds = ir->GetEG1Attack (pr);
+            r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Hold (pr);
+            r.decaySeconds = ir->GetEG1Decay (pr) * 100.0 / 96.0;
+            r.sustainDb = -0.096 * juce::jlimit (0, 1000, ir->GetEG1Sustain (pr));
             if (r.sustainDb > -0.1)
                 r.decaySeconds = 0.0; // no fade
             r.releaseSeconds = ir->GetEG1Release (pr);
+            r.velocityDb = squareLawVelocityDb(); // the format's default velocity modulator
 
             if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
                 ignored.addIfNotAlreadyThere ("filter");
