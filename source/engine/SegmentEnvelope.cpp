@@ -20,7 +20,7 @@ void SegmentEnvelope::enterDecay() noexcept
     pieceLeft = 0;
 }
 
-void SegmentEnvelope::startDecibelPiece() noexcept
+void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
 {
     if (holdLeft > 0)
     {
@@ -30,7 +30,7 @@ void SegmentEnvelope::startDecibelPiece() noexcept
         return;
     }
     pieceLeft = pieceSamples;
-    pieceIncrement = (float) (envelopeVal * (std::pow (decayFactorPerSample, (double) pieceSamples) - 1.0) / pieceSamples);
+    pieceIncrement = (float) (envelopeVal * (std::pow (factorPerSample, (double) pieceSamples) - 1.0) / pieceSamples);
 }
 
 void SegmentEnvelope::reset() noexcept
@@ -66,6 +66,8 @@ void SegmentEnvelope::noteOff() noexcept
     {
         releaseRate = (float) (envelopeVal / (parameters.release * sampleRate));
         state = State::release;
+        holdLeft = 0;
+        pieceLeft = 0;
     }
     else
     {
@@ -93,7 +95,7 @@ float SegmentEnvelope::getNextSample() noexcept
             if (decibelDecay)
             {
                 if (pieceLeft <= 0)
-                    startDecibelPiece();
+                    startDecibelPiece (decayFactorPerSample);
                 envelopeVal += pieceIncrement;
                 --pieceLeft;
             }
@@ -113,6 +115,16 @@ float SegmentEnvelope::getNextSample() noexcept
             break;
 
         case State::release:
+            if (decibelDecay)
+            {
+                if (pieceLeft <= 0)
+                    startDecibelPiece (releaseFactorPerSample);
+                envelopeVal += pieceIncrement;
+                --pieceLeft;
+                if (envelopeVal <= decibelFloor)
+                    goToNextState();
+                break;
+            }
             envelopeVal -= releaseRate;
             if (envelopeVal <= 0.0f)
                 goToNextState();
@@ -164,7 +176,12 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
             return { envelopeVal, 0.0f, envelopeVal == parameters.sustain ? (1 << 30) : 0 };
 
         case State::release:
-            // It stays above 0.
+            // It stays above 0, or above the floor inside its piece.
+            if (decibelDecay)
+                return { envelopeVal, pieceIncrement,
+                         pieceLeft <= 0 ? 0
+                                        : juce::jmin (pieceLeft, stepsWithin ((double) envelopeVal - decibelFloor,
+                                                                              -pieceIncrement, magnitude (0.0f))) };
             return { envelopeVal, -releaseRate, stepsWithin (envelopeVal, releaseRate, magnitude (0.0f)) };
 
         case State::idle:
@@ -182,6 +199,7 @@ void SegmentEnvelope::recalculateRates() noexcept
     decayRate = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
     releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
     decayFactorPerSample = parameters.decay > 0.0f ? std::pow (10.0, -5.0 / (parameters.decay * sampleRate)) : 1.0;
+    releaseFactorPerSample = parameters.release > 0.0f ? std::pow (10.0, -5.0 / (parameters.release * sampleRate)) : 1.0;
 
     if ((state == State::attack && attackRate <= 0.0f)
         || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))

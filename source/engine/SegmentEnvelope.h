@@ -17,7 +17,8 @@ public:
 
     /** The shape of a recorded instrument's fade instead of straight lines: after `holdSeconds` at
         full level the decay falls in decibels at a steady rate, `decay` seconds per 100 dB, down
-        to the sustain level. Segments then follow it in short straight pieces. Set before noteOn. */
+        to the sustain level, and the release falls `release` seconds per 100 dB until 100 dB
+        down. Segments then follow it in short straight pieces. Set before noteOn. */
     void setDecibelDecay (bool shouldFallInDecibels, float holdSeconds) noexcept;
     void setParameters (const Parameters& newParameters) noexcept;
     const Parameters& getParameters() const noexcept { return parameters; }
@@ -53,7 +54,7 @@ private:
     void recalculateRates() noexcept;
     void goToNextState() noexcept;
     void enterDecay() noexcept;
-    void startDecibelPiece() noexcept;
+    void startDecibelPiece (double factorPerSample) noexcept;
 
     /** Steps of `rate` that certainly stay short of `distance`, allowing for the rounding of
         every float addition on values up to `magnitude`. */
@@ -68,7 +69,8 @@ private:
     static constexpr int pieceSamples = 256;
     bool decibelDecay = false;
     float holdSeconds = 0.0f;
-    double decayFactorPerSample = 1.0;
+    double decayFactorPerSample = 1.0, releaseFactorPerSample = 1.0;
+    static constexpr float decibelFloor = 1.0e-5f; // where a decibel release ends: 100 dB down
     juce::int64 holdLeft = 0;
     int pieceLeft = 0;
     float pieceIncrement = 0.0f;

@@ -203,5 +203,18 @@ TEST (SegmentEnvelope, ADecibelDecayHoldsThenFallsSteadilyInDecibelsInSegmentsAs
     for (const double t : { 1.5, 5.5, 10.5 })
         EXPECT_NEAR (dbAt (t), -100.0 * (t - 0.5) / 20.0, 0.05) << t << " s";
     EXPECT_NEAR (dbAt (13.5), -60.0, 1.0e-3) << "stops at the sustain level";
+
+    // The release falls 100 dB per 0.3 s as well: from -60 dB it ends after 0.12 s.
+    bySample.noteOff();
+    bySegment.noteOff();
+    std::vector<float> released;
+    for (int i = 0; i < 48000 / 5; ++i)
+        released.push_back (bySample.getNextSample());
+    const auto releasedInSegments = renderInSegments (bySegment, 48000 / 5, 1000);
+    for (size_t i = 0; i < released.size(); ++i)
+        ASSERT_TRUE (same (released[i], releasedInSegments[i])) << "released sample " << i;
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (released[48000 / 20]), -60.0 - 100.0 * 0.05 / 0.3, 0.05);
+    EXPECT_FALSE (bySample.isActive());
+    EXPECT_FALSE (bySegment.isActive());
 }
 } // namespace

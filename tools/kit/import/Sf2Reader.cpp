@@ -288,14 +288,15 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             r.loopStart = (int) ir->LoopStart;
             r.loopEnd = (int) ir->LoopEnd;
             // The volume envelope as the common players run it: a linear attack, then 96 dB over
-            // the decay time (falling in decibels), stopping at 0.096 dB per centibel of sustain.
+            // the decay time (falling in decibels), stopping at 0.096 dB per centibel of sustain;
+            // the release falls 96 dB over its time too.
             r.attackSeconds = ir->GetEG1Attack (pr);
             r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Hold (pr);
             r.decaySeconds = ir->GetEG1Decay (pr) * 100.0 / 96.0;
             r.sustainDb = -0.096 * juce::jlimit (0, 1000, ir->GetEG1Sustain (pr));
             if (r.sustainDb > -0.1)
                 r.decaySeconds = 0.0; // no fade
-            r.releaseSeconds = ir->GetEG1Release (pr);
+            r.releaseSeconds = ir->GetEG1Release (pr) * 100.0 / 96.0;
             r.velocityDb = squareLawVelocityDb(); // the format's default velocity modulator
 
             if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
