@@ -1,6 +1,6 @@
 #include "Panning.h"
+#include "Sf2Modulators.h"
 #include "SourceReaders.h"
-#include "VelocityCurves.h"
 
 #include <SF.h>
 #include <algorithm>
@@ -31,16 +31,79 @@ public:
     std::optional<short> presetGenerator (sf2::Preset* preset, int regionIndex, int generator)
     {
         const int first = preset->PresetBagNdx;
-        int last = (int) PresetBags.size() - 1;
-        for (int i = 0; i < GetPresetCount(); ++i)
-            if (GetPreset (i)->PresetBagNdx > first)
-                last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
+        const int last = nextBagIndex (preset);
         return zoneGenerator (first, last, regionIndex, generator, sf2::INSTRUMENT,
                               [this] (int bag)
                               { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); });
     }
 
+    /** The modulators of an instrument zone and of the preset zone that plays it, each with its
+        global zone's. */
+    Sf2ZoneModulators zoneModulators (sf2::Preset* preset, int presetRegion, sf2::Instrument* instrument,
+                                      int instrumentRegion)
+    {
+        Sf2ZoneModulators out;
+        const auto instrumentGens = [this] (int bag)
+        { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); };
+        const auto presetGens = [this] (int bag)
+        { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); };
+
+        const auto [instrumentGlobal, instrumentZone] = zoneBags (instrument->InstBagNdx, nextBagIndex (instrument),
+                                                                  instrumentRegion, sf2::SAMPLE_ID, instrumentGens);
+        out.instrumentGlobal = bagMods (InstBags, InstModLists, instrumentGlobal, &sf2::InstBag::InstModNdx);
+        out.instrumentZone = bagMods (InstBags, InstModLists, instrumentZone, &sf2::InstBag::InstModNdx);
+
+        const auto [presetGlobal, presetZone] = zoneBags (preset->PresetBagNdx, nextBagIndex (preset), presetRegion,
+                                                          sf2::INSTRUMENT, presetGens);
+        out.presetGlobal = bagMods (PresetBags, PresetModLists, presetGlobal, &sf2::PresetBag::ModNdx);
+        out.presetZone = bagMods (PresetBags, PresetModLists, presetZone, &sf2::PresetBag::ModNdx);
+        return out;
+    }
+
 private:
+    int nextBagIndex (sf2::Preset* preset)
+    {
+        int last = (int) PresetBags.size() - 1;
+        for (int i = 0; i < GetPresetCount(); ++i)
+            if (GetPreset (i)->PresetBagNdx > preset->PresetBagNdx)
+                last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
+        return last;
+    }
+
+    template <typename Bag>
+    static std::vector<Sf2Modulator> bagMods (const std::vector<Bag>& bags, const std::vector<sf2::ModList>& mods,
+                                              int bag, uint16_t Bag::*index)
+    {
+        std::vector<Sf2Modulator> out;
+        if (bag < 0 || bag + 1 >= (int) bags.size())
+            return out;
+        for (int m = bags[(size_t) bag].*index; m < bags[(size_t) bag + 1].*index && m < (int) mods.size(); ++m)
+        {
+            const auto& l = mods[(size_t) m];
+            out.push_back ({ l.ModSrcOper, l.ModDestOper, (int16_t) l.ModAmount, l.ModAmtSrcOper, l.ModTransOper });
+        }
+        return out;
+    }
+
+    /** The global zone's bag (the first, when it names no terminal generator) and the bag of the
+        zone with this index among those that do; -1 where there is none. */
+    template <typename GensOf>
+    static std::pair<int, int> zoneBags (int firstBag, int endBag, int regionIndex, int terminal, GensOf gensOf)
+    {
+        int global = -1, local = -1, region = -1;
+        for (int bag = firstBag; bag < endBag; ++bag)
+        {
+            const auto gens = gensOf (bag);
+            const bool isRegion = std::any_of (gens.begin(), gens.end(),
+                                               [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
+            if (isRegion && ++region == regionIndex)
+                local = bag;
+            else if (! isRegion && bag == firstBag)
+                global = bag;
+        }
+        return { global, local };
+    }
+
     int nextBagIndex (sf2::Instrument* instrument)
     {
         int last = (int) InstBags.size() - 1;
@@ -66,29 +129,18 @@ private:
     static std::optional<short> zoneGenerator (int firstBag, int endBag, int regionIndex, int generator, int terminal,
                                                GensOf gensOf)
     {
-        std::optional<short> global, local;
-        int region = -1;
-        for (int bag = firstBag; bag < endBag; ++bag)
+        const auto valueIn = [&] (int bag) -> std::optional<short>
         {
-            const auto gens = gensOf (bag);
-            const bool isRegion = std::any_of (gens.begin(), gens.end(),
-                                               [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
             std::optional<short> value;
-            for (const auto& g : gens)
-                if (g.GenOper == generator)
-                    value = g.GenAmount.shAmount;
-
-            if (isRegion)
-            {
-                if (++region == regionIndex)
-                    local = value;
-            }
-            else if (bag == firstBag)
-            {
-                global = value;
-            }
-        }
-        return local ? local : global;
+            if (bag >= 0)
+                for (const auto& g : gensOf (bag))
+                    if (g.GenOper == generator)
+                        value = g.GenAmount.shAmount;
+            return value;
+        };
+        const auto [global, local] = zoneBags (firstBag, endBag, regionIndex, terminal, gensOf);
+        const auto own = valueIn (local);
+        return own ? own : valueIn (global);
     }
 };
 
@@ -297,7 +349,9 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             if (r.sustainDb > -0.1)
                 r.decaySeconds = 0.0; // no fade
             r.releaseSeconds = ir->GetEG1Release (pr) * 100.0 / 96.0;
-            r.velocityDb = squareLawVelocityDb(); // the format's default velocity modulator
+            // The velocity response of the zone's modulators (the format's default unless replaced),
+            // at the middle of its keys where the key takes part.
+            r.velocityDb = sf2VelocityDb (file.zoneModulators (preset, pi, instrument, ii), (r.loKey + r.hiKey) / 2);
 
             if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
                 ignored.addIfNotAlreadyThere ("filter");
