@@ -1,5 +1,6 @@
 #include "SetBuilder.h"
 
+#include "FilterLevel.h"
 #include "SlicePreparation.h"
 #include "VelocityCurves.h"
 
@@ -9,11 +10,11 @@
 
 namespace kit::import
 {
-SourceMap mapRegions (const SourceInstrument& source, bool release)
+SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels)
 {
     SourceMap map;
     map.grid = emptyGrid();
-    std::map<std::vector<int>, int> known;
+    std::map<std::pair<std::vector<int>, std::vector<int>>, int> known;
 
     for (int key = 0; key < 128; ++key)
     {
@@ -29,7 +30,12 @@ SourceMap mapRegions (const SourceInstrument& source, bool release)
             if (cell.empty())
                 continue;
 
-            const auto [it, added] = known.emplace (cell, (int) map.sounds.size());
+            std::vector<int> levels;
+            for (const int i : cell)
+                if ((size_t) i < keyLevels.size() && ! keyLevels[(size_t) i].empty())
+                    levels.push_back (juce::roundToInt (keyLevels[(size_t) i][(size_t) key] * 4.0f));
+
+            const auto [it, added] = known.emplace (std::make_pair (cell, levels), (int) map.sounds.size());
             if (added)
                 map.sounds.push_back (cell);
             map.grid[(size_t) key][(size_t) vel] = it->second;
@@ -47,9 +53,11 @@ struct SliceInfo
     float rms = 0.0f;
 };
 
-juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale)
+juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale,
+                            float keyLevelDb)
 {
-    const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f) * velocityPointGain (r, velocity);
+    const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb + keyLevelDb, -200.0f)
+                             * velocityPointGain (r, velocity);
     // The player divides by the slice's RMS (channel 0) and multiplies by 0.01; undo that.
     const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / 0.01 : 0.0;
 
@@ -93,13 +101,15 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
 }
 
 juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>& regions,
-                          const std::vector<SliceInfo>& slices, int note, int velocity, float scale)
+                          const std::vector<SliceInfo>& slices, const KeyLevels& keyLevels, int note, int velocity,
+                          float scale)
 {
     auto sampler = [&] (int index)
     {
         const auto& r = source.regions[(size_t) index];
+        const auto& levels = keyLevels[(size_t) index];
         return samplerFor (r, slices[(size_t) index], source.recordings[(size_t) r.recording].sampleRate, note,
-                           velocity, scale);
+                           velocity, scale, levels.empty() ? 0.0f : levels[(size_t) note]);
     };
 
     auto together = [&] (const std::vector<int>& group)
@@ -184,6 +194,20 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
     }
     result.monolith->reserve (totalFrames);
 
+    // What the source's filters leave of each region's level, key by key, read while the
+    // recordings are still at hand.
+    KeyLevels keyLevels (source.regions.size());
+    for (size_t i = 0; i < source.regions.size(); ++i)
+    {
+        const auto& r = source.regions[i];
+        if (r.filterCutoffHz > 0.0)
+        {
+            keyLevels[i].assign (128, 0.0f);
+            for (int key = r.loKey; key <= r.hiKey; ++key)
+                keyLevels[i][(size_t) key] = lowpassLevelDb (r, source.recordings[(size_t) r.recording], key);
+        }
+    }
+
     // Recordings are written in order and let go once the last region playing them is written.
     std::vector<size_t> lastUse (source.recordings.size(), 0);
     for (size_t i = 0; i < source.regions.size(); ++i)
@@ -222,7 +246,7 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
     std::vector<juce::ValueTree> layers;
     for (const bool release : { false, true })
     {
-        const auto map = mapRegions (source, release);
+        const auto map = mapRegions (source, release, keyLevels);
         if (map.sounds.empty())
             continue;
 
@@ -237,7 +261,8 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
 
         std::vector<juce::ValueTree> nodes;
         for (const auto& p : placePoints (map.grid, velocityError))
-            nodes.push_back (soundFor (source, map.sounds[(size_t) p.sound], slices, p.note, p.velocity, scale));
+            nodes.push_back (
+                soundFor (source, map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
 
         result.numPoints += (int) nodes.size();
         layers.push_back (release ? layerNode ("release", "Note Off", nodes, { { Ids::col, "ffb48ead" } })

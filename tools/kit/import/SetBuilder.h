@@ -31,5 +31,10 @@ struct SourceMap
     SoundGrid grid;
 };
 
-SourceMap mapRegions (const SourceInstrument& source, bool release);
+/** Level changes by region and key (decibels) that the source applies on top of the recordings,
+    such as its filter's; empty rows for regions without. */
+using KeyLevels = std::vector<std::vector<float>>;
+
+/** Keys where a region's level changes play apart: a quarter decibel makes them different sounds. */
+SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels = {});
 } // namespace kit::import

@@ -354,7 +354,18 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             r.velocityDb = sf2VelocityDb (file.zoneModulators (preset, pi, instrument, ii), (r.loKey + r.hiKey) / 2);
 
             if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
-                ignored.addIfNotAlreadyThere ("filter");
+            {
+                // Its level is kept (point gains by key), its colour is not. The modulation
+                // envelope opens it as far as it has come a third of a second into the note.
+                ignored.addIfNotAlreadyThere ("filter (its level is kept)");
+                const double modEnvelopeLevel = juce::jmax (
+                    1.0 - juce::jlimit (0, 1000, ir->GetEG2Sustain (pr)) / 1000.0,
+                    1.0 - juce::jmax (0.0, 0.35 - ir->GetEG2Attack (pr) - ir->GetEG2Hold (pr))
+                              / juce::jmax (1.0e-3, ir->GetEG2Decay (pr)));
+                const double cents = ir->GetInitialFilterFc (pr) + ir->GetModEnvToFilterFc (pr) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
+                r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jlimit (1500.0, 13500.0, cents) / 1200.0);
+                r.filterResonanceDb = juce::jlimit (0, 960, ir->GetInitialFilterQ (pr)) / 10.0;
+            }
             if (ir->GetVibLfoToPitch (pr) != 0 || ir->GetModLfoToPitch (pr) != 0)
                 ignored.addIfNotAlreadyThere ("vibrato");
             if (ir->GetModLfoToVolume (pr) != 0)

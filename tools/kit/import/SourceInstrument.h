@@ -33,6 +33,8 @@ struct Region
     double holdSeconds = 0.0;           // full level this long,
     double decaySeconds = 0.0;          // then falling 100 dB per this time
     double sustainDb = 0.0;             // down to this level (0 or below)
+    double filterCutoffHz = 0.0;        // the source's low-pass, 0 for none
+    double filterResonanceDb = 0.0;
     std::vector<float> velocityDb;      // the source's level at velocity 0..127 in decibels; empty:
                                         // in proportion to the velocity, as the instrument plays
 };
