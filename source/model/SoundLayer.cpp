@@ -2,7 +2,7 @@
 
 #include "MultiPoint.h"
 #include "InstrumentSettings.h"
-#include "PointSearch.h"
+#include "NoteSearch.h"
 
 namespace juce
 {
@@ -112,7 +112,6 @@ void SoundLayer::setColour (juce::Colour newColour)
 void SoundLayer::setLevel (float newLevel)
 {
     levelFactor.store (newLevel, std::memory_order_relaxed);
-    noteCachedValueChanged();
 
     for (auto* p : points)
         if (auto* multi = dynamic_cast<MultiPoint*> (p))
@@ -133,13 +132,18 @@ SoundPoint::Ptr SoundLayer::findPoint (int channel, int note, float velocity) co
     const int vel = (int) std::roundf (velocity * 127.0f);
     const auto mode = instrumentSettings != nullptr ? instrumentSettings->noteSearchMode.get() : NoteSearchMode::preferAbove;
 
-    const int found = PointSearch::find (
-        points.size(), note, vel, mode, [this] (int i) noexcept { return points.getObjectPointerUnchecked (i)->noteVel.get(); },
+    const int found = NoteSearch::find (
+        points.size(), note, vel, mode,
+        [this] (int i)
+        {
+            const auto position = points.getObjectPointerUnchecked (i)->noteVel.get();
+            return std::pair { position.note, position.velocity };
+        },
         [this, channel, note] (int i)
         {
             auto* p = points.getObjectPointerUnchecked (i);
             return p->appliesToChannel (channel) && p->appliesToNote (note);
         });
 
-    return found >= 0 ? SoundPoint::Ptr (points.getObjectPointerUnchecked (found)) : nullptr;
+    return found >= 0 ? points.getObjectPointerUnchecked (found) : nullptr;
 }

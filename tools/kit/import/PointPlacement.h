@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/PointSearch.h"
+#include "model/NoteSearch.h"
 
-#include <cstdlib>
 #include <functional>
+#include <utility>
 #include <vector>
 
 /** Places points so that the instrument's point search (nearest point at or above the played
@@ -36,18 +36,14 @@ constexpr float velocityToleranceDb = 0.5f;
     every velocity plays within the tolerance of its source level. */
 std::vector<PlacedPoint> placePoints (const SoundGrid& grid, const VelocityError& error = {});
 
-/** The instrument's search (at its default, preferring points at or above the note) over any
-    points with a note and a velocity, among those the filter accepts: the index found, or -1. */
+/** The instrument's search (its default "prefer above" mode) over any points with a note and a
+    velocity, among those the filter accepts: the index found, or -1. */
 template <typename Point, typename Accept>
 int searchLikeTheInstrument (const std::vector<Point>& points, int note, int velocity, Accept accept)
 {
-    struct Position
-    {
-        int note, velocity;
-    };
-    return PointSearch::find (
+    return NoteSearch::find (
         (int) points.size(), note, velocity, NoteSearchMode::preferAbove,
-        [&] (int i) { return Position { points[(size_t) i].note, points[(size_t) i].velocity }; },
+        [&] (int i) { return std::pair { points[(size_t) i].note, points[(size_t) i].velocity }; },
         [&] (int i) { return accept (points[(size_t) i]); });
 }
 
