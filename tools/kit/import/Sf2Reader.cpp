@@ -148,6 +148,18 @@ private:
     centibels), as the EMU synthesizers the format comes from did; FluidSynth does the same. */
 constexpr double sf2AttenuationScale = 0.4;
 
+/** Whether any of the zone's modulators drives the filter's cutoff, directly or through the
+    modulation envelope. */
+bool movesTheFilter (const Sf2ZoneModulators& m)
+{
+    for (const auto* list : { &m.instrumentGlobal, &m.instrumentZone, &m.presetGlobal, &m.presetZone })
+        for (const auto& modulator : *list)
+            if ((modulator.destination == sf2::INITIAL_FILTER_FC || modulator.destination == sf2::MOD_ENV_TO_FILTER_FC)
+                && modulator.amount != 0)
+                return true;
+    return false;
+}
+
 int rangeLow (int v, int fallback)
 {
     return v < 0 || v > 127 ? fallback : v;
@@ -353,18 +365,35 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             // at the middle of its keys where the key takes part.
             r.velocityDb = sf2VelocityDb (file.zoneModulators (preset, pi, instrument, ii), (r.loKey + r.hiKey) / 2);
 
-            if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
+            // The filter as the players run it: the zone's and the preset's cutoffs added up
+            // before the limit of 13500 cents, opened or closed by the modulation envelope as
+            // far as it has come a third of a second into the note. Its level is kept (point
+            // gains by key), its colour is not.
+            const auto summed = [&] (int generator, short fallback)
             {
-                // Its level is kept (point gains by key), its colour is not. The modulation
-                // envelope opens it as far as it has come a third of a second into the note.
+                return file.instrumentGenerator (instrument, ii, generator).value_or (fallback)
+                       + file.presetGenerator (preset, pi, generator).value_or (0);
+            };
+            const double modEnvelopeLevel = juce::jmax (
+                1.0 - juce::jlimit (0, 1000, ir->GetEG2Sustain (pr)) / 1000.0,
+                1.0 - juce::jmax (0.0, 0.35 - ir->GetEG2Attack (pr) - ir->GetEG2Hold (pr))
+                          / juce::jmax (1.0e-3, ir->GetEG2Decay (pr)));
+            // Zones whose own cutoff lies above the limit are taken as unfiltered, and a filter
+            // that modulators move (by velocity or key) is left out: only a fixed filter the
+            // zone sets below the limit is modelled.
+            const double staticCents = summed (sf2::INITIAL_FILTER_FC, 13500);
+            const double cutoffCents = staticCents
+                                       + summed (sf2::MOD_ENV_TO_FILTER_FC, 0) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
+            const auto modulators = file.zoneModulators (preset, pi, instrument, ii);
+            if (staticCents < 13500.0 && movesTheFilter (modulators))
+            {
+                ignored.addIfNotAlreadyThere ("filter");
+            }
+            else if (staticCents < 13500.0 && cutoffCents < 13500.0)
+            {
                 ignored.addIfNotAlreadyThere ("filter (its level is kept)");
-                const double modEnvelopeLevel = juce::jmax (
-                    1.0 - juce::jlimit (0, 1000, ir->GetEG2Sustain (pr)) / 1000.0,
-                    1.0 - juce::jmax (0.0, 0.35 - ir->GetEG2Attack (pr) - ir->GetEG2Hold (pr))
-                              / juce::jmax (1.0e-3, ir->GetEG2Decay (pr)));
-                const double cents = ir->GetInitialFilterFc (pr) + ir->GetModEnvToFilterFc (pr) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
-                r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jlimit (1500.0, 13500.0, cents) / 1200.0);
-                r.filterResonanceDb = juce::jlimit (0, 960, ir->GetInitialFilterQ (pr)) / 10.0;
+                r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jmax (1500.0, cutoffCents) / 1200.0);
+                r.filterResonanceDb = juce::jlimit (0, 960, (int) summed (sf2::INITIAL_FILTER_Q, 0)) / 10.0;
             }
             if (ir->GetVibLfoToPitch (pr) != 0 || ir->GetModLfoToPitch (pr) != 0)
                 ignored.addIfNotAlreadyThere ("vibrato");
