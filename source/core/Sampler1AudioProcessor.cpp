@@ -94,7 +94,7 @@ void Sampler1AudioProcessor::applyLoopMode (float choice)
     for (auto* layer : synth.layers)
         if (layer->trigger.get() == SoundLayer::noteOn)
             for (auto* point : layer->points)
-                if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (point))
+                if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (point); sampler != nullptr && ! sampler->ownLoop.get())
                     sampler->loopMode.setValue (mode, nullptr);
 }
 

@@ -550,7 +550,7 @@ void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan
     const double r = pitchRatio;
     position = run.position;
     fadeIn = run.fadeIn;
-    envelope.continueFrom (run.level);
+    envelope.continueFrom (run.level, plan.length);
     wrapAtLoopEdges (r);
     finishIfEnded();
 }

@@ -6,6 +6,33 @@ void SegmentEnvelope::setParameters (const Parameters& newParameters) noexcept
     recalculateRates();
 }
 
+void SegmentEnvelope::setDecibelDecay (bool shouldFallInDecibels, float hold) noexcept
+{
+    decibelDecay = shouldFallInDecibels;
+    holdSeconds = juce::jmax (0.0f, hold);
+    recalculateRates();
+}
+
+void SegmentEnvelope::enterDecay() noexcept
+{
+    state = State::decay;
+    holdLeft = decibelDecay ? (juce::int64) (holdSeconds * sampleRate) : 0;
+    pieceLeft = 0;
+}
+
+void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
+{
+    if (holdLeft > 0)
+    {
+        pieceLeft = (int) juce::jmin ((juce::int64) pieceSamples, holdLeft);
+        holdLeft -= pieceLeft;
+        pieceIncrement = 0.0f;
+        return;
+    }
+    pieceLeft = pieceSamples;
+    pieceIncrement = (float) (envelopeVal * (std::pow (factorPerSample, (double) pieceSamples) - 1.0) / pieceSamples);
+}
+
 void SegmentEnvelope::reset() noexcept
 {
     envelopeVal = 0.0f;
@@ -21,7 +48,7 @@ void SegmentEnvelope::noteOn() noexcept
     else if (decayRate > 0.0f)
     {
         envelopeVal = 1.0f;
-        state = State::decay;
+        enterDecay();
     }
     else
     {
@@ -39,6 +66,8 @@ void SegmentEnvelope::noteOff() noexcept
     {
         releaseRate = (float) (envelopeVal / (parameters.release * sampleRate));
         state = State::release;
+        holdLeft = 0;
+        pieceLeft = 0;
     }
     else
     {
@@ -63,7 +92,17 @@ float SegmentEnvelope::getNextSample() noexcept
             break;
 
         case State::decay:
-            envelopeVal -= decayRate;
+            if (decibelDecay)
+            {
+                if (pieceLeft <= 0)
+                    startDecibelPiece (decayFactorPerSample);
+                envelopeVal += pieceIncrement;
+                --pieceLeft;
+            }
+            else
+            {
+                envelopeVal -= decayRate;
+            }
             if (envelopeVal <= parameters.sustain)
             {
                 envelopeVal = parameters.sustain;
@@ -76,6 +115,16 @@ float SegmentEnvelope::getNextSample() noexcept
             break;
 
         case State::release:
+            if (decibelDecay)
+            {
+                if (pieceLeft <= 0)
+                    startDecibelPiece (releaseFactorPerSample);
+                envelopeVal += pieceIncrement;
+                --pieceLeft;
+                if (envelopeVal <= decibelFloor)
+                    goToNextState();
+                break;
+            }
             envelopeVal -= releaseRate;
             if (envelopeVal <= 0.0f)
                 goToNextState();
@@ -110,7 +159,15 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
             return { envelopeVal, attackRate, stepsWithin (1.0 - envelopeVal, attackRate, magnitude (1.0f)) };
 
         case State::decay:
-            // It stays above the sustain level.
+            // It stays above the sustain level; a decibel decay stays inside its piece.
+            if (decibelDecay)
+                return { envelopeVal, pieceIncrement,
+                         pieceLeft <= 0 ? 0
+                                        : juce::jmin (pieceLeft, pieceIncrement == 0.0f
+                                                                     ? pieceLeft
+                                                                     : stepsWithin ((double) envelopeVal - parameters.sustain,
+                                                                                    -pieceIncrement,
+                                                                                    magnitude (parameters.sustain))) };
             return { envelopeVal, -decayRate,
                      stepsWithin ((double) envelopeVal - parameters.sustain, decayRate, magnitude (parameters.sustain)) };
 
@@ -119,7 +176,12 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
             return { envelopeVal, 0.0f, envelopeVal == parameters.sustain ? (1 << 30) : 0 };
 
         case State::release:
-            // It stays above 0.
+            // It stays above 0, or above the floor inside its piece.
+            if (decibelDecay)
+                return { envelopeVal, pieceIncrement,
+                         pieceLeft <= 0 ? 0
+                                        : juce::jmin (pieceLeft, stepsWithin ((double) envelopeVal - decibelFloor,
+                                                                              -pieceIncrement, magnitude (0.0f))) };
             return { envelopeVal, -releaseRate, stepsWithin (envelopeVal, releaseRate, magnitude (0.0f)) };
 
         case State::idle:
@@ -136,6 +198,8 @@ void SegmentEnvelope::recalculateRates() noexcept
     attackRate = getRate (1.0f, parameters.attack, sampleRate);
     decayRate = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
     releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
+    decayFactorPerSample = parameters.decay > 0.0f ? std::pow (10.0, -5.0 / (parameters.decay * sampleRate)) : 1.0;
+    releaseFactorPerSample = parameters.release > 0.0f ? std::pow (10.0, -5.0 / (parameters.release * sampleRate)) : 1.0;
 
     if ((state == State::attack && attackRate <= 0.0f)
         || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))
@@ -149,7 +213,10 @@ void SegmentEnvelope::goToNextState() noexcept
 {
     if (state == State::attack)
     {
-        state = decayRate > 0.0f ? State::decay : State::sustain;
+        if (decayRate > 0.0f)
+            enterDecay();
+        else
+            state = State::sustain;
         return;
     }
 

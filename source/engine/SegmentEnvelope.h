@@ -14,6 +14,12 @@ public:
     SegmentEnvelope() noexcept { recalculateRates(); }
 
     void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+
+    /** The shape of a recorded instrument's fade instead of straight lines: after `holdSeconds` at
+        full level the decay falls in decibels at a steady rate, `decay` seconds per 100 dB, down
+        to the sustain level, and the release falls `release` seconds per 100 dB until 100 dB
+        down. Segments then follow it in short straight pieces. Set before noteOn. */
+    void setDecibelDecay (bool shouldFallInDecibels, float holdSeconds) noexcept;
     void setParameters (const Parameters& newParameters) noexcept;
     const Parameters& getParameters() const noexcept { return parameters; }
 
@@ -34,14 +40,21 @@ public:
 
     Segment currentSegment() const noexcept;
 
-    /** After rendering `length` or fewer samples of a segment: the level its last sample reached. */
-    void continueFrom (float reachedLevel) noexcept { envelopeVal = reachedLevel; }
+    /** After rendering `samples` (at most `length`) samples of a segment: the level its last
+        sample reached. */
+    void continueFrom (float reachedLevel, int samples) noexcept
+    {
+        envelopeVal = reachedLevel;
+        pieceLeft -= samples;
+    }
 
 private:
     enum class State { idle, attack, decay, sustain, release };
 
     void recalculateRates() noexcept;
     void goToNextState() noexcept;
+    void enterDecay() noexcept;
+    void startDecibelPiece (double factorPerSample) noexcept;
 
     /** Steps of `rate` that certainly stay short of `distance`, allowing for the rounding of
         every float addition on values up to `magnitude`. */
@@ -51,4 +64,14 @@ private:
     Parameters parameters;
     double sampleRate = 44100.0;
     float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+
+    // The decibel decay runs in straight pieces of this many samples, or the hold's rest.
+    static constexpr int pieceSamples = 256;
+    bool decibelDecay = false;
+    float holdSeconds = 0.0f;
+    double decayFactorPerSample = 1.0, releaseFactorPerSample = 1.0;
+    static constexpr float decibelFloor = 1.0e-5f; // where a decibel release ends: 100 dB down
+    juce::int64 holdLeft = 0;
+    int pieceLeft = 0;
+    float pieceIncrement = 0.0f;
 };

@@ -65,11 +65,13 @@ void VoicePoint::take (SoundPlayer::Ptr player)
     const auto& settings = context.getSettings();
     const auto rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
     const auto& own = *player->point;
-    const auto params = settings.useGlobalADSR.get()
+    const bool ownEnvelope = own.ownEnvelope.get();
+    const auto params = settings.useGlobalADSR.get() && ! ownEnvelope
                             ? settings.getGlobalADSR()
                             : juce::ADSR::Parameters { own.attack.get(), own.decay.get(), own.sustain.get(), own.release.get() };
     player->envelope.setSampleRate (rate);
     player->envelope.setParameters (params);
+    player->envelope.setDecibelDecay (ownEnvelope, own.hold.get());
     player->envelope.reset();
     player->envelope.noteOn();
 

@@ -17,7 +17,8 @@ SamplerSoundPoint::SamplerSoundPoint (SoundLayer* owningLayer, juce::ValueTree s
       loopCrossfadeSeconds (soundNode, Ids::loopCrossfadeSeconds, nullptr, 0.0f),
       loopStart (soundNode, Ids::loopStart, nullptr, 0.0f),
       loopEnd (soundNode, Ids::loopEnd, nullptr, 0.0f),
-      loopMode (soundNode, Ids::loopMode, nullptr, LoopMode::loopOff)
+      loopMode (soundNode, Ids::loopMode, nullptr, LoopMode::loopOff),
+      ownLoop (soundNode, Ids::ownLoop, nullptr, false)
 {
     installLoopConstraints();
 }

@@ -72,6 +72,9 @@ public:
     ConstrainedCachedValue<float> loopStart;
     ConstrainedCachedValue<float> loopEnd;
     ConstrainedCachedValue<LoopMode> loopMode;
+    // The loop belongs to the recording (an imported instrument's): the "Loop Tails" parameter
+    // leaves this point's loop mode alone.
+    ConstrainedCachedValue<bool> ownLoop;
 
     //--- Written by the loader before `loaded`; read only after isLoaded().
     int numLoadedSamples = 0;

@@ -2,6 +2,7 @@
 
 #include "MultiPoint.h"
 #include "InstrumentSettings.h"
+#include "NoteSearch.h"
 
 namespace juce
 {
@@ -111,7 +112,6 @@ void SoundLayer::setColour (juce::Colour newColour)
 void SoundLayer::setLevel (float newLevel)
 {
     levelFactor.store (newLevel, std::memory_order_relaxed);
-    noteCachedValueChanged();
 
     for (auto* p : points)
         if (auto* multi = dynamic_cast<MultiPoint*> (p))
@@ -132,49 +132,18 @@ SoundPoint::Ptr SoundLayer::findPoint (int channel, int note, float velocity) co
     const int vel = (int) std::roundf (velocity * 127.0f);
     const auto mode = instrumentSettings != nullptr ? instrumentSettings->noteSearchMode.get() : NoteSearchMode::preferAbove;
 
-    SoundPoint* primary = nullptr;
-    SoundPoint* fallback = nullptr;
-    float primaryDistance = -1.0f, fallbackDistance = -1.0f;
-
-    const auto offer = [] (SoundPoint* p, float d, SoundPoint*& best, float& bestDistance)
-    {
-        if (bestDistance < 0.0f || bestDistance > d)
+    const int found = NoteSearch::find (
+        points.size(), note, vel, mode,
+        [this] (int i)
         {
-            best = p;
-            bestDistance = d;
-        }
-    };
-
-    for (auto* p : points)
-    {
-        if (! p->appliesToChannel (channel) || ! p->appliesToNote (note))
-            continue;
-
-        const auto position = p->noteVel.get();
-        const auto d = (float) (std::abs (vel - position.velocity) + 10 * std::abs (note - position.note));
-
-        switch (mode)
+            const auto position = points.getObjectPointerUnchecked (i)->noteVel.get();
+            return std::pair { position.note, position.velocity };
+        },
+        [this, channel, note] (int i)
         {
-            case NoteSearchMode::preferBelow:
-                if (position.note <= note)
-                    offer (p, d, primary, primaryDistance);
-                else if (d <= 50.0f)
-                    offer (p, d, fallback, fallbackDistance);
-                break;
+            auto* p = points.getObjectPointerUnchecked (i);
+            return p->appliesToChannel (channel) && p->appliesToNote (note);
+        });
 
-            case NoteSearchMode::preferAbove:
-                if (position.note >= note)
-                    offer (p, d, primary, primaryDistance);
-                else
-                    offer (p, d, fallback, fallbackDistance);
-                break;
-
-            case NoteSearchMode::nearest:
-            default:
-                offer (p, d, primary, primaryDistance);
-                break;
-        }
-    }
-
-    return primary != nullptr ? primary : fallback;
+    return found >= 0 ? points.getObjectPointerUnchecked (found) : nullptr;
 }

@@ -17,7 +17,9 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
       decay (soundNode, Ids::decay, nullptr, 0.0f),
       sustain (soundNode, Ids::sustain, nullptr, 0.0f),
       release (soundNode, Ids::release, nullptr, 0.0f),
-      gain (soundNode, Ids::gain, nullptr, 0.0f)
+      gain (soundNode, Ids::gain, nullptr, 0.0f),
+      ownEnvelope (soundNode, Ids::ownEnvelope, nullptr, false),
+      hold (soundNode, Ids::hold, nullptr, 0.0f)
 {
 }
 

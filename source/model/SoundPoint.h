@@ -55,6 +55,12 @@ public:
     ConstrainedCachedValue<float> release;
     ConstrainedCachedValue<float> gain;
 
+    // A point that carries its recording's own envelope (an imported instrument's) plays it even
+    // while the instrument's envelope is on: full level for "hold" seconds after the attack,
+    // then a decay falling "decay" seconds per 100 dB.
+    ConstrainedCachedValue<bool> ownEnvelope;
+    ConstrainedCachedValue<float> hold;
+
     JUCE_DECLARE_NON_COPYABLE (SoundPoint)
 };
 

@@ -48,7 +48,7 @@ std::vector<float> renderInSegments (SegmentEnvelope& envelope, int numSamples, 
             level += segment.increment;
             out.push_back (level);
         }
-        envelope.continueFrom (level);
+        envelope.continueFrom (level, n);
     }
     return out;
 }
@@ -171,5 +171,50 @@ TEST (SegmentEnvelope, SegmentsCoverAlmostAllOfEachStage)
 
     envelope.reset();
     EXPECT_EQ (envelope.currentSegment().length, 0) << "an idle envelope has nothing to hand out";
+}
+} // namespace
+
+namespace
+{
+TEST (SegmentEnvelope, ADecibelDecayHoldsThenFallsSteadilyInDecibelsInSegmentsAsSampleBySample)
+{
+    // Hold 0.5 s, then 100 dB per 20 s down to -60 dB; rendered sample by sample and in segments.
+    const auto start = [] (SegmentEnvelope& e)
+    {
+        e.setSampleRate (48000);
+        e.setParameters ({ 0.0f, 20.0f, 0.001f, 0.3f });
+        e.setDecibelDecay (true, 0.5f);
+        e.noteOn();
+    };
+    SegmentEnvelope bySample, bySegment;
+    start (bySample);
+    start (bySegment);
+
+    const int total = 48000 * 14;
+    std::vector<float> expected;
+    for (int i = 0; i < total; ++i)
+        expected.push_back (bySample.getNextSample());
+    const auto actual = renderInSegments (bySegment, total, 1000);
+    for (int i = 0; i < total; ++i)
+        ASSERT_TRUE (same (expected[(size_t) i], actual[(size_t) i])) << "sample " << i;
+
+    const auto dbAt = [&] (double seconds) { return juce::Decibels::gainToDecibels (expected[(size_t) (seconds * 48000)]); };
+    EXPECT_NEAR (dbAt (0.4), 0.0, 1.0e-6);
+    for (const double t : { 1.5, 5.5, 10.5 })
+        EXPECT_NEAR (dbAt (t), -100.0 * (t - 0.5) / 20.0, 0.05) << t << " s";
+    EXPECT_NEAR (dbAt (13.5), -60.0, 1.0e-3) << "stops at the sustain level";
+
+    // The release falls 100 dB per 0.3 s as well: from -60 dB it ends after 0.12 s.
+    bySample.noteOff();
+    bySegment.noteOff();
+    std::vector<float> released;
+    for (int i = 0; i < 48000 / 5; ++i)
+        released.push_back (bySample.getNextSample());
+    const auto releasedInSegments = renderInSegments (bySegment, 48000 / 5, 1000);
+    for (size_t i = 0; i < released.size(); ++i)
+        ASSERT_TRUE (same (released[i], releasedInSegments[i])) << "released sample " << i;
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (released[48000 / 20]), -60.0 - 100.0 * 0.05 / 0.3, 0.05);
+    EXPECT_FALSE (bySample.isActive());
+    EXPECT_FALSE (bySegment.isActive());
 }
 } // namespace

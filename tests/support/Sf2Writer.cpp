@@ -132,6 +132,10 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
                 igen.add (52, z.fineTune);
             if (z.loop)
                 igen.add (54, 1);
+            if (z.rootKey >= 0)
+                igen.add (58, z.rootKey);
+            for (const auto& [oper, amount] : z.generators)
+                igen.add (oper, amount);
             igen.add (53, z.sample);
         }
     }

@@ -26,6 +26,8 @@ struct Zone
     int attenuationCb = 0;
     int fineTune = 0;
     bool loop = false;
+    int rootKey = -1;                           // overriding the sample's, when set
+    std::vector<std::pair<int, int>> generators {}; // further generators: operator, amount
 };
 
 struct Preset

@@ -8,12 +8,29 @@ MonolithBuilder::MonolithBuilder (int channels, double rate) : numChannels (chan
 
 juce::Range<int> MonolithBuilder::append (const juce::AudioBuffer<float>& source)
 {
-    const int frames = source.getNumSamples();
+    return append (source, 0, source.getNumSamples());
+}
+
+void MonolithBuilder::reserve (int totalFrames)
+{
+    if (totalFrames > audio.getNumSamples())
+        audio.setSize (numChannels, totalFrames, true, false, true);
+}
+
+juce::AudioBuffer<float> MonolithBuilder::view() const
+{
+    // The frames are only read through it (the framework's buffer has no read-only view).
+    return juce::AudioBuffer<float> (const_cast<juce::AudioBuffer<float>&> (audio).getArrayOfWritePointers(), numChannels,
+                                     used);
+}
+
+juce::Range<int> MonolithBuilder::append (const juce::AudioBuffer<float>& source, int start, int frames)
+{
     if (used + frames > audio.getNumSamples())
         audio.setSize (numChannels, juce::jmax (used + frames, audio.getNumSamples() * 2), true, true);
 
     for (int ch = 0; ch < numChannels; ++ch)
-        audio.copyFrom (ch, used, source, juce::jmin (ch, source.getNumChannels() - 1), 0, frames);
+        audio.copyFrom (ch, used, source, juce::jmin (ch, source.getNumChannels() - 1), start, frames);
 
     const juce::Range<int> range (used, used + frames);
     used += frames;
@@ -98,7 +115,7 @@ bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juc
     }
 
     const auto flac = folder.getChildFile (baseName + ".flac");
-    if (! writeAudioFile (flac, monolith.getAudio(), monolith.getSampleRate(), bitsPerSample, error))
+    if (! writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error))
         return false;
 
     mappingRoot.setProperty (Ids::monolithpath, flac.getFileName(), nullptr);

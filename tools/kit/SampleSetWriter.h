@@ -16,7 +16,16 @@ public:
     /** Appends audio (a mono source feeds every channel); returns its frame range. */
     juce::Range<int> append (const juce::AudioBuffer<float>& audio);
 
+    /** Appends `length` frames of the audio from `start`. */
+    juce::Range<int> append (const juce::AudioBuffer<float>& audio, int start, int length);
+
+    /** Makes room for this many frames in all, so that appending never copies what is there. */
+    void reserve (int totalFrames);
+
     juce::AudioBuffer<float> getAudio() const;
+
+    /** The frames appended so far, without a copy; valid until the next append. */
+    juce::AudioBuffer<float> view() const;
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
 

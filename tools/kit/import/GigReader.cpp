@@ -1,4 +1,5 @@
 #include "SourceReaders.h"
+#include "VelocityCurves.h"
 
 #include <gig.h>
 #include <map>
@@ -141,6 +142,11 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                     r.seqLength = zones (robinDim);
                     r.seqPosition = robin + 1;
                     r.releaseSeconds = dr->EG1Release;
+                    // The dimension region's own velocity response (curve, depth and scaling).
+                    r.velocityDb.resize (128);
+                    for (int v = 0; v < 128; ++v)
+                        r.velocityDb[(size_t) v] = (float) juce::Decibels::gainToDecibels (
+                            dr->GetVelocityAttenuation ((uint8_t) juce::jmax (1, v)), -300.0);
                     loopOf (*dr, r);
                     built[key] = out.regions.size();
                     out.regions.push_back (r);
@@ -213,6 +219,7 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
             r.rootKey = region->UnityNote;
             r.tuneCents = region->FineTune;
             r.gainDb = region->Gain / 655360.0; // the format's gain unit is 1/655360 dB
+            r.velocityDb = squareLawVelocityDb(); // the format's default velocity-to-attenuation connection
             loopOf (*region, r);
             out.regions.push_back (r);
         }

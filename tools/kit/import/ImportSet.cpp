@@ -61,6 +61,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         return false;
     }
     staging.deleteRecursively();
+    built.monolith.reset(); // the check reads the set back from disk
     if (progress)
         progress ("writing", 1.0);
 

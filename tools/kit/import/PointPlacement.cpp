@@ -28,15 +28,34 @@ bool sameSounds (const std::vector<int>& a, const std::vector<int>& b)
     return true;
 }
 
-/** Velocities for one run [lo, hi] of equal sounds: both ends and enough between them that every
-    velocity of the run lies at most nine steps from one. Stored velocities stop at 126. */
-std::vector<int> runVelocities (int lo, int hi)
+/** Velocities for one run [lo, hi] of one sound: both ends and enough between them that every
+    velocity of the run lies at most nine steps from one, and plays within the tolerance of its
+    source level from the nearest (the lower one on a tie, which the search lists first). Stored
+    velocities stop at 126. */
+std::vector<int> runVelocities (int sound, int lo, int hi, const VelocityError& error)
 {
-    std::vector<int> out;
+    const auto withinTolerance = [&] (int point, int played)
+    { return ! error || error (sound, std::min (point, 126), played) <= velocityToleranceDb; };
+
+    // Whether points at a and b serve every velocity between them.
+    const auto serves = [&] (int a, int b)
+    {
+        for (int v = a; v <= b; ++v)
+            if (! withinTolerance (v - a <= b - v ? a : b, v))
+                return false;
+        return true;
+    };
+
+    std::vector<int> out { lo };
     constexpr int step = 19;
-    for (int v = lo; v < hi; v += step)
-        out.push_back (v);
-    out.push_back (hi);
+    while (out.back() < hi)
+    {
+        const int from = out.back();
+        int next = std::min (hi, from + step);
+        while (next > from + 1 && ! serves (from, next))
+            --next;
+        out.push_back (next);
+    }
 
     for (auto& v : out)
         v = std::min (v, 126);
@@ -45,7 +64,7 @@ std::vector<int> runVelocities (int lo, int hi)
 }
 } // namespace
 
-std::vector<PlacedPoint> placePoints (const SoundGrid& grid)
+std::vector<PlacedPoint> placePoints (const SoundGrid& grid, const VelocityError& error)
 {
     std::vector<PlacedPoint> points;
     int lastPlaced = -1;
@@ -67,7 +86,7 @@ std::vector<PlacedPoint> placePoints (const SoundGrid& grid)
                 ++end;
 
             if (sound >= 0)
-                for (const int velocity : runVelocities (v, end))
+                for (const int velocity : runVelocities (sound, v, end, error))
                     points.push_back ({ key, velocity, sound });
 
             v = end + 1;

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <cstdlib>
+#include "model/NoteSearch.h"
+
+#include <functional>
+#include <utility>
 #include <vector>
 
 /** Places points so that the instrument's point search (nearest point at or above the played
@@ -20,35 +23,28 @@ struct PlacedPoint
     int sound;
 };
 
+/** How far (decibels) a sound's level at velocity `played` misses the source's when the point
+    found for it sits at velocity `point`. */
+using VelocityError = std::function<float (int sound, int point, int played)>;
+
+/** Velocity points closer than this miss no source level by more. */
+constexpr float velocityToleranceDb = 0.5f;
+
 /** Points, highest note first. A key whose sounds equal those of the next placed key above
     needs no points of its own; every velocity run gets points close enough (at most nine steps)
-    that no point a semitone away can be nearer. */
-std::vector<PlacedPoint> placePoints (const SoundGrid& grid);
+    that no point a semitone away can be nearer, and, given a velocity error, close enough that
+    every velocity plays within the tolerance of its source level. */
+std::vector<PlacedPoint> placePoints (const SoundGrid& grid, const VelocityError& error = {});
 
-/** The instrument's search over any points with a note and a velocity: the index of the nearest
-    point at or above the note (else the nearest below), a semitone weighing ten velocity steps,
-    among those the filter accepts; -1 when there is none. */
+/** The instrument's search (its default "prefer above" mode) over any points with a note and a
+    velocity, among those the filter accepts: the index found, or -1. */
 template <typename Point, typename Accept>
 int searchLikeTheInstrument (const std::vector<Point>& points, int note, int velocity, Accept accept)
 {
-    int primary = -1, fallback = -1, bestPrimary = -1, bestFallback = -1;
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto& p = points[i];
-        if (! accept (p))
-            continue;
-        const int d = std::abs (velocity - p.velocity) + 10 * std::abs (note - p.note);
-        if (p.note >= note)
-        {
-            if (bestPrimary < 0 || bestPrimary > d)
-                bestPrimary = d, primary = (int) i;
-        }
-        else if (bestFallback < 0 || bestFallback > d)
-        {
-            bestFallback = d, fallback = (int) i;
-        }
-    }
-    return primary >= 0 ? primary : fallback;
+    return NoteSearch::find (
+        (int) points.size(), note, velocity, NoteSearchMode::preferAbove,
+        [&] (int i) { return std::pair { points[(size_t) i].note, points[(size_t) i].velocity }; },
+        [&] (int i) { return accept (points[(size_t) i]); });
 }
 
 /** The instrument's search over placed points, for tests and checks: the index of the point

@@ -1,17 +1,20 @@
 #include "SetBuilder.h"
 
+#include "FilterLevel.h"
 #include "SlicePreparation.h"
+#include "VelocityCurves.h"
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace kit::import
 {
-SourceMap mapRegions (const SourceInstrument& source, bool release)
+SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels)
 {
     SourceMap map;
     map.grid = emptyGrid();
-    std::map<std::vector<int>, int> known;
+    std::map<std::pair<std::vector<int>, std::vector<int>>, int> known;
 
     for (int key = 0; key < 128; ++key)
     {
@@ -27,7 +30,12 @@ SourceMap mapRegions (const SourceInstrument& source, bool release)
             if (cell.empty())
                 continue;
 
-            const auto [it, added] = known.emplace (cell, (int) map.sounds.size());
+            std::vector<int> levels;
+            for (const int i : cell)
+                if ((size_t) i < keyLevels.size() && ! keyLevels[(size_t) i].empty())
+                    levels.push_back (juce::roundToInt (keyLevels[(size_t) i][(size_t) key] * 4.0f));
+
+            const auto [it, added] = known.emplace (std::make_pair (cell, levels), (int) map.sounds.size());
             if (added)
                 map.sounds.push_back (cell);
             map.grid[(size_t) key][(size_t) vel] = it->second;
@@ -41,31 +49,49 @@ namespace
 struct SliceInfo
 {
     juce::Range<int> range;
-    PreparedSlice slice;
-    float peak = 0.0f;
+    SlicePlan plan;
     float rms = 0.0f;
 };
 
-juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale)
+juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale,
+                            float keyLevelDb)
 {
-    const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f);
+    const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb + keyLevelDb, -200.0f)
+                             * velocityPointGain (r, velocity);
     // The player divides by the slice's RMS (channel 0) and multiplies by 0.01; undo that.
     const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / 0.01 : 0.0;
 
+    // The source's own envelope plays as it is whatever the instrument's envelope is.
+    const bool ownEnvelope = ! r.release && (r.attackSeconds > 0.0 || r.holdSeconds > 0.0 || r.decaySeconds > 0.0);
+    const double sustain = r.decaySeconds > 0.0 ? juce::Decibels::decibelsToGain (r.sustainDb, -100.0) : 1.0;
+
     Properties props { { Ids::gain, gain },
                        { Ids::detuneCents, juce::roundToInt (r.tuneCents) },
-                       { Ids::attack, 0.0 },
-                       { Ids::decay, 0.0 },
-                       { Ids::sustain, 1.0 },
-                       { Ids::release, r.release ? 30.0 : juce::jmax (0.01, r.releaseSeconds) },
-                       { Ids::loopMode, info.slice.looped && ! r.release ? 1 : 0 } };
-
-    if (info.slice.looped)
+                       { Ids::attack, ownEnvelope ? r.attackSeconds : 0.0 },
+                       { Ids::decay, ownEnvelope ? r.decaySeconds : 0.0 },
+                       { Ids::sustain, ownEnvelope ? sustain : 1.0 },
+                       { Ids::release, r.release ? 30.0 : juce::jmax (0.01, r.releaseSeconds) } };
+    props.push_back ({ Ids::sourceLowKey, r.loKey });
+    props.push_back ({ Ids::sourceHighKey, r.hiKey });
+    if (ownEnvelope)
     {
-        // Half a frame past each loop frame, so the player's truncation lands on it exactly.
-        props.push_back ({ Ids::loopStart, (info.slice.loopStart + 0.5) / rate });
-        props.push_back ({ Ids::loopEnd, (info.slice.loopEnd + 0.5) / rate });
-        props.push_back ({ Ids::loopCrossfadeSeconds, info.slice.crossfade / rate });
+        props.push_back ({ Ids::ownEnvelope, true });
+        props.push_back ({ Ids::hold, r.holdSeconds });
+    }
+
+    if (info.plan.looped && ! r.release)
+    {
+        // The recording's loop, kept whatever "Loop Tails" says. Half a frame past each loop
+        // frame, so the player's truncation lands on it exactly.
+        props.push_back ({ Ids::loopMode, 1 });
+        props.push_back ({ Ids::ownLoop, true });
+        props.push_back ({ Ids::loopStart, (info.plan.sliceLoopStart() + 0.5) / rate });
+        props.push_back ({ Ids::loopEnd, (info.plan.sliceLoopEnd() + 0.5) / rate });
+        props.push_back ({ Ids::loopCrossfadeSeconds, 0.0 });
+    }
+    else
+    {
+        props.push_back ({ Ids::loopMode, 0 });
     }
 
     // The point sits where the search must find it; the root note stays the recording's.
@@ -75,13 +101,15 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
 }
 
 juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>& regions,
-                          const std::vector<SliceInfo>& slices, int note, int velocity, float scale)
+                          const std::vector<SliceInfo>& slices, const KeyLevels& keyLevels, int note, int velocity,
+                          float scale)
 {
     auto sampler = [&] (int index)
     {
         const auto& r = source.regions[(size_t) index];
+        const auto& levels = keyLevels[(size_t) index];
         return samplerFor (r, slices[(size_t) index], source.recordings[(size_t) r.recording].sampleRate, note,
-                           velocity, scale);
+                           velocity, scale, levels.empty() ? 0.0f : levels[(size_t) note]);
     };
 
     auto together = [&] (const std::vector<int>& group)
@@ -125,7 +153,7 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
 }
 } // namespace
 
-bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& error, const ProgressCallback& progress)
+bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, const ProgressCallback& progress)
 {
     if (source.regions.empty())
     {
@@ -134,30 +162,80 @@ bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& e
     }
 
     double rate = 44100.0;
+    int channels = 1;
+    for (const auto& recording : source.recordings)
+        channels = juce::jmax (channels, juce::jmin (2, recording.audio.getNumChannels()));
     if (! source.recordings.empty())
         rate = source.recordings.front().sampleRate;
-    result.monolith = std::make_unique<MonolithBuilder> (2, rate);
+    result.monolith = std::make_unique<MonolithBuilder> (channels, rate);
 
-    // One slice per region, written once however many points play it.
+    // One slice per recording and region frames, written once however many regions and points
+    // play it; planned first so the monolith is sized once.
     std::vector<SliceInfo> slices (source.regions.size());
+    std::map<std::tuple<int, int, int, bool, int, int>, size_t> firstWith;
+    std::vector<size_t> sameAs (source.regions.size());
+    int totalFrames = 0;
+    for (size_t i = 0; i < source.regions.size(); ++i)
+    {
+        const auto& r = source.regions[i];
+        auto& plan = slices[i].plan;
+        plan = planSlice (r, source.recordings[(size_t) r.recording]);
+        if (plan.length() <= 0)
+        {
+            error = "region " + juce::String ((int) i + 1) + " plays no frames of "
+                    + source.recordings[(size_t) r.recording].name;
+            return false;
+        }
+        const auto key = std::make_tuple (r.recording, plan.start, plan.end, plan.looped, plan.loopStart, plan.period);
+        const auto [it, added] = firstWith.emplace (key, i);
+        sameAs[i] = it->second;
+        if (added)
+            totalFrames += plan.length();
+    }
+    result.monolith->reserve (totalFrames);
+
+    // What the source's filters leave of each region's level, key by key, read while the
+    // recordings are still at hand.
+    KeyLevels keyLevels (source.regions.size());
+    for (size_t i = 0; i < source.regions.size(); ++i)
+    {
+        const auto& r = source.regions[i];
+        if (r.filterCutoffHz > 0.0)
+        {
+            keyLevels[i].assign (128, 0.0f);
+            for (int key = r.loKey; key <= r.hiKey; ++key)
+                keyLevels[i][(size_t) key] = lowpassLevelDb (r, source.recordings[(size_t) r.recording], key);
+        }
+    }
+
+    // Recordings are written in order and let go once the last region playing them is written.
+    std::vector<size_t> lastUse (source.recordings.size(), 0);
+    for (size_t i = 0; i < source.regions.size(); ++i)
+        lastUse[(size_t) source.regions[i].recording] = i;
+
     float loudest = 0.0f;
     for (size_t i = 0; i < source.regions.size(); ++i)
     {
         const auto& r = source.regions[i];
-        const auto& recording = source.recordings[(size_t) r.recording];
         auto& info = slices[i];
-        info.slice = prepareSlice (r, recording);
-        if (info.slice.audio.getNumSamples() == 0)
+        if (sameAs[i] != i)
         {
-            error = "region " + juce::String ((int) i + 1) + " plays no frames of " + recording.name;
-            return false;
+            info.range = slices[sameAs[i]].range;
+            info.rms = slices[sameAs[i]].rms;
         }
-
-        info.range = result.monolith->append (info.slice.audio);
-        info.peak = info.slice.audio.getMagnitude (0, info.slice.audio.getNumSamples());
-        info.rms = info.slice.audio.getRMSLevel (0, 0, info.slice.audio.getNumSamples());
+        else
+        {
+            info.range = appendSlice (*result.monolith, info.plan, source.recordings[(size_t) r.recording]);
+            info.rms = result.monolith->view().getRMSLevel (0, info.range.getStart(), info.range.getLength());
+        }
         if (! r.release)
-            loudest = juce::jmax (loudest, info.peak * juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f));
+        {
+            const float peak = result.monolith->view().getMagnitude (info.range.getStart(), info.range.getLength());
+            loudest = juce::jmax (loudest, peak * juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f)
+                                               * juce::Decibels::decibelsToGain (sourceVelocityDb (r, 127), -200.0f));
+        }
+        if (lastUse[(size_t) r.recording] == i)
+            source.recordings[(size_t) r.recording].audio.setSize (0, 0);
 
         if (progress)
             progress ("building", (double) (i + 1) / (double) source.regions.size());
@@ -168,13 +246,23 @@ bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& e
     std::vector<juce::ValueTree> layers;
     for (const bool release : { false, true })
     {
-        const auto map = mapRegions (source, release);
+        const auto map = mapRegions (source, release, keyLevels);
         if (map.sounds.empty())
             continue;
 
+        // A sound's velocity error is that of its worst region.
+        const auto velocityError = [&] (int sound, int point, int played)
+        {
+            float worst = 0.0f;
+            for (const int i : map.sounds[(size_t) sound])
+                worst = juce::jmax (worst, velocityLevelErrorDb (source.regions[(size_t) i], point, played));
+            return worst;
+        };
+
         std::vector<juce::ValueTree> nodes;
-        for (const auto& p : placePoints (map.grid))
-            nodes.push_back (soundFor (source, map.sounds[(size_t) p.sound], slices, p.note, p.velocity, scale));
+        for (const auto& p : placePoints (map.grid, velocityError))
+            nodes.push_back (
+                soundFor (source, map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
 
         result.numPoints += (int) nodes.size();
         layers.push_back (release ? layerNode ("release", "Note Off", nodes, { { Ids::col, "ffb48ead" } })

@@ -19,8 +19,9 @@ struct BuiltSet
 constexpr float loudestNotePeakDb = -10.0f;
 
 /** The set for the instrument: "notes" (Note On) and, when the source has release recordings,
-    "release" (Note Off). Fails when no region has playable audio. */
-bool buildSet (const SourceInstrument& source, BuiltSet& result, juce::String& error,
+    "release" (Note Off). Fails when no region has playable audio. Lets go of each recording's
+    audio once it is written, so the source and the set are not held in full at once. */
+bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error,
                const ProgressCallback& progress = {});
 
 /** Per trigger, the sounds (sets of region indices) each key and velocity plays in the source. */
@@ -30,5 +31,10 @@ struct SourceMap
     SoundGrid grid;
 };
 
-SourceMap mapRegions (const SourceInstrument& source, bool release);
+/** Level changes by region and key (decibels) that the source applies on top of the recordings,
+    such as its filter's; empty rows for regions without. */
+using KeyLevels = std::vector<std::vector<float>>;
+
+/** Keys where a region's level changes play apart: a quarter decibel makes them different sounds. */
+SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels = {});
 } // namespace kit::import

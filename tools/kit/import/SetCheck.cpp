@@ -23,7 +23,17 @@ struct CheckedPoint
     int root = 0;
     bool repitch = true;
     bool playable = false;
+    int lowKey = -1, highKey = -1; // the keys its source gave it, when the set says
 };
+
+/** Whether the point may play the key: inside the keys its source gave it, or, for sets that do
+    not say, within an octave of its root. */
+bool reaches (const CheckedPoint& p, int key)
+{
+    if (p.lowKey >= 0)
+        return key >= p.lowKey && key <= p.highKey;
+    return ! p.repitch || std::abs (p.root - key) <= 12;
+}
 
 struct Context
 {
@@ -136,6 +146,11 @@ CheckedPoint checkSound (Context& c, const juce::String& layer, const juce::Valu
     {
         p.root = (int) s[Ids::rootMidiNote];
         p.playable = checkSampler (c, describe (layer, s), s);
+        if (s.hasProperty (Ids::sourceLowKey) && s.hasProperty (Ids::sourceHighKey))
+        {
+            p.lowKey = juce::jlimit (0, 127, (int) s[Ids::sourceLowKey]);
+            p.highKey = juce::jlimit (p.lowKey, 127, (int) s[Ids::sourceHighKey]);
+        }
     }
     else if (type == "multi")
     {
@@ -148,6 +163,13 @@ CheckedPoint checkSound (Context& c, const juce::String& layer, const juce::Valu
                 p.playable = true;
                 p.root = sub.root;
                 p.repitch = sub.repitch;
+                p.lowKey = sub.lowKey;
+                p.highKey = sub.highKey;
+            }
+            else if (sub.playable && sub.lowKey >= 0 && p.lowKey >= 0)
+            {
+                p.lowKey = juce::jmin (p.lowKey, sub.lowKey);
+                p.highKey = juce::jmax (p.highKey, sub.highKey);
             }
         }
         if (children.getNumChildren() == 0)
@@ -183,16 +205,18 @@ void checkReach (Context& c, const juce::String& layer, const std::vector<Checke
     for (int key = low; key <= high; ++key)
     {
         const int found = search (points, key, 100);
-        if (found < 0 || (points[(size_t) found].repitch && std::abs (points[(size_t) found].root - key) > 12))
+        if (found < 0 || ! reaches (points[(size_t) found], key))
             unreached.add (key);
     }
+    const bool ranged = std::any_of (points.begin(), points.end(), [] (const CheckedPoint& p) { return p.lowKey >= 0; });
     for (int i = 0; i < unreached.size();)
     {
         int j = i;
         while (j + 1 < unreached.size() && unreached[j + 1] == unreached[j] + 1)
             ++j;
         c.problems.add ("layer \"" + layer + "\": keys " + rangeText (unreached[i], unreached[j])
-                        + " reach no playable recording within an octave");
+                        + (ranged ? " play no recording their source gave them"
+                                  : " reach no playable recording within an octave"));
         i = j + 1;
     }
 

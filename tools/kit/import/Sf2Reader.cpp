@@ -1,7 +1,11 @@
+#include "Panning.h"
+#include "Sf2Modulators.h"
 #include "SourceReaders.h"
 
 #include <SF.h>
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 namespace kit::import
 {
@@ -27,16 +31,79 @@ public:
     std::optional<short> presetGenerator (sf2::Preset* preset, int regionIndex, int generator)
     {
         const int first = preset->PresetBagNdx;
-        int last = (int) PresetBags.size() - 1;
-        for (int i = 0; i < GetPresetCount(); ++i)
-            if (GetPreset (i)->PresetBagNdx > first)
-                last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
+        const int last = nextBagIndex (preset);
         return zoneGenerator (first, last, regionIndex, generator, sf2::INSTRUMENT,
                               [this] (int bag)
                               { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); });
     }
 
+    /** The modulators of an instrument zone and of the preset zone that plays it, each with its
+        global zone's. */
+    Sf2ZoneModulators zoneModulators (sf2::Preset* preset, int presetRegion, sf2::Instrument* instrument,
+                                      int instrumentRegion)
+    {
+        Sf2ZoneModulators out;
+        const auto instrumentGens = [this] (int bag)
+        { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); };
+        const auto presetGens = [this] (int bag)
+        { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); };
+
+        const auto [instrumentGlobal, instrumentZone] = zoneBags (instrument->InstBagNdx, nextBagIndex (instrument),
+                                                                  instrumentRegion, sf2::SAMPLE_ID, instrumentGens);
+        out.instrumentGlobal = bagMods (InstBags, InstModLists, instrumentGlobal, &sf2::InstBag::InstModNdx);
+        out.instrumentZone = bagMods (InstBags, InstModLists, instrumentZone, &sf2::InstBag::InstModNdx);
+
+        const auto [presetGlobal, presetZone] = zoneBags (preset->PresetBagNdx, nextBagIndex (preset), presetRegion,
+                                                          sf2::INSTRUMENT, presetGens);
+        out.presetGlobal = bagMods (PresetBags, PresetModLists, presetGlobal, &sf2::PresetBag::ModNdx);
+        out.presetZone = bagMods (PresetBags, PresetModLists, presetZone, &sf2::PresetBag::ModNdx);
+        return out;
+    }
+
 private:
+    int nextBagIndex (sf2::Preset* preset)
+    {
+        int last = (int) PresetBags.size() - 1;
+        for (int i = 0; i < GetPresetCount(); ++i)
+            if (GetPreset (i)->PresetBagNdx > preset->PresetBagNdx)
+                last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
+        return last;
+    }
+
+    template <typename Bag>
+    static std::vector<Sf2Modulator> bagMods (const std::vector<Bag>& bags, const std::vector<sf2::ModList>& mods,
+                                              int bag, uint16_t Bag::*index)
+    {
+        std::vector<Sf2Modulator> out;
+        if (bag < 0 || bag + 1 >= (int) bags.size())
+            return out;
+        for (int m = bags[(size_t) bag].*index; m < bags[(size_t) bag + 1].*index && m < (int) mods.size(); ++m)
+        {
+            const auto& l = mods[(size_t) m];
+            out.push_back ({ l.ModSrcOper, l.ModDestOper, (int16_t) l.ModAmount, l.ModAmtSrcOper, l.ModTransOper });
+        }
+        return out;
+    }
+
+    /** The global zone's bag (the first, when it names no terminal generator) and the bag of the
+        zone with this index among those that do; -1 where there is none. */
+    template <typename GensOf>
+    static std::pair<int, int> zoneBags (int firstBag, int endBag, int regionIndex, int terminal, GensOf gensOf)
+    {
+        int global = -1, local = -1, region = -1;
+        for (int bag = firstBag; bag < endBag; ++bag)
+        {
+            const auto gens = gensOf (bag);
+            const bool isRegion = std::any_of (gens.begin(), gens.end(),
+                                               [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
+            if (isRegion && ++region == regionIndex)
+                local = bag;
+            else if (! isRegion && bag == firstBag)
+                global = bag;
+        }
+        return { global, local };
+    }
+
     int nextBagIndex (sf2::Instrument* instrument)
     {
         int last = (int) InstBags.size() - 1;
@@ -62,61 +129,87 @@ private:
     static std::optional<short> zoneGenerator (int firstBag, int endBag, int regionIndex, int generator, int terminal,
                                                GensOf gensOf)
     {
-        std::optional<short> global, local;
-        int region = -1;
-        for (int bag = firstBag; bag < endBag; ++bag)
+        const auto valueIn = [&] (int bag) -> std::optional<short>
         {
-            const auto gens = gensOf (bag);
-            const bool isRegion = std::any_of (gens.begin(), gens.end(),
-                                               [terminal] (const sf2::GenList& g) { return g.GenOper == terminal; });
             std::optional<short> value;
-            for (const auto& g : gens)
-                if (g.GenOper == generator)
-                    value = g.GenAmount.shAmount;
-
-            if (isRegion)
-            {
-                if (++region == regionIndex)
-                    local = value;
-            }
-            else if (bag == firstBag)
-            {
-                global = value;
-            }
-        }
-        return local ? local : global;
+            if (bag >= 0)
+                for (const auto& g : gensOf (bag))
+                    if (g.GenOper == generator)
+                        value = g.GenAmount.shAmount;
+            return value;
+        };
+        const auto [global, local] = zoneBags (firstBag, endBag, regionIndex, terminal, gensOf);
+        const auto own = valueIn (local);
+        return own ? own : valueIn (global);
     }
 };
+
+/** SoundFonts are voiced on players that apply 0.4 of a zone's initial attenuation (in
+    centibels), as the EMU synthesizers the format comes from did; FluidSynth does the same. */
+constexpr double sf2AttenuationScale = 0.4;
+
+/** Whether any of the zone's modulators drives the filter's cutoff, directly or through the
+    modulation envelope. */
+bool movesTheFilter (const Sf2ZoneModulators& m)
+{
+    for (const auto* list : { &m.instrumentGlobal, &m.instrumentZone, &m.presetGlobal, &m.presetZone })
+        for (const auto& modulator : *list)
+            if ((modulator.destination == sf2::INITIAL_FILTER_FC || modulator.destination == sf2::MOD_ENV_TO_FILTER_FC)
+                && modulator.amount != 0)
+                return true;
+    return false;
+}
 
 int rangeLow (int v, int fallback)
 {
     return v < 0 || v > 127 ? fallback : v;
 }
 
-/** Frames of one SoundFont sample as floats; libgig reads a linked stereo pair as one
-    interleaved sample. */
-juce::AudioBuffer<float> readFrames (sf2::Sample* sample)
+/** Frames of one SoundFont sample as floats, read straight from the file's sample chunk (16 bits,
+    plus the low byte of 24-bit files). libgig counts two channels for either half of a stereo
+    pair and reads it as if interleaved, which leaves the right channel empty. */
+std::vector<float> readChannel (sf2::Sample* sample)
 {
-    const long frames = sample->GetTotalFrameCount();
-    const int channels = juce::jlimit (1, 2, sample->GetChannelCount());
-    const int frameSize = sample->GetFrameSize();
-    const int bytesPerValue = frameSize / channels;
-    juce::AudioBuffer<float> out (channels, (int) juce::jmax (0L, frames));
-    out.clear();
-    if (frames <= 0 || (bytesPerValue != 2 && bytesPerValue != 3) || frameSize != bytesPerValue * channels)
+    std::vector<float> out;
+    auto* smpl = sample->pCkSmpl;
+    if (smpl == nullptr || sample->End <= sample->Start)
         return out;
+    const auto frames = (size_t) (sample->End - sample->Start);
+    const auto available = (size_t) (smpl->GetSize() / 2);
+    if ((size_t) sample->Start >= available)
+        return out;
+    const size_t count = std::min (frames, available - (size_t) sample->Start);
 
-    std::vector<uint8_t> bytes ((size_t) (frames * frameSize));
-    sample->SetPos (0);
-    const unsigned long got = sample->Read (bytes.data(), (unsigned long) frames);
-    for (unsigned long i = 0; i < got && i < (unsigned long) frames; ++i)
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            const uint8_t* b = bytes.data() + i * (unsigned long) frameSize + (unsigned long) (ch * bytesPerValue);
-            const int value = bytesPerValue == 2 ? (int16_t) (b[0] | (b[1] << 8))
-                                                 : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
-            out.setSample (ch, (int) i, (float) value / (bytesPerValue == 2 ? 32768.0f : 8388608.0f));
-        }
+    std::vector<int16_t> words (count);
+    smpl->SetPos ((RIFF::file_offset_t) sample->Start * 2);
+    const auto got = (size_t) smpl->ReadInt16 (words.data(), (RIFF::file_offset_t) count);
+
+    std::vector<uint8_t> low;
+    if (auto* sm24 = sample->pCkSm24; sm24 != nullptr && sm24->GetSize() >= (RIFF::file_offset_t) (sample->Start + got))
+    {
+        low.resize (got);
+        sm24->SetPos (sample->Start);
+        sm24->Read (low.data(), (RIFF::file_offset_t) got, 1);
+    }
+
+    out.resize (got);
+    for (size_t i = 0; i < got; ++i)
+        out[i] = low.empty() ? (float) words[i] / 32768.0f
+                             : (float) ((int32_t) words[i] * 256 + low[i]) / 8388608.0f;
+    return out;
+}
+
+/** A recording from one sample, or from the two halves of a stereo pair (left first). */
+juce::AudioBuffer<float> readFrames (sf2::Sample* left, sf2::Sample* right)
+{
+    const auto l = readChannel (left);
+    const auto r = right != nullptr ? readChannel (right) : std::vector<float> {};
+    const int channels = right != nullptr ? 2 : 1;
+    const size_t frames = right != nullptr ? std::min (l.size(), r.size()) : l.size();
+    juce::AudioBuffer<float> out (channels, (int) frames);
+    std::copy (l.begin(), l.begin() + (std::ptrdiff_t) frames, out.getWritePointer (0));
+    if (channels == 2)
+        std::copy (r.begin(), r.begin() + (std::ptrdiff_t) frames, out.getWritePointer (1));
     return out;
 }
 
@@ -165,7 +258,8 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
         return false;
 
     out.name = juce::String (preset->Name).trim();
-    std::map<std::pair<sf2::Sample*, sf2::Sample*>, int> recordingOf;
+    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, int> recordingOf;
+    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, double> placementDb;
     juce::StringArray ignored;
 
     const int presetRegions = preset->GetRegionCount();
@@ -186,6 +280,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
 
             // A right channel whose left partner plays the same zone is read with it.
             sf2::Sample* partner = nullptr;
+            int partnerZone = -1;
             if (isRight (sample) || isLeft (sample))
             {
                 for (int k = 0; k < instrument->GetRegionCount() && partner == nullptr; ++k)
@@ -193,7 +288,10 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
                     auto* other = instrument->GetRegion (k);
                     if (k != ii && other->GetSample() != nullptr && sameRanges (ir, other)
                         && (isLeft (sample) ? isRight (other->GetSample()) : isLeft (other->GetSample())))
+                    {
                         partner = other->GetSample();
+                        partnerZone = k;
+                    }
                 }
                 if (partner != nullptr && isRight (sample))
                     continue;
@@ -207,24 +305,36 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             if (r.loKey > r.hiKey || r.loVel > r.hiVel)
                 continue;
 
-            const auto key = std::make_pair (sample, partner);
+            // Pan in tenths of a percent, the preset's added to the instrument's.
+            const auto panOf = [&] (int zone)
+            {
+                const int tenths = file.instrumentGenerator (instrument, zone, sf2::PAN).value_or (0)
+                                   + file.presetGenerator (preset, pi, sf2::PAN).value_or (0);
+                return juce::jlimit (-500, 500, tenths);
+            };
+            const int pan = panOf (ii), partnerPan = partner != nullptr ? panOf (partnerZone) : 0;
+
+            const auto key = std::make_tuple (sample, partner, pan, partnerPan);
             if (recordingOf.count (key) == 0)
             {
                 Recording rec;
                 rec.name = juce::String (sample->Name);
                 rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
-                auto left = readFrames (sample);
-                if (partner != nullptr && left.getNumChannels() == 1)
+                Placed audio;
+                if (partner == nullptr)
                 {
-                    auto right = readFrames (partner);
-                    rec.audio.setSize (2, juce::jmin (left.getNumSamples(), right.getNumSamples()));
-                    rec.audio.copyFrom (0, 0, left, 0, 0, rec.audio.getNumSamples());
-                    rec.audio.copyFrom (1, 0, right, 0, 0, rec.audio.getNumSamples());
+                    audio = placed (readFrames (sample, nullptr), pan / 500.0, 1.0);
                 }
                 else
                 {
-                    rec.audio = std::move (left);
+                    // Each half sounds on its own side at the level its pan gives it there.
+                    const bool zoneIsLeft = isLeft (sample);
+                    const int leftPan = zoneIsLeft ? pan : partnerPan, rightPan = zoneIsLeft ? partnerPan : pan;
+                    audio = pairPlaced (zoneIsLeft ? readFrames (sample, partner) : readFrames (partner, sample),
+                                        leftPan / 500.0, rightPan / 500.0);
                 }
+                rec.audio = std::move (audio.audio);
+                placementDb[key] = audio.gainDb;
                 recordingOf[key] = (int) out.recordings.size();
                 out.recordings.push_back (std::move (rec));
             }
@@ -235,21 +345,56 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             r.tuneCents = ir->GetCoarseTune (pr) * 100.0 + ir->GetFineTune (pr)
                           + (double) (int8_t) sample->PitchCorrection;
             const short attenuation = file.instrumentGenerator (instrument, ii, sf2::INITIAL_ATTENUATION).value_or (0);
-            r.gainDb = -(attenuation + presetAttenuation) / 10.0;
+            r.gainDb = -sf2AttenuationScale * (attenuation + presetAttenuation) / 10.0 + placementDb[key];
             r.start = juce::jlimit (0, frames, ir->startAddrsOffset + 32768 * ir->startAddrsCoarseOffset);
             r.end = juce::jlimit (r.start, frames, frames + ir->endAddrsOffset + 32768 * ir->endAddrsCoarseOffset);
             r.loop = ir->HasLoop;
             r.loopStart = (int) ir->LoopStart;
             r.loopEnd = (int) ir->LoopEnd;
-            r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Attack (pr) + ir->GetEG1Hold (pr);
-            r.decaySeconds = ir->GetEG1Decay (pr);
-            r.sustainDb = -juce::jlimit (0, 1440, ir->GetEG1Sustain (pr)) / 10.0;
+            // The volume envelope as the common players run it: a linear attack, then 96 dB over
+            // the decay time (falling in decibels), stopping at 0.096 dB per centibel of sustain;
+            // the release falls 96 dB over its time too.
+            r.attackSeconds = ir->GetEG1Attack (pr);
+            r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Hold (pr);
+            r.decaySeconds = ir->GetEG1Decay (pr) * 100.0 / 96.0;
+            r.sustainDb = -0.096 * juce::jlimit (0, 1000, ir->GetEG1Sustain (pr));
             if (r.sustainDb > -0.1)
                 r.decaySeconds = 0.0; // no fade
-            r.releaseSeconds = ir->GetEG1Release (pr);
+            r.releaseSeconds = ir->GetEG1Release (pr) * 100.0 / 96.0;
+            // The velocity response of the zone's modulators (the format's default unless replaced),
+            // at the middle of its keys where the key takes part.
+            r.velocityDb = sf2VelocityDb (file.zoneModulators (preset, pi, instrument, ii), (r.loKey + r.hiKey) / 2);
 
-            if (ir->GetInitialFilterFc (pr) < 13500 && ir->GetInitialFilterFc (pr) > 0)
+            // The filter as the players run it: the zone's and the preset's cutoffs added up
+            // before the limit of 13500 cents, opened or closed by the modulation envelope as
+            // far as it has come a third of a second into the note. Its level is kept (point
+            // gains by key), its colour is not.
+            const auto summed = [&] (int generator, short fallback)
+            {
+                return file.instrumentGenerator (instrument, ii, generator).value_or (fallback)
+                       + file.presetGenerator (preset, pi, generator).value_or (0);
+            };
+            const double modEnvelopeLevel = juce::jmax (
+                1.0 - juce::jlimit (0, 1000, ir->GetEG2Sustain (pr)) / 1000.0,
+                1.0 - juce::jmax (0.0, 0.35 - ir->GetEG2Attack (pr) - ir->GetEG2Hold (pr))
+                          / juce::jmax (1.0e-3, ir->GetEG2Decay (pr)));
+            // Zones whose own cutoff lies above the limit are taken as unfiltered, and a filter
+            // that modulators move (by velocity or key) is left out: only a fixed filter the
+            // zone sets below the limit is modelled.
+            const double staticCents = summed (sf2::INITIAL_FILTER_FC, 13500);
+            const double cutoffCents = staticCents
+                                       + summed (sf2::MOD_ENV_TO_FILTER_FC, 0) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
+            const auto modulators = file.zoneModulators (preset, pi, instrument, ii);
+            if (staticCents < 13500.0 && movesTheFilter (modulators))
+            {
                 ignored.addIfNotAlreadyThere ("filter");
+            }
+            else if (staticCents < 13500.0 && cutoffCents < 13500.0)
+            {
+                ignored.addIfNotAlreadyThere ("filter (its level is kept)");
+                r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jmax (1500.0, cutoffCents) / 1200.0);
+                r.filterResonanceDb = juce::jlimit (0, 960, (int) summed (sf2::INITIAL_FILTER_Q, 0)) / 10.0;
+            }
             if (ir->GetVibLfoToPitch (pr) != 0 || ir->GetModLfoToPitch (pr) != 0)
                 ignored.addIfNotAlreadyThere ("vibrato");
             if (ir->GetModLfoToVolume (pr) != 0)

@@ -1,6 +1,8 @@
 #include "AudioFiles.h"
+#include "Panning.h"
 #include "SfzParser.h"
 #include "SourceReaders.h"
+#include "VelocityCurves.h"
 
 #include <map>
 #include <set>
@@ -14,7 +16,27 @@ const std::set<juce::String> understood { "sample",     "key",          "lokey",
                                           "lovel",      "hivel",        "tune",      "transpose", "volume",
                                           "amplitude",  "offset",       "end",       "loop_mode", "loopmode",
                                           "loop_start", "loop_end",     "loopstart", "loopend",   "trigger",
-                                          "seq_length", "seq_position", "group",     "off_by",    "ampeg_release" };
+                                          "seq_length", "seq_position", "group",     "off_by",    "ampeg_release",
+                                          "amp_veltrack", "pan",        "width" };
+
+bool isUnderstood (const juce::String& name)
+{
+    return understood.count (name) != 0 || name.startsWith ("amp_velcurve_");
+}
+
+/** The amp_velcurve_N points of a region: velocity N, level 0..1. */
+std::map<int, float> velocityCurvePoints (const sfz::Opcodes& o)
+{
+    std::map<int, float> points;
+    for (const auto& [name, value] : o)
+        if (name.startsWith ("amp_velcurve_"))
+        {
+            const int v = name.fromFirstOccurrenceOf ("amp_velcurve_", false, false).getIntValue();
+            if (v >= 0 && v <= 127)
+                points[v] = juce::jlimit (0.0f, 1.0f, value.getFloatValue());
+        }
+    return points;
+}
 
 juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String& fallback = {})
 {
@@ -72,6 +94,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
 
     out.name = file.getFileNameWithoutExtension();
     std::map<juce::String, int> recordingOf;
+    std::map<juce::String, double> placementDb;
     juce::StringArray ignored = parsed.unknownHeaders;
 
     for (size_t i = 0; i < parsed.regions.size(); ++i)
@@ -79,7 +102,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         const auto& o = parsed.regions[i].opcodes;
         const auto where = file.getFileName() + " line " + juce::String (parsed.regions[i].line);
         for (const auto& [name, value] : o)
-            if (understood.count (name) == 0)
+            if (! isUnderstood (name))
                 ignored.addIfNotAlreadyThere (name);
 
         const auto sampleName = (parsed.defaultPath + opcode (o, "sample")).replaceCharacter ('\\', '/');
@@ -96,7 +119,11 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
             continue;
         }
 
-        if (recordingOf.count (sampleName) == 0)
+        // Each placement of a file between the speakers is a recording of its own.
+        const double pan = juce::jlimit (-100.0, 100.0, opcode (o, "pan", "0").getDoubleValue()) / 100.0;
+        const double width = juce::jlimit (-100.0, 100.0, opcode (o, "width", "100").getDoubleValue()) / 100.0;
+        const auto recordingKey = sampleName + "|" + juce::String (pan) + "|" + juce::String (width);
+        if (recordingOf.count (recordingKey) == 0)
         {
             Recording rec;
             if (! readRecording (file.getParentDirectory().getChildFile (sampleName), rec, error))
@@ -104,12 +131,15 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
                 error = where + ": " + error;
                 return false;
             }
-            recordingOf[sampleName] = (int) out.recordings.size();
+            auto placement = placed (std::move (rec.audio), pan, width);
+            rec.audio = std::move (placement.audio);
+            placementDb[recordingKey] = placement.gainDb;
+            recordingOf[recordingKey] = (int) out.recordings.size();
             out.recordings.push_back (std::move (rec));
         }
 
         Region r;
-        r.recording = recordingOf[sampleName];
+        r.recording = recordingOf[recordingKey];
         const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
 
         if (has (o, "key"))
@@ -129,9 +159,10 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         r.loVel = juce::jmax (1, opcode (o, "lovel", "1").getIntValue());
         r.hiVel = juce::jmin (127, opcode (o, "hivel", "127").getIntValue());
         r.tuneCents = opcode (o, "tune", "0").getDoubleValue() + 100.0 * opcode (o, "transpose", "0").getIntValue();
-        r.gainDb = opcode (o, "volume", "0").getDoubleValue();
+        r.gainDb = opcode (o, "volume", "0").getDoubleValue() + placementDb[recordingKey];
         if (has (o, "amplitude"))
             r.gainDb += juce::Decibels::gainToDecibels (opcode (o, "amplitude").getDoubleValue() / 100.0, -200.0);
+        r.velocityDb = sfzVelocityDb (opcode (o, "amp_veltrack", "100").getDoubleValue(), velocityCurvePoints (o));
         r.start = juce::jlimit (0, frames, opcode (o, "offset", "0").getIntValue());
         r.end = has (o, "end") ? juce::jlimit (r.start, frames, opcode (o, "end").getIntValue() + 1) : frames;
         r.release = trigger == "release";

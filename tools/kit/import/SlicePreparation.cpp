@@ -2,85 +2,41 @@
 
 namespace kit::import
 {
-namespace
+SlicePlan planSlice (const Region& region, const Recording& recording)
 {
-juce::AudioBuffer<float> framesOf (const juce::AudioBuffer<float>& audio, int start, int length)
-{
-    juce::AudioBuffer<float> out (audio.getNumChannels(), juce::jmax (0, length));
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        out.copyFrom (ch, 0, audio, ch, start, length);
-    return out;
+    const int total = recording.audio.getNumSamples();
+    SlicePlan plan;
+    plan.end = region.end < 0 ? total : juce::jlimit (0, total, region.end);
+    plan.start = juce::jlimit (0, plan.end, region.start);
+
+    plan.looped = region.loop && region.loopStart >= plan.start && region.loopEnd <= plan.end
+                  && region.loopEnd - region.loopStart >= 2;
+    if (plan.looped)
+    {
+        plan.loopStart = region.loopStart;
+        plan.period = region.loopEnd - region.loopStart;
+        plan.repeats = (shortestLoopFrames + plan.period - 1) / plan.period;
+    }
+    return plan;
 }
 
-/** The source's level envelope at time t: full, then falling in decibels to the sustain level. */
-float envelopeAt (const Region& r, double t)
-{
-    if (r.decaySeconds <= 0.0 || t <= r.holdSeconds)
-        return 1.0f;
-    const double db = juce::jmax (r.sustainDb, -100.0 * (t - r.holdSeconds) / r.decaySeconds);
-    return juce::Decibels::decibelsToGain ((float) db, -200.0f);
-}
-} // namespace
-
-PreparedSlice prepareSlice (const Region& region, const Recording& recording)
+juce::Range<int> appendSlice (MonolithBuilder& monolith, const SlicePlan& plan, const Recording& recording)
 {
     const auto& audio = recording.audio;
-    const int total = audio.getNumSamples();
-    const int end = region.end < 0 ? total : juce::jlimit (0, total, region.end);
-    const int start = juce::jlimit (0, end, region.start);
+    if (! plan.looped)
+        return monolith.append (audio, plan.start, plan.end - plan.start);
 
-    PreparedSlice slice;
-    const bool loopFits = region.loop && region.loopStart >= start && region.loopEnd <= end
-                          && region.loopEnd - region.loopStart >= 2;
-    if (! loopFits)
+    auto range = monolith.append (audio, plan.start, plan.loopStart - plan.start + plan.period);
+    for (int i = 1; i < plan.repeats; ++i)
+        range = range.getUnionWith (monolith.append (audio, plan.loopStart, plan.period));
+
+    // The guard continues the loop: its start again, or the loop itself when shorter.
+    for (int written = 0; written < SlicePlan::guardFrames;)
     {
-        slice.audio = framesOf (audio, start, end - start);
-        return slice;
+        const int n = juce::jmin (plan.period, SlicePlan::guardFrames - written);
+        range = range.getUnionWith (monolith.append (audio, plan.loopStart, n));
+        written += n;
     }
-
-    const int period = region.loopEnd - region.loopStart;
-    const int repeats = (shortestLoopFrames + 100 + period - 1) / period;
-    const int unrolled = period * repeats;
-    const double rate = recording.sampleRate;
-
-    // Where the source fades, play the loop until the fade has reached its floor, then loop there.
-    const double fadeSeconds = region.decaySeconds > 0.0
-                                   ? region.holdSeconds
-                                         + region.decaySeconds * juce::jmin (1.0, -region.sustainDb / 100.0)
-                                   : 0.0;
-    const int lead = region.loopStart - start;
-    // Without a fade the loop still plays for a while, so a note sounds on with the instrument's
-    // loop tails switched off.
-    const int playFrames = (int) (juce::jmin (20.0, fadeSeconds > 0.0 ? fadeSeconds : sustainedSeconds) * rate);
-    const int passes = juce::jmax (1, (playFrames - lead + unrolled - 1) / unrolled);
-
-    slice.crossfade = juce::jmin (unrolled / 2, (int) (0.03 * rate));
-    const int guard = slice.crossfade + 2;
-    slice.loopStart = lead + passes * unrolled;
-    slice.loopEnd = slice.loopStart + unrolled;
-    slice.looped = true;
-
-    const int length = slice.loopEnd + guard;
-    slice.audio.setSize (audio.getNumChannels(), length);
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-    {
-        auto* out = slice.audio.getWritePointer (ch);
-        const auto* in = audio.getReadPointer (ch);
-        for (int i = 0; i < length; ++i)
-            out[i] = i < lead ? in[start + i] : in[region.loopStart + (i - lead) % period];
-    }
-
-    if (region.decaySeconds > 0.0)
-    {
-        // The looped part holds the level the fade reaches at the loop start.
-        for (int i = 0; i < length; ++i)
-        {
-            const float g = envelopeAt (region, juce::jmin (i, slice.loopStart) / rate);
-            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-                slice.audio.getWritePointer (ch)[i] *= g;
-        }
-    }
-
-    return slice;
+    return range;
 }
 } // namespace kit::import

@@ -1,26 +1,36 @@
 #pragma once
 
 #include "SourceInstrument.h"
+#include "kit/SampleSetWriter.h"
 
-/** Turns one region into the audio of its monolith slice. */
+/** Turns one region into its monolith slice: the recording's frames as they are, a loop kept as a
+    loop. */
 namespace kit::import
 {
 /** The instrument moves a loop start back when a loop is shorter than this many source frames. */
 constexpr int shortestLoopFrames = 1000;
 
-/** How long a looped recording without a fade of its own plays before its loop. */
-constexpr double sustainedSeconds = 8.0;
-
-struct PreparedSlice
+struct SlicePlan
 {
-    juce::AudioBuffer<float> audio;
+    int start = 0, end = 0; // frames of the recording
     bool looped = false;
-    int loopStart = 0, loopEnd = 0; // frames of the slice, end exclusive
-    int crossfade = 0;              // frames
+    int loopStart = 0, period = 0; // frames of the recording
+    int repeats = 1;               // the loop, written this many times so it is long enough
+    int length() const { return looped ? loopStart - start + period * repeats + guardFrames : end - start; }
+
+    // Slice frames of the loop, end exclusive.
+    int sliceLoopStart() const { return loopStart - start; }
+    int sliceLoopEnd() const { return loopStart - start + period * repeats; }
+
+    /** Frames after the loop's end that continue it, so that reading across the seam interpolates
+        into the loop's start. */
+    static constexpr int guardFrames = 2;
 };
 
-/** The region's frames; a loop is repeated until it is long enough for the instrument, preceded by
-    one more pass so that its crossfade reads loop material only, and followed by room for the
-    crossfade. A looped region whose source fades carries that fade in its repetitions. */
-PreparedSlice prepareSlice (const Region& region, const Recording& recording);
+/** The frames the region plays: up to its loop's end when it loops (repeated to the instrument's
+    shortest loop when shorter), else its start to end. */
+SlicePlan planSlice (const Region& region, const Recording& recording);
+
+/** Appends the planned frames to the monolith; returns their range. */
+juce::Range<int> appendSlice (MonolithBuilder& monolith, const SlicePlan& plan, const Recording& recording);
 } // namespace kit::import

@@ -29,9 +29,14 @@ struct Region
     bool release = false;               // sounds when the key is let go
     int seqLength = 1, seqPosition = 1; // round robin
     double releaseSeconds = 0.3;        // fade when the key is let go
-    double holdSeconds = 0.0;           // level envelope of the source: full level this long,
+    double attackSeconds = 0.0;         // level envelope of the source: rising this long,
+    double holdSeconds = 0.0;           // full level this long,
     double decaySeconds = 0.0;          // then falling 100 dB per this time
     double sustainDb = 0.0;             // down to this level (0 or below)
+    double filterCutoffHz = 0.0;        // the source's low-pass, 0 for none
+    double filterResonanceDb = 0.0;
+    std::vector<float> velocityDb;      // the source's level at velocity 0..127 in decibels; empty:
+                                        // in proportion to the velocity, as the instrument plays
 };
 
 struct SourceInstrument

@@ -1,0 +1,241 @@
+#include "kit/import/ImportSet.h"
+#include "model/SamplerSoundPoint.h"
+#include "support/ConfigSandbox.h"
+#include "support/SampleFixtures.h"
+#include "support/Sf2Writer.h"
+#include "tools/ImportProbe.h"
+
+#include <DLS.h>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+/** What an imported SoundFont sounds like next to its source: both channels of a stereo pair,
+    levels by the format's conventions, loops and envelopes that follow the played pitch, and a
+    check that judges reach by the source's own key ranges. */
+namespace
+{
+constexpr int rate = 44100;
+
+std::vector<float> sine (double hz, float amplitude, int frames, double phase = 0.0)
+{
+    std::vector<float> out ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        out[(size_t) i] = amplitude * (float) std::sin (phase + juce::MathConstants<double>::twoPi * hz * i / rate);
+    return out;
+}
+
+sf2test::Sample sampleOf (const char* name, std::vector<float> frames, int root)
+{
+    sf2test::Sample s;
+    s.name = name;
+    s.frames = std::move (frames);
+    s.root = root;
+    return s;
+}
+
+double db (double gain)
+{
+    return juce::Decibels::gainToDecibels (gain, -300.0);
+}
+
+class ImportLikeTheSource : public ::testing::Test
+{
+protected:
+    kit::import::ImportResult import (const std::vector<sf2test::Sample>& samples, const sf2test::Preset& preset)
+    {
+        const auto file = folder / (preset.name + ".sf2");
+        EXPECT_TRUE (sf2test::write (file, samples, { preset }));
+        kit::import::ImportResult result;
+        juce::String error;
+        EXPECT_TRUE (kit::import::importSet (file, folder / preset.name, {}, result, error)) << error;
+        return result;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+};
+
+TEST_F (ImportLikeTheSource, AStereoPairArrivesAsOneStereoRecordingWithBothChannels)
+{
+    auto left = sampleOf ("L", sine (220.0, 0.5, rate / 2), 60);
+    auto right = sampleOf ("R", sine (331.0, 0.3, rate / 2, 1.0), 60);
+    left.type = 4, left.link = 1;
+    right.type = 2, right.link = 0;
+    sf2test::Preset preset;
+    preset.name = "Pair";
+    preset.zones = { { 0, 0, 127, 0, 127, 0 }, { 1, 0, 127, 0, 127, 0 } };
+    preset.zones[0].generators = { { 17, -500 } }; // panned hard left and right, as pairs are
+    preset.zones[1].generators = { { 17, 500 } };
+
+    const auto result = import ({ left, right }, preset);
+    probe::Player player (result.mappingFile);
+    auto point = player.processor.synth.layers[0]->findPoint (1, 60, 0.8f);
+    auto* sampler = dynamic_cast<SamplerSoundPoint*> (point.get());
+    ASSERT_NE (sampler, nullptr);
+    const auto& audio = sampler->sample->buffer;
+    ASSERT_EQ (audio.getNumChannels(), 2);
+
+    float worst = 0.0f;
+    for (int i = 0; i < rate / 2; ++i)
+        for (const auto* s : { &left, &right })
+        {
+            const int ch = s == &left ? 0 : 1;
+            const float source = std::round (s->frames[(size_t) i] * 32768.0f) / 32768.0f;
+            worst = juce::jmax (worst, std::abs (audio.getSample (ch, sampler->startSample.get() + i) - source));
+        }
+    EXPECT_LT (worst, 1.0e-4f) << "each channel is its own sample of the pair";
+}
+
+/** A one-region source of some format whose velocity response the set must reproduce. */
+struct VelocityCase
+{
+    const char* name;
+    std::function<juce::File (const juce::File& folder, const std::vector<float>& tone)> write;
+    std::function<double (int velocity)> expectedDb; // below the level at velocity 127
+};
+
+juce::File writeSfz (const juce::File& folder, const std::vector<float>& tone, const juce::String& opcodes)
+{
+    juce::AudioBuffer<float> audio (1, (int) tone.size());
+    std::copy (tone.begin(), tone.end(), audio.getWritePointer (0));
+    juce::String error;
+    EXPECT_TRUE (kit::writeAudioFile (folder.getChildFile ("tone.wav"), audio, rate, 16, error)) << error;
+    const auto file = folder.getChildFile ("tone.sfz");
+    file.replaceWithText ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=30000 "
+                          "loop_end=43199 " + opcodes + "\n");
+    return file;
+}
+
+juce::File writeDls (const juce::File& folder, const std::vector<float>& tone)
+{
+    const auto path = folder.getChildFile ("tone.dls");
+    DLS::File file;
+    auto* sample = file.AddSample();
+    sample->Channels = 1, sample->BitDepth = 16, sample->FrameSize = 2, sample->SamplesPerSecond = rate;
+    sample->Resize (tone.size());
+    auto* region = file.AddInstrument()->AddRegion();
+    region->SetKeyRange (0, 127);
+    region->UnityNote = 60;
+    region->SetSample (sample);
+    file.Save (path.getFullPathName().toStdString());
+    std::vector<int16_t> data (tone.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        data[i] = (int16_t) std::lround (tone[i] * 32767.0f);
+    sample->Write (data.data(), data.size());
+    return path;
+}
+
+double squareLaw (int v)
+{
+    return 40.0 * std::log10 (v / 127.0);
+}
+
+const VelocityCase velocityCases[] = {
+    { "SoundFont, default velocity modulator",
+      [] (const juce::File& folder, const std::vector<float>& tone)
+      {
+          auto s = sampleOf ("tone", tone, 60);
+          sf2test::Preset preset;
+          preset.name = "tone";
+          preset.zones = { { 0, 0, 127, 0, 127, 0 } };
+          const auto file = folder.getChildFile ("tone.sf2");
+          EXPECT_TRUE (sf2test::write (file, { s }, { preset }));
+          return file;
+      },
+      squareLaw },
+    { "SFZ, default amp_veltrack", [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, {}); },
+      squareLaw },
+    { "SFZ, amp_veltrack=50",
+      [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, "amp_veltrack=50"); },
+      [] (int v) { return 20.0 * std::log10 (0.5 + 0.5 * std::pow (v / 127.0, 2.0)); } },
+    { "SFZ, amp_velcurve_N",
+      [] (const juce::File& f, const std::vector<float>& t)
+      { return writeSfz (f, t, "amp_velcurve_1=0.1 amp_velcurve_64=0.3 amp_velcurve_127=1"); },
+      [] (int v)
+      {
+          const double g = v <= 64 ? 0.1 + (v - 1) * (0.2 / 63.0) : 0.3 + (v - 64) * (0.7 / 63.0);
+          return 20.0 * std::log10 (g);
+      } },
+    { "DLS, default velocity connection",
+      [] (const juce::File& f, const std::vector<float>& t) { return writeDls (f, t); }, squareLaw },
+};
+
+TEST_F (ImportLikeTheSource, EveryFormatsVelocityResponseIsReproduced)
+{
+    // 147 Hz repeats every 300 frames, so every loop above is seamless.
+    const auto tone = sine (147.0, 0.4f, rate);
+    for (const auto& c : velocityCases)
+    {
+        const auto sourceFolder = folder / c.name;
+        ASSERT_TRUE (sourceFolder.createDirectory());
+        kit::import::ImportResult result;
+        juce::String error;
+        ASSERT_TRUE (kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
+            << c.name << ": " << error;
+        probe::Player player (result.mappingFile);
+
+        const double full = probe::heldLevelDb (player, 60, 127);
+        for (const int velocity : { 10, 30, 50, 70, 90, 110, 127 })
+            EXPECT_NEAR (probe::heldLevelDb (player, 60, velocity) - full, c.expectedDb (velocity), 1.5)
+                << c.name << ", velocity " << velocity;
+    }
+}
+
+TEST_F (ImportLikeTheSource, SoundFontAttenuationCountsAsTheCommonPlayersApplyIt)
+{
+    // 150 centibels of attenuation sound as 6 dB: 0.4 of their nominal 15 dB.
+    std::vector<sf2test::Sample> samples { sampleOf ("a", sine (147.0, 0.4f, rate), 48),
+                                           sampleOf ("b", sine (147.0, 0.4f, rate), 72) };
+    sf2test::Preset preset;
+    preset.name = "Levels";
+    preset.zones = { { 0, 0, 60, 0, 127, 0 }, { 1, 61, 127, 0, 127, 150 } };
+    const auto result = import (samples, preset);
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    probe::Player player (result.mappingFile);
+    EXPECT_NEAR (probe::heldLevelDb (player, 72, 100) - probe::heldLevelDb (player, 48, 100), -6.0, 0.5);
+}
+
+TEST_F (ImportLikeTheSource, ALoopPlayedTwoOctavesDownDecaysInTimeAsItsSourceEnvelopeSays)
+{
+    // 147 Hz repeats every 300 frames: a seamless short loop. The envelope falls 96 dB in 20 s.
+    auto s = sampleOf ("looped", sine (147.0, 0.5f, rate / 2), 72);
+    s.loopStart = 10000, s.loopEnd = 10300;
+    sf2test::Preset preset;
+    preset.name = "Decay";
+    sf2test::Zone z { 0, 0, 127, 0, 127, 0 };
+    z.loop = true;
+    const int decayTimecents = (int) std::lround (1200.0 * std::log2 (20.0));
+    z.generators = { { 36, decayTimecents }, { 37, 1000 } };
+    preset.zones = { z };
+    const auto result = import ({ s }, preset);
+    probe::Player player (result.mappingFile);
+
+    const auto held = probe::playNote (player, 48, 127, 11.0);
+    const auto levelAt = [&] (double t)
+    { return db (held.getRMSLevel (0, (int) ((t - 0.1) * rate), (int) (0.2 * rate))); };
+
+    const double start = levelAt (0.25);
+    for (const double t : { 1.0, 5.0, 10.0 })
+        EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << "at " << t << " s";
+}
+
+TEST_F (ImportLikeTheSource, CheckJudgesReachByTheSourcesOwnKeyRanges)
+{
+    // One recording stretched over five octaves is what its source asks for.
+    sf2test::Preset stretched;
+    stretched.name = "Stretched";
+    stretched.zones = { { 0, 21, 108, 0, 127, 0 } };
+    const auto wide = import ({ sampleOf ("wide", sine (220.0, 0.5f, rate / 2), 60) }, stretched);
+    EXPECT_TRUE (wide.problems.isEmpty()) << wide.problems.joinIntoString ("\n");
+
+    // Keys 61-69 play nothing in the source, but the search lands on the zone above them.
+    sf2test::Preset gap;
+    gap.name = "Gap";
+    gap.zones = { { 0, 48, 60, 0, 127, 0 }, { 1, 70, 80, 0, 127, 0 } };
+    const auto gapped = import (
+        { sampleOf ("low", sine (220.0, 0.5f, rate / 2), 54), sampleOf ("high", sine (330.0, 0.5f, rate / 2), 75) }, gap);
+    EXPECT_EQ (gapped.problems.joinIntoString ("\n"), "layer \"notes\": keys 61-69 play no recording their source gave them");
+}
+} // namespace

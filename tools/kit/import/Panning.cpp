@@ -1,0 +1,65 @@
+#include "Panning.h"
+
+namespace kit::import
+{
+std::pair<float, float> monoPanGains (double pan)
+{
+    const double angle = juce::MathConstants<double>::pi * 0.25 * (1.0 + juce::jlimit (-1.0, 1.0, pan));
+    return { (float) (std::sqrt (2.0) * std::cos (angle)), (float) (std::sqrt (2.0) * std::sin (angle)) };
+}
+
+namespace
+{
+Placed withGains (juce::AudioBuffer<float> audio, float left, float right)
+{
+    const float louder = juce::jmax (left, right);
+    if (louder <= 0.0f)
+        return { std::move (audio), 0.0 };
+    audio.applyGain (0, 0, audio.getNumSamples(), left / louder);
+    audio.applyGain (1, 0, audio.getNumSamples(), right / louder);
+    return { std::move (audio), (double) juce::Decibels::gainToDecibels (louder) };
+}
+} // namespace
+
+Placed pairPlaced (juce::AudioBuffer<float> stereo, double leftPan, double rightPan)
+{
+    return withGains (std::move (stereo), monoPanGains (leftPan).first, monoPanGains (rightPan).second);
+}
+
+Placed placed (juce::AudioBuffer<float> audio, double pan, double width)
+{
+    const int frames = audio.getNumSamples();
+    if (audio.getNumChannels() == 1)
+    {
+        if (pan == 0.0)
+            return { std::move (audio), 0.0 };
+        const auto [left, right] = monoPanGains (pan);
+        juce::AudioBuffer<float> out (2, frames);
+        out.copyFrom (0, 0, audio, 0, 0, frames);
+        out.copyFrom (1, 0, audio, 0, 0, frames);
+        return withGains (std::move (out), left, right);
+    }
+
+    if (width != 1.0)
+    {
+        // Mid and side: the side shrinks with the width, and changes sign below zero.
+        auto* l = audio.getWritePointer (0);
+        auto* r = audio.getWritePointer (1);
+        const auto w = (float) juce::jlimit (-1.0, 1.0, width);
+        for (int i = 0; i < frames; ++i)
+        {
+            const float mid = 0.5f * (l[i] + r[i]), side = 0.5f * (l[i] - r[i]) * w;
+            l[i] = mid + side;
+            r[i] = mid - side;
+        }
+    }
+    if (pan != 0.0)
+    {
+        // A stereo recording's pan is a balance: the far side is turned down.
+        const auto p = (float) juce::jlimit (-1.0, 1.0, pan);
+        audio.applyGain (0, 0, frames, juce::jmin (1.0f, 1.0f - p));
+        audio.applyGain (1, 0, frames, juce::jmin (1.0f, 1.0f + p));
+    }
+    return { std::move (audio), 0.0 };
+}
+} // namespace kit::import
