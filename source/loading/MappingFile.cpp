@@ -1,11 +1,20 @@
 #include "MappingFile.h"
 
+#include "FileGuards.h"
 #include "model/Identifiers.h"
 #include "model/UntrustedXml.h"
 
+juce::File monolithFileFor (const juce::File& mappingFile, const juce::ValueTree& root)
+{
+    const auto named = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
+
+    // A missing or empty "monolithpath" falls back to the FLAC file named like the mapping.
+    return named.existsAsFile() ? named : mappingFile.withFileExtension ("flac");
+}
+
 MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder)
 {
-    if (mappingFile.getFullPathName().isEmpty() || ! mappingFile.existsAsFile())
+    if (FileGuards::whyNotRegular (mappingFile).isNotEmpty())
         return {};
 
     const auto xml = UntrustedXml::parseFile (mappingFile, UntrustedXml::mappingLimits);
@@ -16,12 +25,7 @@ MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& s
     if (! root.isValid())
         return {};
 
-    auto monolith = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
-
-    // A missing or empty "monolithpath" falls back to the FLAC file named like the mapping.
-    if (! monolith.existsAsFile())
-        monolith = mappingFile.withFileExtension ("flac");
-
+    const auto monolith = monolithFileFor (mappingFile, root);
     if (! monolith.existsAsFile())
         return {};
 

@@ -5,6 +5,7 @@
 #include "VelocityCurves.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -18,15 +19,20 @@ SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLev
 
     for (int key = 0; key < 128; ++key)
     {
-        for (int vel = 1; vel < 128; ++vel)
+        std::vector<int> onKey;
+        for (int i = 0; i < (int) source.regions.size(); ++i)
+        {
+            const auto& r = source.regions[(size_t) i];
+            if (r.release == release && key >= r.loKey && key <= r.hiKey)
+                onKey.push_back (i);
+        }
+
+        for (int vel = 1; vel < 128 && ! onKey.empty(); ++vel)
         {
             std::vector<int> cell;
-            for (int i = 0; i < (int) source.regions.size(); ++i)
-            {
-                const auto& r = source.regions[(size_t) i];
-                if (r.release == release && key >= r.loKey && key <= r.hiKey && vel >= r.loVel && vel <= r.hiVel)
+            for (const int i : onKey)
+                if (vel >= source.regions[(size_t) i].loVel && vel <= source.regions[(size_t) i].hiVel)
                     cell.push_back (i);
-            }
             if (cell.empty())
                 continue;
 
@@ -172,9 +178,17 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
     // One slice per recording and region frames, written once however many regions and points
     // play it; planned first so the monolith is sized once.
     std::vector<SliceInfo> slices (source.regions.size());
+    // Regions can repeat their recordings without end: the set holds at most a few times the
+    // source's frames.
+    juce::int64 sourceFrames = 0;
+    for (const auto& recording : source.recordings)
+        sourceFrames += recording.audio.getNumSamples();
+    const auto budget = juce::jmin ((juce::int64) std::numeric_limits<int>::max() / 2,
+                                    8 * sourceFrames + (juce::int64) (600.0 * rate));
+
     std::map<std::tuple<int, int, int, bool, int, int>, size_t> firstWith;
     std::vector<size_t> sameAs (source.regions.size());
-    int totalFrames = 0;
+    juce::int64 totalFrames = 0;
     for (size_t i = 0; i < source.regions.size(); ++i)
     {
         const auto& r = source.regions[i];
@@ -189,10 +203,13 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
         const auto key = std::make_tuple (r.recording, plan.start, plan.end, plan.looped, plan.loopStart, plan.period);
         const auto [it, added] = firstWith.emplace (key, i);
         sameAs[i] = it->second;
-        if (added)
-            totalFrames += plan.length();
+        if (added && (totalFrames += plan.length()) > budget)
+        {
+            error = "the regions repeat their recordings into more than " + juce::String (budget) + " frames";
+            return false;
+        }
     }
-    result.monolith->reserve (totalFrames);
+    result.monolith->reserve ((int) totalFrames);
 
     // What the source's filters leave of each region's level, key by key, read while the
     // recordings are still at hand.
