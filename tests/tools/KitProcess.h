@@ -11,7 +11,7 @@ struct Outcome
     int exitCode = -1;     // -1 when it did not exit (killed at the deadline, or by a signal)
     bool timedOut = false;
     double seconds = 0.0;
-    long peakKilobytes = 0; // the child's own peak resident memory
+    long peakKilobytes = 0; // peak resident memory: the child's, or the test's own at the fork when higher
     juce::String out, err;
 };
 

@@ -100,12 +100,12 @@ bool moveSetIntoPlace (const juce::File& staging, const juce::File& folder, cons
 
     if (! renameOver (newFlac, flac))
     {
-        error = "cannot move the set into " + folder.getFullPathName() + ": " + std::strerror (errno);
+        error = "cannot move the set into " + folder.getFullPathName() + ": " + juce::String (std::strerror (errno));
         return false;
     }
     if (! renameOver (newKmap, kmap))
     {
-        error = "cannot move the set into " + folder.getFullPathName() + ": " + std::strerror (errno);
+        error = "cannot move the set into " + folder.getFullPathName() + ": " + juce::String (std::strerror (errno));
         // Undo the first move: the old file back, or the new one out.
         if (hadFlac)
             renameOver (oldFlac, flac);
