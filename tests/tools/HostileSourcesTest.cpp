@@ -119,6 +119,14 @@ std::vector<HostileCase> cases()
                           return juce::StringArray { "check", set.getFullPathName() };
                       },
                       1, "unreadable monolith file" });
+    list.push_back ({ "check: monolith runs on into 10 GB of sparse zeros",
+                      [] (const juce::File& f)
+                      {
+                          const auto set = writeSet (f);
+                          EXPECT_EQ (::truncate (set.withFileExtension ("flac").getFullPathName().toRawUTF8(), 10ll << 30), 0);
+                          return juce::StringArray { "check", set.getFullPathName() };
+                      },
+                      0, "set.kmap: clean" });
     list.push_back ({ "check: the mapping is a FIFO",
                       [] (const juce::File& f)
                       {

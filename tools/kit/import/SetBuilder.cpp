@@ -3,6 +3,7 @@
 #include "FilterLevel.h"
 #include "SlicePreparation.h"
 #include "VelocityCurves.h"
+#include "model/MultiPoint.h"
 
 #include <algorithm>
 #include <limits>
@@ -64,8 +65,9 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
 {
     const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb + keyLevelDb, -200.0f)
                              * velocityPointGain (r, velocity);
-    // The player divides by the slice's RMS (channel 0) and multiplies by 0.01; undo that.
-    const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / 0.01 : 0.0;
+    // The player plays the slice's RMS (channel 0) at its reference level; undo that.
+    const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / SamplerSoundPlayer::levelReference
+                                        : 0.0;
 
     // The source's own envelope plays as it is whatever the instrument's envelope is.
     const bool ownEnvelope = ! r.release && (r.attackSeconds > 0.0 || r.holdSeconds > 0.0 || r.decaySeconds > 0.0);
@@ -143,11 +145,11 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
     if (byPosition.size() < 2)
         return together (regions);
 
-    // The instrument starts a round robin at its second entry: the last position goes first.
-    std::vector<juce::ValueTree> turns;
+    // Each position goes where the instrument's round robin plays it in turn.
+    std::vector<juce::ValueTree> turns (byPosition.size());
+    int entry = MultiPoint::roundRobinStart;
     for (const auto& [position, group] : byPosition)
-        turns.push_back (together (group));
-    std::rotate (turns.rbegin(), turns.rbegin() + 1, turns.rend());
+        turns[(size_t) (entry = MultiPoint::nextRoundRobinEntry (entry, (int) turns.size()))] = together (group);
     auto robin = multiNode (note, velocity, 1, turns, { { Ids::gain, 1.0 } });
 
     if (always.empty())
@@ -282,8 +284,9 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
                 soundFor (source, map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
 
         result.numPoints += (int) nodes.size();
-        layers.push_back (release ? layerNode ("release", "Note Off", nodes, { { Ids::col, "ffb48ead" } })
-                                  : layerNode ("notes", "Note On", nodes, { { Ids::col, "ff7fa6c9" } }));
+        const auto& triggers = SoundLayer::getTriggerTexts();
+        layers.push_back (release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
+                                  : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
     }
 
     result.mapping = mappingNode (layers, { { Ids::name, source.name } });

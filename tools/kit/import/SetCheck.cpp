@@ -8,6 +8,7 @@
 #include "loading/MappingFile.h"
 #include "model/Identifiers.h"
 #include "model/NoteVel.h"
+#include "model/SoundLayer.h"
 #include "model/UntrustedXml.h"
 
 #include <algorithm>
@@ -282,7 +283,8 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         if (! layer.hasType (Ids::layer))
             continue;
         const auto name = layer[Ids::layername].toString();
-        const auto trigger = layer[Ids::trigger].toString();
+        // Read as the instrument reads it: an unknown text counts as "Note On".
+        const auto trigger = juce::VariantConverter<SoundLayer::LayerTrigger>::fromVar (layer[Ids::trigger]);
 
         std::vector<CheckedPoint> points;
         std::function<void (const juce::ValueTree&)> noteMonolithUse = [&] (const juce::ValueTree& sounds)
@@ -298,11 +300,12 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         for (const auto& sound : layer.getChildWithName (Ids::sounds))
             points.push_back (checkSound (c, name, sound));
 
-        const bool searched = trigger != "Sustain On" && trigger != "Sustain Off" && trigger != "None";
+        const bool searched = trigger != SoundLayer::sustainOn && trigger != SoundLayer::sustainOff
+                              && trigger != SoundLayer::none;
         if (searched && ! points.empty()
             && std::none_of (points.begin(), points.end(), [] (const CheckedPoint& p) { return p.playable; }))
             c.problems.add ("layer \"" + name + "\": no playable point");
-        else if (searched && (trigger == "Note On" || trigger == "Note On (1)" || trigger.isEmpty()))
+        else if (searched && (trigger == SoundLayer::noteOn || trigger == SoundLayer::noteOnSingle))
             checkReach (c, name, points);
     }
 

@@ -66,12 +66,13 @@ public:
         bool quotable = true;
         juce::String why;
         if (! sources.read (name, limits.maxFileBytes, raw, quotable, why))
-            return fail (why);
+            return fail ("cannot read" + (here.file.isEmpty() ? " \"" + name + "\"" : quote (name.toStdString())) + ": " + why);
         if ((bytesRead += raw.size()) > limits.maxTotalBytes)
             return fail ("the file and its #includes hold more than " + juce::String ((juce::int64) limits.maxTotalBytes)
                          + " bytes");
 
         const auto text = withoutComments (raw);
+        std::string().swap (raw);
         const Position saved = here;
         here = { name, 0, quotable };
 
@@ -128,7 +129,7 @@ private:
     /** `what` quoted when the current file may be quoted, else nothing. */
     juce::String quote (std::string_view what) const
     {
-        return here.quotable ? " \"" + toJuce (what.substr (0, 40)) + "\"" : juce::String();
+        return here.quotable ? " \"" + toJuce (what.substr (0, 80)) + "\"" : juce::String();
     }
 
     bool line (std::string_view text, int depth)
@@ -353,10 +354,7 @@ bool FolderSources::read (const juce::String& name, size_t maxBytes, std::string
     const auto file = folder.getChildFile (name);
     juce::MemoryBlock data;
     if (! FileGuards::readSmallFile (file, maxBytes, data, error))
-    {
-        error = "cannot read \"" + name + "\": " + error;
         return false;
-    }
     text.assign (static_cast<const char*> (data.getData()), data.getSize());
     quotable = file.isAChildOf (folder);
     return true;

@@ -63,7 +63,7 @@ struct Limits
     int maxDepth = 16;                // #include nesting
     size_t maxDefineBytes = 16 << 20; // text that #define substitution writes
     size_t maxRegions = 20000;
-    size_t maxOpcodes = 2000000; // opcodes of every region, the inherited ones included
+    size_t maxOpcodes = 500000; // opcodes of every region, the inherited ones included (about 150 bytes each)
 };
 
 /** Parses the file `topName` of the sources; the error says where and what went wrong. */
