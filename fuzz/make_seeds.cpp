@@ -171,6 +171,8 @@ void sfzSeeds (const juce::File& out)
     write (regressions, "long-line", longLine);
     write (regressions, "long-space-runs", spaces + std::string (1 << 20, ' ') + "x" + std::string (1 << 20, ' ') + "y=1");
 
+    write (regressions, "broken-utf8", "<region> sample=caf\xe9.wav k\xc3y=60 lokey=\xf0\x9f\n<gro\xe2up>\n" + z + "\xc3");
+
     std::string regions = "<group> sample=a.wav key=60\n";
     for (int i = 0; i < 200000; ++i)
         regions += "<region>\n";
@@ -211,6 +213,11 @@ void checkSeeds (const juce::File& out, const juce::File& samples)
                                 "<sound type=\"sampler\" usingMonolith=\"1\" sourceSampleRate=\"22050\" monolithStartSample=\"0\" "
                                 "monolithEndSample=\"100\"><point noteVel=\"60|64\"/></sound></sounds></layer></mapping>";
     write (regressions, "processing-instruction", "<mapping><a><?x?>b</a></mapping>");
+    // Found by fuzz_check: an unbalanced quote in a tag once led the framework's parser into a
+    // processing instruction followed by text, where it never returned.
+    write (regressions, "unbalanced-quote-then-instruction",
+           std::string ("<?x0\" encoding=\"UTF-8\"?>\r\n  <sos>\r\n      <sound 0\" shosustain=\"1.0\">\r\n   "
+                        "<?odi]gTF<!sound>\r\"?>\t\n\rs\x01\0\0\x7f", 110));
     auto lying = flac;
     claimLength (lying, 36000000000ull);
     write (regressions, "claims-36G-frames", mapping + std::string (static_cast<const char*> (lying.getData()), juce::jmin ((size_t) 310, lying.getSize())));

@@ -2,6 +2,7 @@
 
 #include "NoteNames.h"
 #include "loading/FileGuards.h"
+#include "model/UntrustedXml.h"
 
 #include <string_view>
 
@@ -12,7 +13,28 @@ namespace
 constexpr size_t longestDefineName = 64;
 
 bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-bool isNameChar (char c) { return juce::CharacterFunctions::isLetterOrDigit ((juce::juce_wchar) (unsigned char) c) || c == '_'; }
+bool isNameChar (char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+/** Text that is not UTF-8 is taken as Latin-1, as older SFZ files are written: the framework's
+    strings trust UTF-8 and read past the end of a broken sequence. */
+std::string asUtf8 (std::string text)
+{
+    if (UntrustedXml::isValidUtf8 (text.data(), text.size()))
+        return text;
+    std::string out;
+    out.reserve (text.size() * 2);
+    for (const unsigned char c : text)
+    {
+        if (c < 0x80)
+            out += (char) c;
+        else
+            out += (char) (0xc0 | (c >> 6)), out += (char) (0x80 | (c & 0x3f));
+    }
+    return out;
+}
 
 std::string_view trimmed (std::string_view s)
 {
@@ -71,8 +93,7 @@ public:
             return fail ("the file and its #includes hold more than " + juce::String ((juce::int64) limits.maxTotalBytes)
                          + " bytes");
 
-        const auto text = withoutComments (raw);
-        std::string().swap (raw);
+        const auto text = withoutComments (asUtf8 (std::move (raw)));
         const Position saved = here;
         here = { name, 0, quotable };
 
@@ -129,7 +150,12 @@ private:
     /** `what` quoted when the current file may be quoted, else nothing. */
     juce::String quote (std::string_view what) const
     {
-        return here.quotable ? " \"" + toJuce (what.substr (0, 80)) + "\"" : juce::String();
+        if (! here.quotable)
+            return {};
+        auto cut = juce::jmin (what.size(), (size_t) 80);
+        while (cut < what.size() && cut > 0 && (what[cut] & 0xc0) == 0x80)
+            --cut; // never inside a character
+        return " \"" + toJuce (what.substr (0, cut)) + "\"";
     }
 
     bool line (std::string_view text, int depth)
