@@ -215,9 +215,9 @@ void checkSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "processing-instruction", "<mapping><a><?x?>b</a></mapping>");
     // Found by fuzz_check: an unbalanced quote in a tag once led the framework's parser into a
     // processing instruction followed by text, where it never returned.
-    write (regressions, "unbalanced-quote-then-instruction",
-           std::string ("<?x0\" encoding=\"UTF-8\"?>\r\n  <sos>\r\n      <sound 0\" shosustain=\"1.0\">\r\n   "
-                        "<?odi]gTF<!sound>\r\"?>\t\n\rs\x01\0\0\x7f", 110));
+    const char unbalanced[] = "<?x0\" encoding=\"UTF-8\"?>\r\n  <sos>\r\n      <sound 0\" shosustain=\"1.0\">\r\n   "
+                              "<?odi]gTF<!sound>\r\"?>\t\n\rs\x01\0\0\x7f";
+    write (regressions, "unbalanced-quote-then-instruction", unbalanced, sizeof (unbalanced) - 1);
     auto lying = flac;
     claimLength (lying, 36000000000ull);
     write (regressions, "claims-36G-frames", mapping + std::string (static_cast<const char*> (lying.getData()), juce::jmin ((size_t) 310, lying.getSize())));

@@ -61,61 +61,6 @@ juce::String whyNotRegular (const juce::File& file)
     return S_ISREG (info.st_mode) ? juce::String() : describeMode (info.st_mode);
 }
 
-bool readSmallFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out, juce::String& error)
-{
-    Descriptor in (file);
-    struct stat info {};
-    if (in.fd < 0 || ::fstat (in.fd, &info) != 0)
-    {
-        error = errno == ENOENT || errno == ENOTDIR ? "no such file" : juce::String (std::strerror (errno));
-        return false;
-    }
-    if (! S_ISREG (info.st_mode))
-    {
-        error = describeMode (info.st_mode);
-        return false;
-    }
-    if ((juce::uint64) info.st_size > maxBytes)
-    {
-        error = "larger than " + juce::String ((juce::int64) maxBytes) + " bytes";
-        return false;
-    }
-
-    // The file may grow while it is read: never more than the limit.
-    out.setSize ((size_t) info.st_size);
-    size_t done = 0;
-    for (;;)
-    {
-        if (done == out.getSize())
-        {
-            if (done >= maxBytes)
-            {
-                char extra;
-                if (::read (in.fd, &extra, 1) > 0)
-                {
-                    error = "larger than " + juce::String ((juce::int64) maxBytes) + " bytes";
-                    return false;
-                }
-                break;
-            }
-            out.setSize (juce::jmin (maxBytes, done + 65536), false);
-        }
-        const auto got = ::read (in.fd, static_cast<char*> (out.getData()) + done, out.getSize() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            error = std::strerror (errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += (size_t) got;
-    }
-    out.setSize (done);
-    return true;
-}
-
 std::unique_ptr<juce::AudioFormatReader> openAudioReader (const juce::File& file, juce::String& error)
 {
     if (error = whyNotRegular (file); error.isNotEmpty())

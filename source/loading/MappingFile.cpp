@@ -1,6 +1,5 @@
 #include "MappingFile.h"
 
-#include "FileGuards.h"
 #include "model/Identifiers.h"
 #include "model/UntrustedXml.h"
 
@@ -14,7 +13,7 @@ juce::File monolithFileFor (const juce::File& mappingFile, const juce::ValueTree
 
 MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder)
 {
-    if (FileGuards::whyNotRegular (mappingFile).isNotEmpty())
+    if (mappingFile.getFullPathName().isEmpty() || ! mappingFile.existsAsFile())
         return {};
 
     const auto xml = UntrustedXml::parseFile (mappingFile, UntrustedXml::mappingLimits);

@@ -92,7 +92,7 @@ std::vector<HostileCase> cases()
                               writeText (f.getChildFile ("hostile.kmap"), bytes);
                               return juce::StringArray { "check", f.getChildFile ("hostile.kmap").getFullPathName() };
                           },
-                          1, "hostile.kmap: not a mapping file" });
+                          1, "hostile.kmap: not a readable mapping file" });
 
     list.push_back ({ "check: monolith claims 571 M frames in 266 bytes",
                       [] (const juce::File& f) { return lyingMonolith (f, 571000000, 266); }, 1, "unreadable monolith file" });
@@ -133,7 +133,7 @@ std::vector<HostileCase> cases()
                           makeFifo (f.getChildFile ("set.kmap"));
                           return juce::StringArray { "check", f.getChildFile ("set.kmap").getFullPathName() };
                       },
-                      1, "set.kmap: a FIFO" });
+                      1, "set.kmap: not a readable mapping file (not a regular file)" });
 
     list.push_back ({ "sfz: 4 includes per file, 8 levels deep",
                       [] (const juce::File& f)
@@ -157,7 +157,7 @@ std::vector<HostileCase> cases()
                       1, "#define expansion writes more than" });
     list.push_back ({ "sfz: #include \"/dev/zero\"",
                       [] (const juce::File& f) { return importSfz (f, "#include \"/dev/zero\"\n"); }, 1,
-                      "piano.sfz line 1: cannot read \"/dev/zero\": a device" });
+                      "piano.sfz line 1: cannot read \"/dev/zero\": not a regular file" });
     list.push_back ({ "sfz: an 8 KB WAV whose data chunk claims 1 GB",
                       [] (const juce::File& f)
                       {

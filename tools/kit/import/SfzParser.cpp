@@ -1,7 +1,7 @@
 #include "SfzParser.h"
 
 #include "NoteNames.h"
-#include "loading/FileGuards.h"
+#include "loading/RegularFile.h"
 #include "model/UntrustedXml.h"
 
 #include <string_view>
@@ -379,7 +379,7 @@ bool FolderSources::read (const juce::String& name, size_t maxBytes, std::string
 {
     const auto file = folder.getChildFile (name);
     juce::MemoryBlock data;
-    if (! FileGuards::readSmallFile (file, maxBytes, data, error))
+    if (error = readRegularFile (file, maxBytes, data); error.isNotEmpty())
         return false;
     text.assign (static_cast<const char*> (data.getData()), data.getSize());
     quotable = file.isAChildOf (folder);
