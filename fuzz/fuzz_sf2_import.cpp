@@ -3,6 +3,10 @@
 #include "FuzzSupport.h"
 #include "kit/import/ImportSet.h"
 
+// libgig is built without frame pointers: only the slow unwinder sees its frames, which the leak
+// suppression for its SoundFont constructor (scripts/sanitizers/lsan.supp) needs.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzzing::scratchHome();
