@@ -18,7 +18,7 @@ constexpr double rate = 44100.0;
 /** Generous bounds: the cases end in milliseconds; these only catch a hang or a runaway. */
 constexpr double deadlineSeconds = 20.0;
 constexpr double slowSeconds = 5.0;
-constexpr long memoryBoundKilobytes = 200 * 1024;
+constexpr long memoryBoundKilobytes = 200 * 1024; // above what the child starts with
 
 struct HostileCase
 {
@@ -226,13 +226,14 @@ TEST_P (HostileSource, EndsQuicklyWithAClearOutcome)
     const auto outcome = kitprocess::run (args, deadlineSeconds);
     const auto output = outcome.out + outcome.err;
 
-    std::printf ("%-52s exit %d  %.3f s  %ld KB\n", c.what, outcome.exitCode, outcome.seconds, outcome.peakKilobytes);
+    std::printf ("%-52s exit %d  %.3f s  peak %ld KB (counting from the test's size at the fork, at most %ld KB)\n", c.what,
+                 outcome.exitCode, outcome.seconds, outcome.peakKilobytes, outcome.inheritedKilobytes);
     ASSERT_FALSE (outcome.timedOut) << c.what;
     EXPECT_EQ (outcome.exitCode, c.exitCode) << output;
     EXPECT_TRUE (output.contains (c.expected)) << output;
     EXPECT_FALSE (output.contains ("TOPSECRET")) << output;
     EXPECT_LT (outcome.seconds, slowSeconds);
-    EXPECT_LT (outcome.peakKilobytes, memoryBoundKilobytes);
+    EXPECT_LT (outcome.peakKilobytes, outcome.inheritedKilobytes + memoryBoundKilobytes);
 
     // A failed import leaves nothing in its output folder.
     if (c.exitCode == 1 && args[0] == "import")

@@ -23,6 +23,11 @@ Outcome run (const juce::StringArray& args, double deadlineSeconds)
         pointers.push_back (a.data());
     pointers.push_back (nullptr);
 
+    Outcome outcome;
+    rusage own {};
+    ::getrusage (RUSAGE_SELF, &own);
+    outcome.inheritedKilobytes = own.ru_maxrss;
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const pid_t child = fork();
     if (child == 0)
@@ -35,7 +40,6 @@ Outcome run (const juce::StringArray& args, double deadlineSeconds)
         ::_exit (127);
     }
 
-    Outcome outcome;
     int status = 0;
     rusage usage {};
     for (;;)

@@ -11,7 +11,12 @@ struct Outcome
     int exitCode = -1;     // -1 when it did not exit (killed at the deadline, or by a signal)
     bool timedOut = false;
     double seconds = 0.0;
-    long peakKilobytes = 0; // peak resident memory: the child's, or the test's own at the fork when higher
+    /** Peak resident memory. A child starts counting from the size of the process that forked it
+        (the kernel keeps the count across exec), so this is the child's own peak or the test's
+        size at the fork, whichever is higher; the test's peak so far, an upper bound of that size,
+        is `inheritedKilobytes`. */
+    long peakKilobytes = 0;
+    long inheritedKilobytes = 0;
     juce::String out, err;
 };
 

@@ -14,16 +14,18 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-/** Every file below the folder with its content. */
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+/** Every file below the folder with its content (folders with none). */
+std::map<juce::String, std::string> snapshot (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
     {
         juce::MemoryBlock data;
         if (f.existsAsFile())
             f.loadFileAsData (data);
-        files[f.getRelativePathFrom (folder)] = data;
+        files[f.getRelativePathFrom (folder)] = data.isEmpty() ? std::string()
+                                                               : std::string (static_cast<const char*> (data.getData()),
+                                                                              data.getSize());
     }
     return files;
 }
