@@ -2,6 +2,7 @@
 // instrument's own writers, and the inputs that once crashed or hung a harness
 // (OUT_DIR/<harness>-regressions), so no binary input needs to be kept in the repository.
 #include "FuzzSupport.h"
+#include "Sf2Writer.h"
 #include "core/Sampler1AudioProcessor.h"
 
 #include <cstdio>
@@ -143,6 +144,84 @@ void typedSeeds (const juce::File& out)
     for (const auto* text : { "nan", "inf", "-inf", "1/0", "1e999", "1e5100415650", "99999999999st", "-99999999999ct", "2s4 10c>." })
         write (regressions, "text-" + juce::String (++r), text);
 }
+void sfzSeeds (const juce::File& out)
+{
+    const auto seeds = out.getChildFile ("sfz"), regressions = out.getChildFile ("sfz-regressions");
+    const std::string z (1, '\0');
+    write (seeds, "piano", "// a piano\n#define $KEY 60\n<control> default_path=samples/\n<global> volume=-3\n"
+                           "<group> lovel=1 hivel=64 trigger=attack\n<region> sample=a.wav lokey=c3 hikey=e3 pitch_keycenter=d3\n"
+                           "<region> sample=b c.wav key=$KEY loop_mode=loop_continuous loop_start=20 loop_end=400\n"
+                           "/* round robins */ <group> seq_length=2 <region> sample=r1.wav seq_position=1\n"
+                           "#include \"1.sfzh\"\n" + z + "<group> trigger=release <region> sample=rel.wav key=f#4\n");
+
+    std::string bomb = "#include \"1.sfzh\"\n";
+    for (int level = 1; level <= 8; ++level)
+        for (int i = 0; i < 4; ++i)
+            bomb += (i == 0 ? z : std::string()) + "#include \"" + std::to_string (level + 1) + ".sfzh\"\n";
+    write (regressions, "include-bomb", bomb + z + "<region> sample=a.wav\n");
+
+    std::string doubling = "#define $D0 ab\n";
+    for (int i = 1; i <= 24; ++i)
+        doubling += "#define $D" + std::to_string (i) + " $D" + std::to_string (i - 1) + "$D" + std::to_string (i - 1) + "\n";
+    write (regressions, "define-doubling", doubling + "<region> sample=$D24\n");
+
+    std::string longLine = "<region> sample=a.wav ", spaces = "<region> sample=a.wav";
+    for (int i = 0; i < 150000; ++i)
+        longLine += "label=1 ";
+    write (regressions, "long-line", longLine);
+    write (regressions, "long-space-runs", spaces + std::string (1 << 20, ' ') + "x" + std::string (1 << 20, ' ') + "y=1");
+
+    write (regressions, "broken-utf8", "<region> sample=caf\xe9.wav k\xc3y=60 lokey=\xf0\x9f\n<gro\xe2up>\n" + z + "\xc3");
+
+    std::string regions = "<group> sample=a.wav key=60\n";
+    for (int i = 0; i < 200000; ++i)
+        regions += "<region>\n";
+    write (regressions, "many-regions", regions);
+}
+
+void sf2Seeds (const juce::File& out)
+{
+    std::vector<sf2test::Sample> samples;
+    for (int i = 0; i < 3; ++i)
+    {
+        sf2test::Sample s;
+        s.name = "s" + juce::String (i);
+        for (int f = 0; f < 2000; ++f)
+            s.frames.push_back (0.3f * (float) std::sin (0.05 * (i + 1) * f));
+        s.root = 48 + 12 * i;
+        s.loopStart = 500, s.loopEnd = 1500;
+        samples.push_back (s);
+    }
+    sf2test::Preset piano { "Piano", 0, 0, { { 0, 0, 54, 0, 127, 0, 0, true }, { 1, 55, 66, 0, 80, 30, 5 }, { 2, 55, 127, 81, 127 } } };
+    const auto seeds = out.getChildFile ("sf2_import");
+    seeds.createDirectory();
+    sf2test::write (seeds.getChildFile ("piano.sf2"), samples, { piano });
+    out.getChildFile ("sf2_import-regressions").createDirectory();
+}
+
+void checkSeeds (const juce::File& out, const juce::File& samples)
+{
+    const auto seeds = out.getChildFile ("check"), regressions = out.getChildFile ("check-regressions");
+    juce::MemoryBlock set;
+    samples.getChildFile (juce::String (fuzzing::setName) + ".kmap").loadFileAsData (set);
+    juce::MemoryBlock flac;
+    samples.getChildFile (juce::String (fuzzing::setName) + ".flac").loadFileAsData (flac);
+    set.append (flac.getData(), flac.getSize());
+    write (seeds, "small-set", set.getData(), set.getSize());
+
+    const std::string mapping = "<mapping monolithpath=\"set.flac\"><layer layername=\"n\" trigger=\"Note On\"><sounds>"
+                                "<sound type=\"sampler\" usingMonolith=\"1\" sourceSampleRate=\"22050\" monolithStartSample=\"0\" "
+                                "monolithEndSample=\"100\"><point noteVel=\"60|64\"/></sound></sounds></layer></mapping>";
+    write (regressions, "processing-instruction", "<mapping><a><?x?>b</a></mapping>");
+    // Found by fuzz_check: an unbalanced quote in a tag once led the framework's parser into a
+    // processing instruction followed by text, where it never returned.
+    const char unbalanced[] = "<?x0\" encoding=\"UTF-8\"?>\r\n  <sos>\r\n      <sound 0\" shosustain=\"1.0\">\r\n   "
+                              "<?odi]gTF<!sound>\r\"?>\t\n\rs\x01\0\0\x7f";
+    write (regressions, "unbalanced-quote-then-instruction", unbalanced, sizeof (unbalanced) - 1);
+    auto lying = flac;
+    claimLength (lying, 36000000000ull);
+    write (regressions, "claims-36G-frames", mapping + std::string (static_cast<const char*> (lying.getData()), juce::jmin ((size_t) 310, lying.getSize())));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -169,6 +248,9 @@ int main (int argc, char** argv)
     flacSeeds (out, samples);
     answerSeeds (out);
     typedSeeds (out);
+    sfzSeeds (out);
+    sf2Seeds (out);
+    checkSeeds (out, samples);
     std::printf ("wrote seeds into %s\n", out.getFullPathName().toRawUTF8());
     return 0;
 }

@@ -44,7 +44,7 @@ void SamplerSoundPlayer::captureRegion() noexcept
     // Read only once the point is loaded: the loader writes it before publishing.
     const auto rms = samplerPoint.rmsLevel;
     // A silent sample would make the gain infinite; it has nothing to normalise.
-    normalisingGain = rms > 0.0f && std::isfinite (rms) ? 0.01f / rms : 0.0f;
+    normalisingGain = rms > 0.0f && std::isfinite (rms) ? levelReference / rms : 0.0f;
 }
 
 double SamplerSoundPlayer::outputRate() const noexcept
@@ -203,7 +203,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     loopEndPosition = (float) end;
 
     auto start = (int) ((offset + samplerPoint.loopStart.get()) * (float) rate);
-    start = start < s ? s : juce::jmin (start, juce::jmax (s, (int) (loopEndPosition - 1000.0f)));
+    start = start < s ? s : juce::jmin (start, juce::jmax (s, (int) (loopEndPosition - (float) shortestLoopFrames)));
     loopStartPosition = (float) start;
 
     compressAmount.reset ((int) (outputRate() * 0.02));

@@ -1,25 +1,22 @@
 #include "DecodedMonolith.h"
 
+#include "FileGuards.h"
+
 namespace
 {
 std::atomic<int> monolithsAlive { 0 };
 
 bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& numFrames, const FlacDecoding::Progress& keepGoing)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // A header can claim anything: the reader is refused when the file's size could not hold it.
+    juce::String why;
+    const auto reader = FileGuards::openAudioReader (file, why);
     if (reader == nullptr)
         return false;
 
     const auto totalFrames = reader->lengthInSamples;
     const auto numChannels = (int) reader->numChannels;
-
-    // A header can claim anything; refuse what a buffer cannot hold, or what the file's size could
-    // not hold even compressed, rather than allocate for it.
-    if (totalFrames <= 0 || totalFrames > std::numeric_limits<int>::max() || numChannels <= 0 || numChannels > 64
-        || totalFrames * numChannels > file.getSize() * 64)
+    if (totalFrames <= 0)
         return false;
 
     // The memory arrives zeroed: frames a damaged file cannot deliver stay silent.
@@ -53,7 +50,7 @@ int DecodedMonolith::numAlive() noexcept { return monolithsAlive.load(); }
 
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing)
 {
-    if (! file.existsAsFile())
+    if (FileGuards::whyNotRegular (file).isNotEmpty())
         return nullptr;
 
     DecodedMonolith::Ptr monolith = new DecodedMonolith();

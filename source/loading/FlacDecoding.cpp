@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -12,10 +13,17 @@ namespace
 {
 constexpr int maxChannels = 64;
 
+/** The most input read without a frame decoding: metadata with a few large pictures before the
+    first frame, or a damaged stretch. A stream of garbage after a valid header (a sparse file of
+    zeros, say) stops here instead of being searched to its end for the next frame. */
+constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
+
 struct Decoding
 {
     SampleMemory& out;
     const Progress& keepGoing;
+    std::FILE* file = nullptr;
+    juce::int64 bytesSinceFrame = 0;
     juce::int64 fileBytes = 0;
     juce::int64 claimed = 0;
     int channels = 0;
@@ -37,6 +45,21 @@ struct Decoding
         return out.reserve (channels, capacity);
     }
 };
+
+FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
+{
+    auto& d = *static_cast<Decoding*> (client);
+    if (d.bytesSinceFrame > maxBytesWithoutFrame)
+    {
+        *bytes = 0;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    *bytes = std::fread (buffer, 1, *bytes, d.file);
+    d.bytesSinceFrame += (juce::int64) *bytes;
+    if (*bytes > 0)
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    return std::ferror (d.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+}
 
 FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* client)
 {
@@ -64,6 +87,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     }
 
     d.frames += (int) header.blocksize;
+    d.bytesSinceFrame = 0;
 
     if (d.frames >= d.nextReport)
     {
@@ -110,10 +134,12 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
 
     Decoding d { out, keepGoing };
     d.fileBytes = file.getSize();
+    d.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
 
     bool ok = false;
-    if (FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, metadata, error, &d)
-        == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (d.file != nullptr
+        && FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, metadata, error, &d)
+               == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__stream_decoder_process_until_end_of_stream (decoder);
         FLAC__stream_decoder_finish (decoder);
@@ -121,6 +147,8 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
     }
 
     FLAC__stream_decoder_delete (decoder);
+    if (d.file != nullptr)
+        std::fclose (d.file);
 
     // The unused tail of the reservation goes back.
     numFrames = ok ? d.frames : 0;

@@ -3,6 +3,14 @@
 #include "model/Identifiers.h"
 #include "model/UntrustedXml.h"
 
+juce::File monolithFileFor (const juce::File& mappingFile, const juce::ValueTree& root)
+{
+    const auto named = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
+
+    // A missing or empty "monolithpath" falls back to the FLAC file named like the mapping.
+    return named.existsAsFile() ? named : mappingFile.withFileExtension ("flac");
+}
+
 MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder)
 {
     if (mappingFile.getFullPathName().isEmpty() || ! mappingFile.existsAsFile())
@@ -16,12 +24,7 @@ MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& s
     if (! root.isValid())
         return {};
 
-    auto monolith = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
-
-    // A missing or empty "monolithpath" falls back to the FLAC file named like the mapping.
-    if (! monolith.existsAsFile())
-        monolith = mappingFile.withFileExtension ("flac");
-
+    const auto monolith = monolithFileFor (mappingFile, root);
     if (! monolith.existsAsFile())
         return {};
 

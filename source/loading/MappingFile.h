@@ -15,3 +15,7 @@ struct MappingEntry
 /** Reads a mapping file; an unreadable file, XML that does not parse or a missing monolith
     gives an empty entry. */
 MappingEntry readMappingFile (const juce::File& mappingFile, const juce::File& sampleFolder);
+
+/** The monolith a mapping names ("monolithpath", beside the mapping), or the FLAC file named like
+    the mapping when that is missing. */
+juce::File monolithFileFor (const juce::File& mappingFile, const juce::ValueTree& root);

@@ -1,5 +1,7 @@
 #include "PointFiller.h"
 
+#include "FileGuards.h"
+
 namespace
 {
 float rmsOfFirstChannel (const juce::AudioBuffer<float>& buffer, int numFrames)
@@ -59,10 +61,9 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
     if (file.isEmpty())
         return;
 
-    juce::AudioFormatManager formatManager;
-    formatManager.registerBasicFormats();
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (file)));
+    // A mapping can name any path: a FIFO, a device or a file whose header lies is refused.
+    juce::String why;
+    const auto reader = FileGuards::openAudioReader (juce::File (file), why);
     if (reader == nullptr)
         return;
 

@@ -23,7 +23,7 @@ void MultiPoint::createPlayers (VoicePoint& voice, float velocity, PlayerSink& o
     switch (multiType.get())
     {
         case roundRobin:
-            nextIndex = (nextIndex + 1) % count;
+            nextIndex = nextRoundRobinEntry (nextIndex, count);
             children.getUnchecked (nextIndex)->createPlayers (voice, velocity, out);
             break;
 

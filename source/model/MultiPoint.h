@@ -23,13 +23,18 @@ public:
     void setLayer (SoundLayer* newLayer) override;
     void addPoint (SoundPoint* point) override;
 
+    /** A round robin plays the entry after the one it played last; before its first note it
+        counts as having played entry `roundRobinStart`, so the first note plays the second. */
+    static constexpr int roundRobinStart = 0;
+    static int nextRoundRobinEntry (int previous, int count) noexcept { return (previous + 1) % count; }
+
     /** The sub-layer role. */
     SoundLayer& subLayer() noexcept { return *this; }
 
     juce::ValueTree state;
     juce::CachedValue<bool> expanded;
     AtomicCachedValue<MultiType> multiType;
-    int nextIndex = 0;
+    int nextIndex = roundRobinStart;
 
 private:
     juce::Random randomSource { juce::Time::getHighResolutionTicks() };

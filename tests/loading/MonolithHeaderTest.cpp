@@ -1,4 +1,5 @@
 #include "loading/DecodedMonolith.h"
+#include "support/HostileInput.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -6,16 +7,6 @@
 namespace
 {
 constexpr double rate = 44100.0;
-
-/** Rewrites the 36-bit total-samples field of a FLAC file's STREAMINFO block. */
-void claimLength (juce::MemoryBlock& flac, juce::uint64 frames)
-{
-    auto* b = static_cast<juce::uint8*> (flac.getData());
-    ASSERT_EQ (std::memcmp (b, "fLaC", 4), 0);
-    b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
-    for (int i = 0; i < 4; ++i)
-        b[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
-}
 
 struct Header
 {
@@ -48,7 +39,7 @@ TEST (MonolithHeader, ALyingHeaderEndsWithTheFramesThatExist)
     for (const auto& h : headers)
     {
         auto bytes = original;
-        claimLength (bytes, h.claimedFrames);
+        ASSERT_TRUE (hostile::claimFlacLength (bytes, h.claimedFrames));
         if (h.keptBytes > 0)
             bytes.setSize (h.keptBytes);
         const auto file = dir / "monolith.flac";

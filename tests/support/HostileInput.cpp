@@ -1,5 +1,7 @@
 #include "HostileInput.h"
 
+#include <cstring>
+
 namespace hostile
 {
 std::string deepNesting (int depth)
@@ -53,6 +55,30 @@ std::string fuzzFoundMapping()
 juce::MemoryBlock fuzzFoundStateBlob()
 {
     return fromBase64 ("VkMyIU0CAAA8P3htZyAuMCIyOUYtOCI/PiA8c2V0dGluIGRlY2F5PSIxLjUyNDE0NjA4MDAxNzAnIiA+c3VuaSJhcz0tOj8+IDxzZXQiPz4gPD9ldDs7Ozs7Ozs7OygBOzs/Pjs7Ozs7MCciID5zdW5pImEAAD94bWwgMCJ2ZSA=");
+}
+
+bool claimFlacLength (juce::MemoryBlock& flac, juce::uint64 frames)
+{
+    auto* b = static_cast<juce::uint8*> (flac.getData());
+    if (flac.getSize() < 26 || std::memcmp (b, "fLaC", 4) != 0)
+        return false;
+    b[21] = (juce::uint8) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (juce::uint8) (frames >> (24 - 8 * i));
+    return true;
+}
+
+bool claimWavDataBytes (juce::MemoryBlock& wav, juce::uint32 bytes)
+{
+    auto* b = static_cast<juce::uint8*> (wav.getData());
+    for (size_t i = 12; i + 8 <= wav.getSize(); ++i)
+        if (std::memcmp (b + i, "data", 4) == 0)
+        {
+            for (int k = 0; k < 4; ++k)
+                b[i + 4 + (size_t) k] = (juce::uint8) (bytes >> (8 * k));
+            return true;
+        }
+    return false;
 }
 
 juce::MemoryBlock stateBlob (const std::string& text)

@@ -32,6 +32,13 @@ std::vector<Text> xmlCases (const std::string& rootTag, const std::string& attri
 std::string fuzzFoundMapping();
 juce::MemoryBlock fuzzFoundStateBlob();
 
+/** Rewrites the 36-bit total-samples field of a FLAC file's STREAMINFO block; false when the
+    bytes are not a FLAC file. */
+bool claimFlacLength (juce::MemoryBlock& flac, juce::uint64 frames);
+
+/** Rewrites the size of a WAV file's data chunk; false when it has none. */
+bool claimWavDataBytes (juce::MemoryBlock& wav, juce::uint32 bytes);
+
 /** The framework's binary XML wrapper around `text`, as a host stores a state. */
 juce::MemoryBlock stateBlob (const std::string& text);
 } // namespace hostile

@@ -35,6 +35,8 @@ int import (const juce::StringArray& args, Usage usage)
             options.instrument = args[++i].getIntValue();
         else if (a == "--pattern" && hasValue)
             options.pattern = args[++i];
+        else if (a == "--force")
+            options.force = true;
         else if (a.startsWith ("--"))
             return usage ("unexpected argument: " + a);
         else

@@ -2,6 +2,7 @@
 //   quellin-kit demo OUT_DIR [--seed N]        the demo sample set
 //   quellin-kit demo-midi OUT.mid              the demo performance
 //   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, GIG, DLS, SFZ or a folder of recordings
+//                                              (--force replaces an existing set of the same name)
 //   quellin-kit import SOURCE --list           the presets or instruments of an SF2, GIG or DLS file
 //   quellin-kit check SET.kmap                 problems of a set; exit status 0 only for a clean set
 #include "Commands.h"
@@ -14,6 +15,7 @@ const char* const usageText =
     "usage: quellin-kit demo OUT_DIR [--seed N]\n"
     "       quellin-kit demo-midi OUT.mid\n"
     "       quellin-kit import SOURCE OUT_DIR [--preset BANK:PROGRAM|NAME] [--instrument N] [--pattern PATTERN]\n"
+    "                [--force]\n"
     "       quellin-kit import SOURCE --list\n"
     "       quellin-kit check SET.kmap\n"
     "SOURCE is a .sf2, .gig, .dls or .sfz file, or a folder of WAV/FLAC/AIFF files named by note\n"

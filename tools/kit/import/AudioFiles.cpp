@@ -1,35 +1,23 @@
 #include "AudioFiles.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "loading/DecodedMonolith.h"
+#include "loading/FileGuards.h"
 
 namespace kit::import
 {
-namespace
-{
-juce::AudioFormatManager& formats()
-{
-    static juce::AudioFormatManager manager;
-    if (manager.getNumKnownFormats() == 0)
-        manager.registerBasicFormats();
-    return manager;
-}
-} // namespace
-
 bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 {
-    if (! file.existsAsFile())
+    juce::String why;
+    const auto reader = FileGuards::openAudioReader (file, why);
+    if (reader == nullptr)
     {
-        error = file.getFullPathName() + ": missing sample file";
+        error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
         return false;
     }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
-    if (reader == nullptr)
-    {
-        error = file.getFullPathName() + ": unsupported or damaged audio file (WAV, FLAC and AIFF are read)";
-        return false;
-    }
-    if (reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0 || reader->lengthInSamples > (1 << 30))
+    // The instrument's decoder: its memory grows with the frames the file really holds.
+    const auto decoded = decodeMonolith (file, {});
+    if (decoded == nullptr || decoded->audio.getNumSamples() <= 0)
     {
         error = file.getFullPathName() + ": no audio frames";
         return false;
@@ -37,18 +25,17 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 
     out.name = file.getFileName();
     out.sampleRate = reader->sampleRate;
-    out.audio.setSize ((int) juce::jmin (2u, reader->numChannels), (int) reader->lengthInSamples);
-    if (! reader->read (&out.audio, 0, (int) reader->lengthInSamples, 0, true, true))
-    {
-        error = file.getFullPathName() + ": cannot read its frames";
-        return false;
-    }
+    const auto& audio = decoded->audio;
+    out.audio.setSize (juce::jmin (2, audio.getNumChannels()), audio.getNumSamples());
+    for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
+        out.audio.copyFrom (ch, 0, audio, ch, 0, audio.getNumSamples());
     return true;
 }
 
 bool loopMarkers (const juce::File& file, int& start, int& end)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats().createReaderFor (file));
+    juce::String why;
+    const auto reader = FileGuards::openAudioReader (file, why);
     if (reader == nullptr)
         return false;
     const auto& meta = reader->metadataValues;

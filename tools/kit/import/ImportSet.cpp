@@ -2,6 +2,7 @@
 
 #include "SetBuilder.h"
 #include "SetCheck.h"
+#include "SetPlacement.h"
 
 namespace kit::import
 {
@@ -17,6 +18,12 @@ juce::String setName (const juce::File& source)
 bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
                 ImportResult& result, juce::String& error, const ProgressCallback& progress)
 {
+    const auto name = setName (source);
+
+    // Refused before the long work, and again before anything moves in.
+    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
+        return false;
+
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
         return false;
@@ -30,7 +37,6 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     }
     result.numPoints = built.numPoints;
 
-    const auto name = setName (source);
     if (instrument.name.isEmpty())
         built.mapping.setProperty (Ids::name, name, nullptr);
 
@@ -39,28 +45,22 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         error = "cannot create folder " + outputFolder.getFullPathName();
         return false;
     }
+    removeAbandonedStaging (outputFolder);
 
     // Written into a hidden folder beside the target first: the set appears whole or not at all.
-    const auto staging = outputFolder.getNonexistentChildFile (".import-" + name, "", false);
+    StagingFolder staging (outputFolder, name);
+    if (! staging.create (error))
+        return false;
     if (progress)
         progress ("writing", 0.0);
-    if (! writeSampleSet (staging, name, built.mapping, *built.monolith, error, 24))
-    {
-        staging.deleteRecursively();
+    if (! writeSampleSet (staging.get(), name, built.mapping, *built.monolith, error, 24))
         return false;
-    }
 
-    const auto flac = outputFolder.getChildFile (name + ".flac");
-    result.mappingFile = outputFolder.getChildFile (name + ".kmap");
-    if (! staging.getChildFile (name + ".flac").moveFileTo (flac)
-        || ! staging.getChildFile (name + ".kmap").moveFileTo (result.mappingFile))
-    {
-        staging.deleteRecursively();
-        flac.deleteFile();
-        error = "cannot move the set into " + outputFolder.getFullPathName();
+    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
         return false;
-    }
-    staging.deleteRecursively();
+    if (! moveSetIntoPlace (staging.get(), outputFolder, name, error))
+        return false;
+    result.mappingFile = outputFolder.getChildFile (name + ".kmap");
     built.monolith.reset(); // the check reads the set back from disk
     if (progress)
         progress ("writing", 1.0);

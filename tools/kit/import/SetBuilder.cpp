@@ -3,8 +3,10 @@
 #include "FilterLevel.h"
 #include "SlicePreparation.h"
 #include "VelocityCurves.h"
+#include "model/MultiPoint.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -18,15 +20,20 @@ SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLev
 
     for (int key = 0; key < 128; ++key)
     {
-        for (int vel = 1; vel < 128; ++vel)
+        std::vector<int> onKey;
+        for (int i = 0; i < (int) source.regions.size(); ++i)
+        {
+            const auto& r = source.regions[(size_t) i];
+            if (r.release == release && key >= r.loKey && key <= r.hiKey)
+                onKey.push_back (i);
+        }
+
+        for (int vel = 1; vel < 128 && ! onKey.empty(); ++vel)
         {
             std::vector<int> cell;
-            for (int i = 0; i < (int) source.regions.size(); ++i)
-            {
-                const auto& r = source.regions[(size_t) i];
-                if (r.release == release && key >= r.loKey && key <= r.hiKey && vel >= r.loVel && vel <= r.hiVel)
+            for (const int i : onKey)
+                if (vel >= source.regions[(size_t) i].loVel && vel <= source.regions[(size_t) i].hiVel)
                     cell.push_back (i);
-            }
             if (cell.empty())
                 continue;
 
@@ -58,8 +65,9 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
 {
     const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb + keyLevelDb, -200.0f)
                              * velocityPointGain (r, velocity);
-    // The player divides by the slice's RMS (channel 0) and multiplies by 0.01; undo that.
-    const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / 0.01 : 0.0;
+    // The player plays the slice's RMS (channel 0) at its reference level; undo that.
+    const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / SamplerSoundPlayer::levelReference
+                                        : 0.0;
 
     // The source's own envelope plays as it is whatever the instrument's envelope is.
     const bool ownEnvelope = ! r.release && (r.attackSeconds > 0.0 || r.holdSeconds > 0.0 || r.decaySeconds > 0.0);
@@ -137,11 +145,11 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
     if (byPosition.size() < 2)
         return together (regions);
 
-    // The instrument starts a round robin at its second entry: the last position goes first.
-    std::vector<juce::ValueTree> turns;
+    // Each position goes where the instrument's round robin plays it in turn.
+    std::vector<juce::ValueTree> turns (byPosition.size());
+    int entry = MultiPoint::roundRobinStart;
     for (const auto& [position, group] : byPosition)
-        turns.push_back (together (group));
-    std::rotate (turns.rbegin(), turns.rbegin() + 1, turns.rend());
+        turns[(size_t) (entry = MultiPoint::nextRoundRobinEntry (entry, (int) turns.size()))] = together (group);
     auto robin = multiNode (note, velocity, 1, turns, { { Ids::gain, 1.0 } });
 
     if (always.empty())
@@ -172,9 +180,17 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
     // One slice per recording and region frames, written once however many regions and points
     // play it; planned first so the monolith is sized once.
     std::vector<SliceInfo> slices (source.regions.size());
+    // Regions can repeat their recordings without end: the set holds at most a few times the
+    // source's frames.
+    juce::int64 sourceFrames = 0;
+    for (const auto& recording : source.recordings)
+        sourceFrames += recording.audio.getNumSamples();
+    const auto budget = juce::jmin ((juce::int64) std::numeric_limits<int>::max() / 2,
+                                    8 * sourceFrames + (juce::int64) (600.0 * rate));
+
     std::map<std::tuple<int, int, int, bool, int, int>, size_t> firstWith;
     std::vector<size_t> sameAs (source.regions.size());
-    int totalFrames = 0;
+    juce::int64 totalFrames = 0;
     for (size_t i = 0; i < source.regions.size(); ++i)
     {
         const auto& r = source.regions[i];
@@ -189,10 +205,13 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
         const auto key = std::make_tuple (r.recording, plan.start, plan.end, plan.looped, plan.loopStart, plan.period);
         const auto [it, added] = firstWith.emplace (key, i);
         sameAs[i] = it->second;
-        if (added)
-            totalFrames += plan.length();
+        if (added && (totalFrames += plan.length()) > budget)
+        {
+            error = "the regions repeat their recordings into more than " + juce::String (budget) + " frames";
+            return false;
+        }
     }
-    result.monolith->reserve (totalFrames);
+    result.monolith->reserve ((int) totalFrames);
 
     // What the source's filters leave of each region's level, key by key, read while the
     // recordings are still at hand.
@@ -265,8 +284,9 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
                 soundFor (source, map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
 
         result.numPoints += (int) nodes.size();
-        layers.push_back (release ? layerNode ("release", "Note Off", nodes, { { Ids::col, "ffb48ead" } })
-                                  : layerNode ("notes", "Note On", nodes, { { Ids::col, "ff7fa6c9" } }));
+        const auto& triggers = SoundLayer::getTriggerTexts();
+        layers.push_back (release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
+                                  : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
     }
 
     result.mapping = mappingNode (layers, { { Ids::name, source.name } });

@@ -3,8 +3,12 @@
 #include "PointPlacement.h"
 
 #include "SlicePreparation.h"
+#include "loading/DecodedMonolith.h"
+#include "loading/FileGuards.h"
+#include "loading/MappingFile.h"
 #include "model/Identifiers.h"
 #include "model/NoteVel.h"
+#include "model/SoundLayer.h"
 #include "model/UntrustedXml.h"
 
 #include <algorithm>
@@ -37,9 +41,7 @@ bool reaches (const CheckedPoint& p, int key)
 
 struct Context
 {
-    juce::File folder;
-    juce::AudioBuffer<float> monolith;
-    bool haveMonolith = false;
+    DecodedMonolith::Ptr monolith;
     juce::StringArray problems;
 };
 
@@ -64,7 +66,7 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
 
     if ((bool) s[Ids::usingMonolith])
     {
-        if (! c.haveMonolith)
+        if (c.monolith == nullptr)
             return false; // reported once for the whole set
         first = (int) s[Ids::monolithStartSample];
         const int last = (int) s[Ids::monolithEndSample];
@@ -73,29 +75,30 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
             c.problems.add (where + ": empty slice " + juce::String (first) + ".." + juce::String (last));
             return false;
         }
-        if (last > c.monolith.getNumSamples())
+        if (last > c.monolith->audio.getNumSamples())
         {
             c.problems.add (where + ": slice ends at frame " + juce::String (last) + ", past the monolith's end at "
-                            + juce::String (c.monolith.getNumSamples()));
+                            + juce::String (c.monolith->audio.getNumSamples()));
             return false;
         }
-        data = &c.monolith;
+        data = &c.monolith->audio;
         length = last - first;
     }
     else
     {
-        const juce::File file (s[Ids::path].toString());
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (file.existsAsFile() ? formats.createReaderFor (file)
-                                                                             : nullptr);
+        const auto path = s[Ids::path].toString();
+        juce::String why = "no such file";
+        // Relative paths resolve as the instrument's loader resolves them.
+        const auto reader = path.isNotEmpty() ? FileGuards::openAudioReader (
+                                                    juce::File::getCurrentWorkingDirectory().getChildFile (path), why)
+                                              : nullptr;
         if (reader == nullptr)
         {
-            c.problems.add (where + ": missing or unreadable sample file \"" + s[Ids::path].toString() + "\"");
+            c.problems.add (where + ": missing or unreadable sample file \"" + path + "\" (" + why + ")");
             return false;
         }
-        length = (int) juce::jmin ((juce::int64) reader->lengthInSamples,
-                                   (juce::int64) (rate * (double) s[Ids::maxSampleLengthSeconds]));
+        const double wanted = rate * (double) s[Ids::maxSampleLengthSeconds];
+        length = std::isfinite (wanted) ? (int) juce::jlimit (0.0, (double) reader->lengthInSamples, wanted) : 0;
         ownFile.setSize ((int) juce::jmin (2u, reader->numChannels), juce::jmax (0, length));
         reader->read (&ownFile, 0, length, 0, true, true);
         data = &ownFile;
@@ -256,33 +259,23 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
     Context c;
     juce::String problem;
     const auto xml = UntrustedXml::parseFile (mappingFile, UntrustedXml::mappingLimits, problem);
-    if (xml == nullptr)
+    const auto root = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    if (! root.isValid())
     {
-        c.problems.add (mappingFile.getFullPathName() + ": not a readable mapping file (" + problem + ")");
+        c.problems.add (mappingFile.getFullPathName() + ": not a readable mapping file ("
+                        + (problem.isNotEmpty() ? problem : juce::String ("no mapping in it")) + ")");
         return c.problems;
     }
 
-    const auto root = juce::ValueTree::fromXml (*xml);
-    auto monolithFile = mappingFile.getParentDirectory().getChildFile (root[Ids::monolithpath].toString());
-    if (root[Ids::monolithpath].toString().isEmpty() || ! monolithFile.existsAsFile())
-        monolithFile = mappingFile.withFileExtension ("flac");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    if (std::unique_ptr<juce::AudioFormatReader> reader {
-            monolithFile.existsAsFile() ? formats.createReaderFor (monolithFile) : nullptr })
-    {
-        const int total = (int) reader->lengthInSamples;
-        c.monolith.setSize ((int) reader->numChannels, total);
-        constexpr int block = 1 << 18;
-        for (int done = 0; done < total; done += block)
-        {
-            reader->read (&c.monolith, done, juce::jmin (block, total - done), done, true, true);
-            if (progress)
-                progress ("reading", (double) juce::jmin (total, done + block) / juce::jmax (1, total));
-        }
-        c.haveMonolith = true;
-    }
+    // The instrument's own decoder: memory grows with the frames the file really holds.
+    const auto monolithFile = monolithFileFor (mappingFile, root);
+    c.monolith = decodeMonolith (monolithFile,
+                                 [&] (double fraction)
+                                 {
+                                     if (progress)
+                                         progress ("reading", fraction);
+                                     return true;
+                                 });
 
     bool anyMonolithPoint = false;
     for (const auto& layer : root)
@@ -290,7 +283,8 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         if (! layer.hasType (Ids::layer))
             continue;
         const auto name = layer[Ids::layername].toString();
-        const auto trigger = layer[Ids::trigger].toString();
+        // Read as the instrument reads it: an unknown text counts as "Note On".
+        const auto trigger = juce::VariantConverter<SoundLayer::LayerTrigger>::fromVar (layer[Ids::trigger]);
 
         std::vector<CheckedPoint> points;
         std::function<void (const juce::ValueTree&)> noteMonolithUse = [&] (const juce::ValueTree& sounds)
@@ -306,16 +300,21 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         for (const auto& sound : layer.getChildWithName (Ids::sounds))
             points.push_back (checkSound (c, name, sound));
 
-        const bool searched = trigger != "Sustain On" && trigger != "Sustain Off" && trigger != "None";
+        const bool searched = trigger != SoundLayer::sustainOn && trigger != SoundLayer::sustainOff
+                              && trigger != SoundLayer::none;
         if (searched && ! points.empty()
             && std::none_of (points.begin(), points.end(), [] (const CheckedPoint& p) { return p.playable; }))
             c.problems.add ("layer \"" + name + "\": no playable point");
-        else if (searched && (trigger == "Note On" || trigger == "Note On (1)" || trigger.isEmpty()))
+        else if (searched && (trigger == SoundLayer::noteOn || trigger == SoundLayer::noteOnSingle))
             checkReach (c, name, points);
     }
 
-    if (anyMonolithPoint && ! c.haveMonolith)
-        c.problems.insert (0, "missing or unreadable monolith file " + monolithFile.getFullPathName());
+    if (anyMonolithPoint && c.monolith == nullptr)
+    {
+        const auto why = FileGuards::whyNotRegular (monolithFile);
+        c.problems.insert (0, "missing or unreadable monolith file " + monolithFile.getFullPathName()
+                                  + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
+    }
 
     return c.problems;
 }

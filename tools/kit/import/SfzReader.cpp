@@ -44,32 +44,6 @@ juce::String opcode (const sfz::Opcodes& o, const char* name, const juce::String
     return it != o.end() ? it->second : fallback;
 }
 
-/** The text with each #include "file" line replaced by that file's text (paths relative to the
-    top file's folder, as SFZ players resolve them). */
-bool expandIncludes (const juce::File& folder, const juce::String& text, int depth, juce::String& out,
-                     juce::String& error)
-{
-    for (const auto& line : juce::StringArray::fromLines (text))
-    {
-        const auto trimmed = line.trim();
-        if (! trimmed.startsWith ("#include"))
-        {
-            out << line << '\n';
-            continue;
-        }
-        const auto name = trimmed.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false);
-        const auto included = folder.getChildFile (name.replaceCharacter ('\\', '/'));
-        if (depth > 8 || ! included.existsAsFile())
-        {
-            error = "cannot include \"" + name + "\"";
-            return false;
-        }
-        if (! expandIncludes (folder, included.loadFileAsString(), depth + 1, out, error))
-            return false;
-    }
-    return true;
-}
-
 bool has (const sfz::Opcodes& o, const char* name)
 {
     return o.count (name) != 0;
@@ -79,9 +53,8 @@ bool has (const sfz::Opcodes& o, const char* name)
 bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress)
 {
     sfz::File parsed;
-    juce::String text;
-    if (! expandIncludes (file.getParentDirectory(), file.loadFileAsString(), 0, text, error)
-        || ! sfz::parse (text, parsed, error))
+    sfz::FolderSources sources (file.getParentDirectory());
+    if (! sfz::parse (file.getFileName(), sources, parsed, error))
     {
         error = file.getFullPathName() + ": " + error;
         return false;
@@ -95,15 +68,18 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
     out.name = file.getFileNameWithoutExtension();
     std::map<juce::String, int> recordingOf;
     std::map<juce::String, double> placementDb;
-    juce::StringArray ignored = parsed.unknownHeaders;
+    std::set<juce::String> ignored (parsed.unknownHeaders.begin(), parsed.unknownHeaders.end());
 
     for (size_t i = 0; i < parsed.regions.size(); ++i)
     {
-        const auto& o = parsed.regions[i].opcodes;
-        const auto where = file.getFileName() + " line " + juce::String (parsed.regions[i].line);
+        const auto& region = parsed.regions[i];
+        const auto& o = region.opcodes;
+        const auto& where = region.where;
+        // Nothing of a file outside the source's folder is repeated back.
+        const auto quoted = [&] (const juce::String& text) { return region.quotable ? text : juce::String ("(not shown)"); };
         for (const auto& [name, value] : o)
-            if (! isUnderstood (name))
-                ignored.addIfNotAlreadyThere (name);
+            if (! isUnderstood (name) && ignored.size() < 100)
+                ignored.insert (quoted (name));
 
         const auto sampleName = (parsed.defaultPath + opcode (o, "sample")).replaceCharacter ('\\', '/');
         if (opcode (o, "sample").isEmpty())
@@ -115,7 +91,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         const auto trigger = opcode (o, "trigger", "attack");
         if (trigger != "attack" && trigger != "release")
         {
-            ignored.addIfNotAlreadyThere ("trigger=" + trigger);
+            ignored.insert ("trigger=" + quoted (trigger));
             continue;
         }
 
@@ -173,7 +149,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
 
         const auto loopMode = opcode (o, "loop_mode", opcode (o, "loopmode"));
         if (loopMode == "one_shot")
-            ignored.addIfNotAlreadyThere ("loop_mode=one_shot (notes stop when the key is let go)");
+            ignored.insert ("loop_mode=one_shot (notes stop when the key is let go)");
         if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
         {
             int markerStart = 0, markerEnd = 0;
@@ -185,7 +161,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
             r.loopEnd = endText.isNotEmpty() ? endText.getIntValue() + 1 : markerEnd;
             r.loop = (startText.isNotEmpty() && endText.isNotEmpty()) || markers;
             if (loopMode == "loop_sustain")
-                ignored.addIfNotAlreadyThere ("loop_mode=loop_sustain (loops while the note sounds)");
+                ignored.insert ("loop_mode=loop_sustain (loops while the note sounds)");
         }
 
         out.regions.push_back (r);
@@ -193,8 +169,13 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
             progress ("reading", (double) (i + 1) / (double) parsed.regions.size());
     }
 
-    if (! ignored.isEmpty())
-        out.warnings.add ("ignored, the instrument has no counterpart: " + ignored.joinIntoString (", "));
+    if (! ignored.empty())
+    {
+        juce::StringArray names;
+        for (const auto& name : ignored)
+            names.add (name);
+        out.warnings.add ("ignored, the instrument has no counterpart: " + names.joinIntoString (", "));
+    }
     if (out.regions.empty())
     {
         error = file.getFullPathName() + ": no region the instrument can play";

@@ -2,13 +2,14 @@
 
 #include "SourceInstrument.h"
 #include "kit/SampleSetWriter.h"
+#include "engine/SamplerSoundPlayer.h"
 
 /** Turns one region into its monolith slice: the recording's frames as they are, a loop kept as a
     loop. */
 namespace kit::import
 {
 /** The instrument moves a loop start back when a loop is shorter than this many source frames. */
-constexpr int shortestLoopFrames = 1000;
+constexpr int shortestLoopFrames = SamplerSoundPlayer::shortestLoopFrames;
 
 struct SlicePlan
 {

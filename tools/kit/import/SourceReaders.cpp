@@ -1,6 +1,7 @@
 #include "SourceReaders.h"
 
 #include "RiffCheck.h"
+#include "loading/FileGuards.h"
 
 namespace kit::import
 {
@@ -9,9 +10,9 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
 {
     if (source.isDirectory())
         return readFolder (source, options, out, error, progress);
-    if (! source.existsAsFile())
+    if (const auto why = FileGuards::whyNotRegular (source); why.isNotEmpty())
     {
-        error = source.getFullPathName() + ": no such file or folder";
+        error = source.getFullPathName() + ": " + (why == "no such file" ? juce::String ("no such file or folder") : why);
         return false;
     }
     if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
@@ -32,6 +33,11 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
 
 bool listSource (const juce::File& source, juce::StringArray& lines, juce::String& error)
 {
+    if (const auto why = FileGuards::whyNotRegular (source); why.isNotEmpty())
+    {
+        error = source.getFullPathName() + ": " + why;
+        return false;
+    }
     if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
     {
         error = source.getFullPathName() + ": " + error;

@@ -11,6 +11,7 @@ struct ImportOptions
     juce::String preset;  // SoundFont 2: "BANK:PROGRAM" or a preset name; empty takes the first
     int instrument = -1;  // GigaSampler and DLS: instrument index; -1 takes the first
     juce::String pattern; // folders: file name pattern, see readFolder
+    bool force = false;   // an existing set of the same name is replaced
 };
 
 bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,

@@ -1,0 +1,247 @@
+// Files a careless user or a hostile download hands to `quellin-kit import` and `check`, each built
+// here and run through the real tool in a child process: every one ends quickly with a clear error
+// naming the file (or a clean result), with bounded memory.
+#include "support/HostileInput.h"
+#include "support/Rendering.h"
+#include "support/SampleFixtures.h"
+#include "tools/KitProcess.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** Generous bounds: the cases end in milliseconds; these only catch a hang or a runaway. */
+constexpr double deadlineSeconds = 20.0;
+constexpr double slowSeconds = 5.0;
+constexpr long memoryBoundKilobytes = 200 * 1024; // above what the child starts with
+
+struct HostileCase
+{
+    const char* what;
+    /** Builds the input in the folder and returns the tool's arguments. */
+    std::function<juce::StringArray (const juce::File& folder)> build;
+    int exitCode;
+    const char* expected; // in the output
+};
+
+void writeWav (const juce::File& file, double seconds)
+{
+    juce::String error;
+    ASSERT_TRUE (kit::writeAudioFile (file, fixtures::sineWave (440.0, seconds, rate), rate, 16, error)) << error;
+}
+
+void writeText (const juce::File& file, const std::string& text)
+{
+    ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+}
+
+void makeFifo (const juce::File& file) { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }
+
+/** A small set "set.kmap" + "set.flac"; returns the mapping. */
+juce::File writeSet (const juce::File& folder)
+{
+    kit::MonolithBuilder monolith (2, rate);
+    const auto range = monolith.append (fixtures::sineWave (220.0, 1.0, rate, 0.5f, 2));
+    const auto root = kit::mappingNode ({ kit::layerNode ("notes", "Note On", { kit::monolithSampler (range, rate, 60, 64) }) });
+    juce::String error;
+    EXPECT_TRUE (kit::writeSampleSet (folder, "set", root, monolith, error, 16)) << error;
+    return folder.getChildFile ("set.kmap");
+}
+
+/** The set with its FLAC monolith claiming `frames` and cut to `keep` bytes. */
+juce::StringArray lyingMonolith (const juce::File& folder, juce::uint64 frames, size_t keep)
+{
+    const auto set = writeSet (folder);
+    juce::MemoryBlock flac;
+    set.withFileExtension ("flac").loadFileAsData (flac);
+    EXPECT_TRUE (hostile::claimFlacLength (flac, frames));
+    flac.setSize (keep);
+    set.withFileExtension ("flac").replaceWithData (flac.getData(), flac.getSize());
+    return { "check", set.getFullPathName() };
+}
+
+juce::StringArray importSfz (const juce::File& folder, const std::string& text)
+{
+    writeWav (folder.getChildFile ("a.wav"), 0.2);
+    writeText (folder.getChildFile ("piano.sfz"), text);
+    return { "import", folder.getChildFile ("piano.sfz").getFullPathName(), folder.getChildFile ("out").getFullPathName() };
+}
+
+std::string repeated (const std::string& piece, int times)
+{
+    std::string s;
+    s.reserve (piece.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        s += piece;
+    return s;
+}
+
+std::vector<HostileCase> cases()
+{
+    std::vector<HostileCase> list;
+    for (const auto& xml : hostile::xmlCases ("mapping", "monolithpath=\"set.flac\""))
+        list.push_back ({ xml.what,
+                          [bytes = xml.bytes] (const juce::File& f)
+                          {
+                              writeSet (f);
+                              writeText (f.getChildFile ("hostile.kmap"), bytes);
+                              return juce::StringArray { "check", f.getChildFile ("hostile.kmap").getFullPathName() };
+                          },
+                          1, "hostile.kmap: not a readable mapping file" });
+
+    list.push_back ({ "check: monolith claims 571 M frames in 266 bytes",
+                      [] (const juce::File& f) { return lyingMonolith (f, 571000000, 266); }, 1, "unreadable monolith file" });
+    list.push_back ({ "check: monolith claims 36 G frames in 310 bytes",
+                      [] (const juce::File& f) { return lyingMonolith (f, 36000000000ull, 310); }, 1, "unreadable monolith file" });
+    list.push_back ({ "check: monolith is a FIFO",
+                      [] (const juce::File& f)
+                      {
+                          const auto set = writeSet (f);
+                          set.withFileExtension ("flac").deleteFile();
+                          makeFifo (set.withFileExtension ("flac"));
+                          return juce::StringArray { "check", set.getFullPathName() };
+                      },
+                      1, "set.flac (a FIFO, not a regular file)" });
+    list.push_back ({ "check: monolith is 10 GB of sparse zeros",
+                      [] (const juce::File& f)
+                      {
+                          const auto set = writeSet (f);
+                          set.withFileExtension ("flac").deleteFile();
+                          const int fd = ::open (set.withFileExtension ("flac").getFullPathName().toRawUTF8(),
+                                                 O_WRONLY | O_CREAT, 0600);
+                          EXPECT_EQ (::ftruncate (fd, 10ll << 30), 0);
+                          ::close (fd);
+                          return juce::StringArray { "check", set.getFullPathName() };
+                      },
+                      1, "unreadable monolith file" });
+    list.push_back ({ "check: monolith runs on into 10 GB of sparse zeros",
+                      [] (const juce::File& f)
+                      {
+                          const auto set = writeSet (f);
+                          EXPECT_EQ (::truncate (set.withFileExtension ("flac").getFullPathName().toRawUTF8(), 10ll << 30), 0);
+                          return juce::StringArray { "check", set.getFullPathName() };
+                      },
+                      0, "set.kmap: clean" });
+    list.push_back ({ "check: the mapping is a FIFO",
+                      [] (const juce::File& f)
+                      {
+                          makeFifo (f.getChildFile ("set.kmap"));
+                          return juce::StringArray { "check", f.getChildFile ("set.kmap").getFullPathName() };
+                      },
+                      1, "set.kmap: not a readable mapping file (not a regular file)" });
+
+    list.push_back ({ "sfz: 4 includes per file, 8 levels deep",
+                      [] (const juce::File& f)
+                      {
+                          for (int level = 0; level < 8; ++level)
+                              writeText (f.getChildFile ("level" + juce::String (level) + ".sfzh"),
+                                         repeated ("#include \"level" + std::to_string (level + 1) + ".sfzh\"\n", 4));
+                          writeText (f.getChildFile ("level8.sfzh"), "<region> sample=a.wav key=60\n");
+                          return importSfz (f, "#include \"level0.sfzh\"\n");
+                      },
+                      1, "more than 1000 files through #include" });
+    list.push_back ({ "sfz: 24 defines, each doubling the one before",
+                      [] (const juce::File& f)
+                      {
+                          std::string text = "#define $D0 ab\n";
+                          for (int i = 1; i <= 24; ++i)
+                              text += "#define $D" + std::to_string (i) + " $D" + std::to_string (i - 1) + "$D"
+                                      + std::to_string (i - 1) + "\n";
+                          return importSfz (f, text + "<region> sample=a.wav key=60 label=$D24\n");
+                      },
+                      1, "#define expansion writes more than" });
+    list.push_back ({ "sfz: #include \"/dev/zero\"",
+                      [] (const juce::File& f) { return importSfz (f, "#include \"/dev/zero\"\n"); }, 1,
+                      "piano.sfz line 1: cannot read \"/dev/zero\": not a regular file" });
+    list.push_back ({ "sfz: an 8 KB WAV whose data chunk claims 1 GB",
+                      [] (const juce::File& f)
+                      {
+                          writeWav (f.getChildFile ("lie.wav"), 0.09);
+                          juce::MemoryBlock wav;
+                          f.getChildFile ("lie.wav").loadFileAsData (wav);
+                          EXPECT_TRUE (hostile::claimWavDataBytes (wav, 1u << 30));
+                          f.getChildFile ("lie.wav").replaceWithData (wav.getData(), wav.getSize());
+                          return importSfz (f, "<region> sample=lie.wav key=60\n");
+                      },
+                      1, "lie.wav: damaged: its header claims" });
+    list.push_back ({ "sfz: the sample is a FIFO",
+                      [] (const juce::File& f)
+                      {
+                          makeFifo (f.getChildFile ("fifo.wav"));
+                          return importSfz (f, "<region> sample=fifo.wav key=60\n");
+                      },
+                      1, "fifo.wav: a FIFO" });
+    list.push_back ({ "folder: a recording is a FIFO",
+                      [] (const juce::File& f)
+                      {
+                          f.getChildFile ("Felt").createDirectory();
+                          writeWav (f.getChildFile ("Felt/C3_v80.wav"), 0.2);
+                          makeFifo (f.getChildFile ("Felt/C4_v80.wav"));
+                          return juce::StringArray { "import", f.getChildFile ("Felt").getFullPathName(),
+                                                     f.getChildFile ("out").getFullPathName() };
+                      },
+                      1, "C4_v80.wav: a FIFO" });
+    list.push_back ({ "sfz: the source itself is a FIFO",
+                      [] (const juce::File& f)
+                      {
+                          makeFifo (f.getChildFile ("piano.sf2"));
+                          return juce::StringArray { "import", f.getChildFile ("piano.sf2").getFullPathName(),
+                                                     f.getChildFile ("out").getFullPathName() };
+                      },
+                      1, "piano.sf2: a FIFO" });
+    list.push_back ({ "sfz: one line of 1.2 MB",
+                      [] (const juce::File& f)
+                      { return importSfz (f, "<region> sample=a.wav lokey=54 hikey=66 " + repeated ("label=1 ", 150000) + "\n"); },
+                      0, "wrote" });
+    list.push_back ({ "sfz: 200,000 regions",
+                      [] (const juce::File& f)
+                      { return importSfz (f, "<group> sample=a.wav key=60\n" + repeated ("<region>\n", 200000)); },
+                      1, "more than 20000 regions" });
+    list.push_back ({ "sfz: #include of a file outside its folder",
+                      [] (const juce::File& f)
+                      {
+                          f.getChildFile ("outside").createDirectory();
+                          writeText (f.getChildFile ("outside/passwd"), "root:x:0:0:TOPSECRET:/root:/bin/bash\n");
+                          f.getChildFile ("piano").createDirectory();
+                          return importSfz (f.getChildFile ("piano"), "<region> sample=a.wav\n#include \"../outside/passwd\"\n");
+                      },
+                      1, "../outside/passwd line 1: expected name=value" });
+    return list;
+}
+
+class HostileSource : public ::testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P (HostileSource, EndsQuicklyWithAClearOutcome)
+{
+    TempFolder folder;
+    const auto& c = GetParam();
+    const auto args = c.build (folder.get());
+    const auto outcome = kitprocess::run (args, deadlineSeconds);
+    const auto output = outcome.out + outcome.err;
+
+    std::printf ("%-52s exit %d  %.3f s  peak %ld KB (counting from the test's size at the fork, at most %ld KB)\n", c.what,
+                 outcome.exitCode, outcome.seconds, outcome.peakKilobytes, outcome.inheritedKilobytes);
+    ASSERT_FALSE (outcome.timedOut) << c.what;
+    EXPECT_EQ (outcome.exitCode, c.exitCode) << output;
+    EXPECT_TRUE (output.contains (c.expected)) << output;
+    EXPECT_FALSE (output.contains ("TOPSECRET")) << output;
+    EXPECT_LT (outcome.seconds, slowSeconds);
+    EXPECT_LT (outcome.peakKilobytes, outcome.inheritedKilobytes + memoryBoundKilobytes);
+
+    // A failed import leaves nothing in its output folder.
+    if (c.exitCode == 1 && args[0] == "import")
+    {
+        EXPECT_EQ (juce::File (args[2]).getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, HostileSource, ::testing::ValuesIn (cases()),
+                          [] (const auto& info) { return testName (info.param.what); });
+} // namespace

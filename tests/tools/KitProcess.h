@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Runs the quellin-kit tool as a user would, in a child process, with a deadline; reports how it
+    ended, how long it took and how much memory it held at its peak. */
+namespace kitprocess
+{
+struct Outcome
+{
+    int exitCode = -1;     // -1 when it did not exit (killed at the deadline, or by a signal)
+    bool timedOut = false;
+    double seconds = 0.0;
+    /** Peak resident memory. A child starts counting from the size of the process that forked it
+        (the kernel keeps the count across exec), so this is the child's own peak or the test's
+        size at the fork, whichever is higher; the test's peak so far, an upper bound of that size,
+        is `inheritedKilobytes`. */
+    long peakKilobytes = 0;
+    long inheritedKilobytes = 0;
+    juce::String out, err;
+};
+
+Outcome run (const juce::StringArray& args, double deadlineSeconds = 30.0);
+} // namespace kitprocess
