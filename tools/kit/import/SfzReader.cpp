@@ -48,6 +48,61 @@ bool has (const sfz::Opcodes& o, const char* name)
 {
     return o.count (name) != 0;
 }
+
+/** key, lokey, hikey and pitch_keycenter; false when one is neither a MIDI number nor a note name. */
+bool readKeys (const sfz::Opcodes& o, Region& r)
+{
+    if (has (o, "key"))
+        r.loKey = r.hiKey = r.rootKey = sfz::keyValue (opcode (o, "key"));
+    if (has (o, "lokey"))
+        r.loKey = sfz::keyValue (opcode (o, "lokey"));
+    if (has (o, "hikey"))
+        r.hiKey = sfz::keyValue (opcode (o, "hikey"));
+    if (has (o, "pitch_keycenter"))
+        r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
+    return r.loKey >= 0 && r.hiKey >= 0 && r.rootKey >= 0;
+}
+
+/** Velocity range and response, tuning, level (with the placement's), the played stretch, round robin and
+    release time. */
+void readPlayback (const sfz::Opcodes& o, int frames, double placementDb, Region& r)
+{
+    r.loVel = juce::jmax (1, opcode (o, "lovel", "1").getIntValue());
+    r.hiVel = juce::jmin (127, opcode (o, "hivel", "127").getIntValue());
+    r.tuneCents = opcode (o, "tune", "0").getDoubleValue() + 100.0 * opcode (o, "transpose", "0").getIntValue();
+    r.gainDb = opcode (o, "volume", "0").getDoubleValue() + placementDb;
+    if (has (o, "amplitude"))
+        r.gainDb += juce::Decibels::gainToDecibels (opcode (o, "amplitude").getDoubleValue() / 100.0, -200.0);
+    r.velocityDb = sfzVelocityDb (opcode (o, "amp_veltrack", "100").getDoubleValue(), velocityCurvePoints (o));
+    r.start = juce::jlimit (0, frames, opcode (o, "offset", "0").getIntValue());
+    r.end = has (o, "end") ? juce::jlimit (r.start, frames, opcode (o, "end").getIntValue() + 1) : frames;
+    r.seqLength = juce::jmax (1, opcode (o, "seq_length", "1").getIntValue());
+    r.seqPosition = juce::jlimit (1, r.seqLength, opcode (o, "seq_position", "1").getIntValue());
+    if (has (o, "ampeg_release"))
+        r.releaseSeconds = opcode (o, "ampeg_release").getDoubleValue();
+}
+
+/** The loop: from the opcodes, or from the sample file's own markers; modes the instrument plays
+    otherwise are named among the ignored. */
+void readLoop (const sfz::Opcodes& o, const juce::File& sampleFile, Region& r, std::set<juce::String>& ignored)
+{
+    const auto loopMode = opcode (o, "loop_mode", opcode (o, "loopmode"));
+    if (loopMode == "one_shot")
+        ignored.insert ("loop_mode=one_shot (notes stop when the key is let go)");
+    if (loopMode != "loop_continuous" && loopMode != "loop_sustain")
+        return;
+
+    int markerStart = 0, markerEnd = 0;
+    const bool markers = loopMarkers (sampleFile, markerStart, markerEnd);
+    const auto startText = opcode (o, "loop_start", opcode (o, "loopstart"));
+    const auto endText = opcode (o, "loop_end", opcode (o, "loopend"));
+    r.loopStart = startText.isNotEmpty() ? startText.getIntValue() : markerStart;
+    r.loopEnd = endText.isNotEmpty() ? endText.getIntValue() + 1 : markerEnd;
+    r.loop = (startText.isNotEmpty() && endText.isNotEmpty()) || markers;
+    if (loopMode == "loop_sustain")
+        ignored.insert ("loop_mode=loop_sustain (loops while the note sounds)");
+}
+
 } // namespace
 
 bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error, const ProgressCallback& progress)
@@ -118,51 +173,15 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         r.recording = recordingOf[recordingKey];
         const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
 
-        if (has (o, "key"))
-            r.loKey = r.hiKey = r.rootKey = sfz::keyValue (opcode (o, "key"));
-        if (has (o, "lokey"))
-            r.loKey = sfz::keyValue (opcode (o, "lokey"));
-        if (has (o, "hikey"))
-            r.hiKey = sfz::keyValue (opcode (o, "hikey"));
-        if (has (o, "pitch_keycenter"))
-            r.rootKey = sfz::keyValue (opcode (o, "pitch_keycenter"));
-        if (r.loKey < 0 || r.hiKey < 0 || r.rootKey < 0)
+        if (! readKeys (o, r))
         {
             error = where + ": a key opcode is neither a MIDI number nor a note name";
             return false;
         }
 
-        r.loVel = juce::jmax (1, opcode (o, "lovel", "1").getIntValue());
-        r.hiVel = juce::jmin (127, opcode (o, "hivel", "127").getIntValue());
-        r.tuneCents = opcode (o, "tune", "0").getDoubleValue() + 100.0 * opcode (o, "transpose", "0").getIntValue();
-        r.gainDb = opcode (o, "volume", "0").getDoubleValue() + placementDb[recordingKey];
-        if (has (o, "amplitude"))
-            r.gainDb += juce::Decibels::gainToDecibels (opcode (o, "amplitude").getDoubleValue() / 100.0, -200.0);
-        r.velocityDb = sfzVelocityDb (opcode (o, "amp_veltrack", "100").getDoubleValue(), velocityCurvePoints (o));
-        r.start = juce::jlimit (0, frames, opcode (o, "offset", "0").getIntValue());
-        r.end = has (o, "end") ? juce::jlimit (r.start, frames, opcode (o, "end").getIntValue() + 1) : frames;
+        readPlayback (o, frames, placementDb[recordingKey], r);
         r.release = trigger == "release";
-        r.seqLength = juce::jmax (1, opcode (o, "seq_length", "1").getIntValue());
-        r.seqPosition = juce::jlimit (1, r.seqLength, opcode (o, "seq_position", "1").getIntValue());
-        if (has (o, "ampeg_release"))
-            r.releaseSeconds = opcode (o, "ampeg_release").getDoubleValue();
-
-        const auto loopMode = opcode (o, "loop_mode", opcode (o, "loopmode"));
-        if (loopMode == "one_shot")
-            ignored.insert ("loop_mode=one_shot (notes stop when the key is let go)");
-        if (loopMode == "loop_continuous" || loopMode == "loop_sustain")
-        {
-            int markerStart = 0, markerEnd = 0;
-            const bool markers = loopMarkers (file.getParentDirectory().getChildFile (sampleName), markerStart,
-                                              markerEnd);
-            const auto startText = opcode (o, "loop_start", opcode (o, "loopstart"));
-            const auto endText = opcode (o, "loop_end", opcode (o, "loopend"));
-            r.loopStart = startText.isNotEmpty() ? startText.getIntValue() : markerStart;
-            r.loopEnd = endText.isNotEmpty() ? endText.getIntValue() + 1 : markerEnd;
-            r.loop = (startText.isNotEmpty() && endText.isNotEmpty()) || markers;
-            if (loopMode == "loop_sustain")
-                ignored.insert ("loop_mode=loop_sustain (loops while the note sounds)");
-        }
+        readLoop (o, file.getParentDirectory().getChildFile (sampleName), r, ignored);
 
         out.regions.push_back (r);
         if (progress)
