@@ -76,10 +76,8 @@ bool match (const Pattern& pattern, const juce::File& file, Named& out)
 const char* const defaultPatterns[] = { "{note}_v{vel}",   "{note}_{vel}", "{note}-{vel}", "{key}_v{vel}",
                                         "{key}-{vel}",     "{key}_{vel}",  "{note}",       "{key}",
                                         "*_{note}_v{vel}", "*_{note}" };
-} // namespace
-
-bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
-                 const ProgressCallback& progress)
+/** The recordings in the folder whose names give a note, and the names of those that do not. */
+std::vector<Named> namedRecordings (const juce::File& folder, const ImportOptions& options, juce::StringArray& unmatched)
 {
     std::vector<Pattern> patterns;
     if (options.pattern.isNotEmpty())
@@ -89,7 +87,6 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
             patterns.push_back (compile (p));
 
     std::vector<Named> named;
-    juce::StringArray unmatched;
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.flac;*.aif;*.aiff"))
     {
         Named n;
@@ -98,6 +95,59 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
         else
             unmatched.add (f.getFileName());
     }
+
+    std::sort (named.begin(), named.end(),
+               [] (const Named& a, const Named& b)
+               { return std::tie (a.key, a.velocity, a.roundRobin) < std::tie (b.key, b.velocity, b.roundRobin); });
+    return named;
+}
+
+/** Each sampled key serves the keys up to half way to its neighbours (`keys`: every sampled key,
+    rising). */
+void placeKeys (const std::vector<int>& keys, int key, Region& r)
+{
+    const auto k = (size_t) (std::find (keys.begin(), keys.end(), key) - keys.begin());
+    r.rootKey = key;
+    r.loKey = k == 0 ? juce::jmax (0, key - (keys.size() > 1 ? (keys[1] - key) / 2 : 6)) : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
+    r.hiKey = k + 1 == keys.size() ? juce::jmin (127, key + (k > 0 ? (key - keys[k - 1]) / 2 : 6)) : key + (keys[k + 1] - key) / 2;
+}
+
+/** A recording serves the velocities above the next softer recording of its key, up to its own
+    (the loudest up to 127); recordings of one key and velocity take turns. */
+void placeVelocities (const std::vector<Named>& named, size_t i, Region& r)
+{
+    const auto& n = named[i];
+    int softer = 0, louder = 128, sameCount = 0;
+    for (const auto& o : named)
+    {
+        if (o.key != n.key)
+            continue;
+        if (o.velocity < n.velocity)
+            softer = juce::jmax (softer, o.velocity);
+        if (o.velocity > n.velocity)
+            louder = juce::jmin (louder, o.velocity);
+        if (o.velocity == n.velocity)
+            ++sameCount;
+    }
+    r.loVel = softer + 1;
+    r.hiVel = louder == 128 ? 127 : n.velocity;
+    if (sameCount > 1)
+    {
+        r.seqLength = sameCount;
+        int position = 1;
+        for (size_t j = 0; j < i; ++j)
+            if (named[j].key == n.key && named[j].velocity == n.velocity)
+                ++position;
+        r.seqPosition = position;
+    }
+}
+} // namespace
+
+bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                 const ProgressCallback& progress)
+{
+    juce::StringArray unmatched;
+    const auto named = namedRecordings (folder, options, unmatched);
 
     if (named.empty())
     {
@@ -108,17 +158,11 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
     if (! unmatched.isEmpty())
         out.warnings.add ("files left out, their names give no note: " + unmatched.joinIntoString (", "));
 
-    std::sort (named.begin(), named.end(),
-               [] (const Named& a, const Named& b)
-               { return std::tie (a.key, a.velocity, a.roundRobin) < std::tie (b.key, b.velocity, b.roundRobin); });
-
     std::vector<int> keys;
     for (const auto& n : named)
         if (keys.empty() || keys.back() != n.key)
             keys.push_back (n.key);
 
-    // Each sampled key serves the keys up to half way to its neighbours; a recording serves the
-    // velocities above the next softer recording of its key, up to its own (the loudest up to 127).
     out.name = folder.getFileName();
     for (size_t i = 0; i < named.size(); ++i)
     {
@@ -127,38 +171,10 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
         if (! readRecording (n.file, rec, error))
             return false;
 
-        const auto k = (size_t) (std::find (keys.begin(), keys.end(), n.key) - keys.begin());
         Region r;
         r.recording = (int) out.recordings.size();
-        r.rootKey = n.key;
-        r.loKey = k == 0 ? juce::jmax (0, n.key - (keys.size() > 1 ? (keys[1] - n.key) / 2 : 6))
-                         : keys[k - 1] + (n.key - keys[k - 1]) / 2 + 1;
-        r.hiKey = k + 1 == keys.size() ? juce::jmin (127, n.key + (k > 0 ? (n.key - keys[k - 1]) / 2 : 6))
-                                       : n.key + (keys[k + 1] - n.key) / 2;
-
-        int softer = 0, louder = 128, sameCount = 0;
-        for (const auto& o : named)
-        {
-            if (o.key != n.key)
-                continue;
-            if (o.velocity < n.velocity)
-                softer = juce::jmax (softer, o.velocity);
-            if (o.velocity > n.velocity)
-                louder = juce::jmin (louder, o.velocity);
-            if (o.velocity == n.velocity)
-                ++sameCount;
-        }
-        r.loVel = softer + 1;
-        r.hiVel = louder == 128 ? 127 : n.velocity;
-        if (sameCount > 1)
-        {
-            r.seqLength = sameCount;
-            int position = 1;
-            for (size_t j = 0; j < i; ++j)
-                if (named[j].key == n.key && named[j].velocity == n.velocity)
-                    ++position;
-            r.seqPosition = position;
-        }
+        placeKeys (keys, n.key, r);
+        placeVelocities (named, i, r);
 
         int loopStart = 0, loopEnd = 0;
         if (loopMarkers (n.file, loopStart, loopEnd))
