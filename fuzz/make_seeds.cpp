@@ -117,6 +117,8 @@ void flacSeeds (const juce::File& out, const juce::File& samples)
     claimLength (lying, 571000000);
     write (regressions, "claims-571M-frames.flac", lying.getData(), juce::jmin ((size_t) 266, lying.getSize()));
     write (regressions, "claims-more-than-it-holds.flac", lying.getData(), lying.getSize());
+    // Found by a one-minute run: a WAV whose chunks claim gigabytes kept the framework's reader busy.
+    write (regressions, "wav-chunk-claims-gigabytes.wav", fromBase64 ("UklGRgAAACJXQVZFUWZMYUMAAAAiEAAQAAAJHYnBoY641cs814QAACggAABsaWJGTEFDIDAuNDIgMjAyMi4yIDIwMjIxMDIyAAAAAFJJRkYHAAAiV0FWRXNtcGxRj1dBVgAAACIQABAAAAkdicGhjrjVyzzXhAAAKCAAV0FWRTIyMTAyMgAAAAAAAP//+EZGAFJGNjRBVkVRj1dBVkXGGACFQgBXQVdBVkXGGACFQgBWRQADNcYYAIVCUv//NVn///8="));
 }
 
 void answerSeeds (const juce::File& out)

@@ -51,6 +51,37 @@ bool claimFits (const juce::AudioFormatReader& reader, bool compressed, juce::in
     const auto bytesPerSample = (juce::int64) juce::jmax (1u, reader.bitsPerSample / 8);
     return frames * channels * bytesPerSample <= fileBytes;
 }
+/** Whether every chunk of a RIFF or RF64 WAV file fits in the file. The framework's reader sizes
+    its copy of a chunk by the length the file claims and walks what that copy could hold: a
+    claim of gigabytes in a file of a few hundred bytes costs minutes. (In RF64, a data chunk
+    whose size is given elsewhere claims 0xffffffff; nothing is checked past it.) */
+bool wavChunksFit (const juce::File& file, bool rf64)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    const auto total = in.getTotalLength();
+    juce::int64 position = 12;
+    for (int chunks = 0; position + 8 <= total; ++chunks)
+    {
+        if (chunks > 100000 || ! in.setPosition (position))
+            return false;
+
+        char id[4] = {};
+        if (in.read (id, 4) != 4)
+            return false;
+        const auto length = (juce::uint32) in.readInt();
+
+        if (rf64 && length == 0xffffffffu && std::memcmp (id, "data", 4) == 0)
+            return true;
+        if (position + 8 + (juce::int64) length > total)
+            return false;
+
+        position += 8 + (juce::int64) length + (length & 1);
+    }
+    return true;
+}
 } // namespace
 
 juce::String whyNotRegular (const juce::File& file)
@@ -92,6 +123,12 @@ std::unique_ptr<juce::AudioFormatReader> openAudioReader (const juce::File& file
     else
     {
         error = "not a WAV, AIFF, FLAC or Ogg Vorbis file";
+        return nullptr;
+    }
+
+    if (dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr && ! wavChunksFit (file, std::memcmp (magic, "RF64", 4) == 0))
+    {
+        error = "damaged WAV file: a chunk claims more bytes than the file holds";
         return nullptr;
     }
 

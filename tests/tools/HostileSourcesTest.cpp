@@ -168,7 +168,7 @@ std::vector<HostileCase> cases()
                           f.getChildFile ("lie.wav").replaceWithData (wav.getData(), wav.getSize());
                           return importSfz (f, "<region> sample=lie.wav key=60\n");
                       },
-                      1, "lie.wav: damaged: its header claims" });
+                      1, "lie.wav: damaged" });
     list.push_back ({ "sfz: the sample is a FIFO",
                       [] (const juce::File& f)
                       {
