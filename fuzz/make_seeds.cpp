@@ -179,6 +179,7 @@ void sfzSeeds (const juce::File& out)
     for (int i = 0; i < 200000; ++i)
         regions += "<region>\n";
     write (regressions, "many-regions", regions);
+    write (regressions, "huge-octave", "<region> sample=a.wav key=c99999999999 lokey=c-4294967296 hikey=g#######3\n");
 }
 
 void sf2Seeds (const juce::File& out)

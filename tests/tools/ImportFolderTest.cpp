@@ -91,7 +91,8 @@ TEST (NoteNames, ReadTheCommonSpellings)
 {
     const std::pair<const char*, int> cases[] = { { "C4", 60 },  { "c4", 60 }, { "C#4", 61 }, { "Db4", 61 },
                                                   { "cs4", 61 }, { "A0", 21 }, { "C-1", 0 },  { "G9", 127 },
-                                                  { "H4", -1 },  { "C", -1 } };
+                                                  { "H4", -1 },  { "C", -1 },   { "C-", -1 },
+                                                  { "c999", -1 }, { "c99999999999", -1 }, { "c--1", -1 } };
     for (const auto& [name, key] : cases)
         EXPECT_EQ (kit::import::keyFromNoteName (name), key) << name;
 }

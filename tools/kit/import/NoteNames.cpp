@@ -21,9 +21,11 @@ int keyFromNoteName (const juce::String& text)
         ++i;
     }
 
+    // An octave is an optional minus and one or two digits; anything longer
+    // names no MIDI key and would overflow the sum below.
     const auto octave = name.substring (i);
-    if (octave.isEmpty() || ! octave.trimCharactersAtStart ("-").containsOnly ("0123456789")
-        || octave.trimCharactersAtStart ("-").isEmpty())
+    const auto digits = octave.startsWithChar ('-') ? octave.substring (1) : octave;
+    if (digits.isEmpty() || digits.length() > 2 || ! digits.containsOnly ("0123456789"))
         return -1;
 
     key += (octave.getIntValue() + 1) * 12;
