@@ -8,7 +8,7 @@
     event), starts them by their layer's trigger, passes releases on and mixes them. It knows its
     synthesizer only through the narrow context. Audio thread, or a thread holding the render
     lock: the voice has no lock of its own. */
-class VoicePoint : public SynthesizerVoice, public NVStore, private PlayerSink
+class VoicePoint final : public SynthesizerVoice, public NVStore, private PlayerSink
 {
 public:
     static constexpr int maxPlayers = 64;
