@@ -6,6 +6,7 @@
 #include "tools/ImportProbe.h"
 
 #include <DLS.h>
+#include <gig.h>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -237,5 +238,99 @@ TEST_F (ImportLikeTheSource, CheckJudgesReachByTheSourcesOwnKeyRanges)
     const auto gapped = import (
         { sampleOf ("low", sine (220.0, 0.5f, rate / 2), 54), sampleOf ("high", sine (330.0, 0.5f, rate / 2), 75) }, gap);
     EXPECT_EQ (gapped.problems.joinIntoString ("\n"), "layer \"notes\": keys 61-69 play no recording their source gave them");
+}
+
+/** A one-region source whose volume envelope falls 96 dB over 20 s to silence, by the
+    convention of its format. */
+struct EnvelopeCase
+{
+    const char* name;
+    std::function<juce::File (const juce::File& folder, const std::vector<float>& tone)> write;
+};
+
+std::vector<int16_t> pcm16 (const std::vector<float>& tone)
+{
+    std::vector<int16_t> data (tone.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        data[i] = (int16_t) std::lround (tone[i] * 32767.0f);
+    return data;
+}
+
+/** A DLS region with an articulation of its own: decay 20 s, sustain 0. Written by libgig, then
+    the articulation list added to the region by hand, as libgig writes none of its own. */
+juce::File writeDlsWithDecay (const juce::File& folder, const std::vector<float>& tone)
+{
+    const auto path = writeDls (folder, tone);
+    RIFF::File riff (path.getFullPathName().toStdString());
+    auto* region = riff.GetSubList (LIST_TYPE_LINS)->GetFirstSubList()->GetSubList (LIST_TYPE_LRGN)->GetFirstSubList();
+    auto* chunk = region->AddSubList (LIST_TYPE_LART)->AddSubChunk (CHUNK_ID_ARTL, 8 + 2 * 12);
+    auto* bytes = static_cast<uint8_t*> (chunk->LoadChunkData());
+    const auto put16 = [] (uint8_t* at, uint16_t v) { at[0] = (uint8_t) v, at[1] = (uint8_t) (v >> 8); };
+    const auto put32 = [] (uint8_t* at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            at[i] = (uint8_t) (v >> (8 * i));
+    };
+    put32 (bytes, 8), put32 (bytes + 4, 2);
+    const std::pair<uint16_t, int32_t> connections[] = {
+        { DLS::conn_dst_eg1_decaytime, (int32_t) std::lround (1200.0 * std::log2 (20.0) * 65536.0) },
+        { DLS::conn_dst_eg1_sustainlevel, 0 } };
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* block = bytes + 8 + 12 * c;
+        put16 (block, 0), put16 (block + 2, 0), put16 (block + 4, connections[c].first), put16 (block + 6, 0);
+        put32 (block + 8, (uint32_t) connections[c].second);
+    }
+    riff.Save();
+    return path;
+}
+
+juce::File writeGigWithDecay (const juce::File& folder, const std::vector<float>& tone)
+{
+    const auto path = folder.getChildFile ("tone.gig");
+    gig::File file;
+    auto* sample = file.AddSample();
+    sample->Channels = 1, sample->BitDepth = 16, sample->FrameSize = 2, sample->SamplesPerSecond = rate;
+    sample->Resize (tone.size());
+    auto* region = file.AddInstrument()->AddRegion();
+    region->SetKeyRange (0, 127);
+    auto* dr = region->pDimensionRegions[0];
+    dr->pSample = sample;
+    dr->UnityNote = 60;
+    dr->EG1Decay1 = 20.0;
+    dr->EG1Sustain = 0;
+    dr->EG1InfiniteSustain = true;
+    file.Save (path.getFullPathName().toStdString());
+    const auto data = pcm16 (tone);
+    sample->Write ((void*) data.data(), data.size());
+    return path;
+}
+
+const EnvelopeCase envelopeCases[] = {
+    { "SFZ", [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); } },
+    { "DLS", writeDlsWithDecay },
+    { "GigaSampler", writeGigWithDecay },
+};
+
+TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
+{
+    const auto tone = sine (147.0, 0.4f, 12 * rate);
+    for (const auto& c : envelopeCases)
+    {
+        const auto sourceFolder = folder / c.name;
+        ASSERT_TRUE (sourceFolder.createDirectory());
+        kit::import::ImportResult result;
+        juce::String error;
+        ASSERT_TRUE (kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
+            << c.name << ": " << error;
+        probe::Player player (result.mappingFile);
+
+        const auto held = probe::playNote (player, 60, 127, 11.0);
+        const auto levelAt = [&] (double t)
+        { return db (held.getRMSLevel (0, (int) ((t - 0.1) * rate), (int) (0.2 * rate))); };
+        const double start = levelAt (0.25);
+        for (const double t : { 1.0, 5.0, 10.0 })
+            EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
+    }
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "SourceEnvelope.h"
 #include "SourceReaders.h"
 #include "VelocityCurves.h"
 
@@ -57,6 +58,60 @@ void loopOf (const WithLoops& s, Region& r)
         r.loop = true;
         r.loopStart = (int) s.pSampleLoops[0].LoopStart;
         r.loopEnd = (int) (s.pSampleLoops[0].LoopStart + s.pSampleLoops[0].LoopLength);
+    }
+}
+
+/** The amplitude envelope of a DLS region: the instrument's articulation, then the region's own
+    connections over it. Times are absolute time cents and the sustain tenths of a percent, both
+    scaled by 65536; decay and release fall 96 dB over their times. */
+void readDlsEnvelope (DLS::Instrument& instrument, DLS::Region& region, Region& r)
+{
+    double attack = 0.0, hold = 0.0, decay = 0.0, sustain = 1.0, release = -1.0;
+    const auto read = [&] (DLS::Articulator& articulator)
+    {
+        for (auto* a = articulator.GetFirstArticulation(); a != nullptr; a = articulator.GetNextArticulation())
+            for (uint32_t i = 0; i < a->Connections && a->pConnections != nullptr; ++i)
+            {
+                const auto& c = a->pConnections[i];
+                if (c.Source != DLS::conn_src_none || c.Control != DLS::conn_src_none)
+                    continue;
+                const auto value = (int32_t) c.Scale;
+                const double seconds = value == INT32_MIN ? 0.0 : std::pow (2.0, value / 65536.0 / 1200.0);
+                switch (c.Destination)
+                {
+                    case DLS::conn_dst_eg1_attacktime: attack = seconds; break;
+                    case DLS::conn_dst_eg1_holdtime: hold = seconds; break;
+                    case DLS::conn_dst_eg1_decaytime: decay = seconds; break;
+                    case DLS::conn_dst_eg1_releasetime: release = seconds; break;
+                    case DLS::conn_dst_eg1_sustainlevel: sustain = value / 65536.0 / 1000.0; break;
+                    default: break;
+                }
+            }
+    };
+    read (instrument);
+    read (region);
+    setSourceEnvelope (r, attack, hold, decay, sustain);
+    if (release >= 0.0)
+        r.releaseSeconds = releaseFalling96DbIn (release);
+}
+
+/** The amplitude envelope of a GigaSampler dimension region: its first decay reaches the sustain
+    level in its time, falling in decibels; where the level holds at full instead (no infinite
+    sustain), the second decay falls 96 dB over its time. A second decay after a first one is
+    not kept. */
+void readGigEnvelope (const gig::DimensionRegion& dr, Region& r, bool& secondDecayLeftOut)
+{
+    const double sustain = juce::jlimit (0, 1000, (int) dr.EG1Sustain) / 1000.0;
+    const double dropDb = -juce::Decibels::gainToDecibels (sustain, -96.0);
+    if (dropDb > 0.1)
+    {
+        setSourceEnvelope (r, dr.EG1Attack, 0.0, dr.EG1Decay1 * 96.0 / dropDb, sustain);
+        secondDecayLeftOut = secondDecayLeftOut || ! dr.EG1InfiniteSustain;
+    }
+    else
+    {
+        setSourceEnvelope (r, dr.EG1Attack, 0.0, dr.EG1InfiniteSustain ? 0.0 : dr.EG1Decay2,
+                           dr.EG1InfiniteSustain ? 1.0 : 0.0);
     }
 }
 
@@ -142,6 +197,10 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                     r.seqLength = zones (robinDim);
                     r.seqPosition = robin + 1;
                     r.releaseSeconds = dr->EG1Release;
+                    bool secondDecayLeftOut = false;
+                    readGigEnvelope (*dr, r, secondDecayLeftOut);
+                    if (secondDecayLeftOut)
+                        ignored.addIfNotAlreadyThere ("a second decay after the first (EG1 decay 2)");
                     // The dimension region's own velocity response (curve, depth and scaling).
                     r.velocityDb.resize (128);
                     for (int v = 0; v < 128; ++v)
@@ -220,6 +279,7 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
             r.tuneCents = region->FineTune;
             r.gainDb = region->Gain / 655360.0; // the format's gain unit is 1/655360 dB
             r.velocityDb = squareLawVelocityDb(); // the format's default velocity-to-attenuation connection
+            readDlsEnvelope (*instrument, *region, r);
             loopOf (*region, r);
             out.regions.push_back (r);
         }

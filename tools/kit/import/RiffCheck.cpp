@@ -18,7 +18,18 @@ bool walk (juce::InputStream& in, juce::int64 end, int depth, juce::String& erro
                     + " runs past its end";
             return false;
         }
-        if ((juce::String (id) == "LIST" || juce::String (id) == "RIFF") && size >= 4 && depth < 8)
+        // The reader allocates an articulation's connections by the count it claims.
+        if (juce::String (id) == "art1" || juce::String (id) == "artl" || juce::String (id) == "art2")
+        {
+            const auto header = size >= 8 ? (juce::int64) (juce::uint32) in.readInt() : 0;
+            const auto connections = size >= 8 ? (juce::int64) (juce::uint32) in.readInt() : 0;
+            if (size < 8 || header < 8 || header > size || connections > (size - header) / 12)
+            {
+                error = "damaged: articulation at byte " + juce::String (start - 8) + " claims more than it holds";
+                return false;
+            }
+        }
+        else if ((juce::String (id) == "LIST" || juce::String (id) == "RIFF") && size >= 4 && depth < 8)
         {
             in.skipNextBytes (4);
             if (! walk (in, start + size, depth + 1, error))

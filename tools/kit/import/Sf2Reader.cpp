@@ -1,5 +1,6 @@
 #include "Panning.h"
 #include "Sf2Modulators.h"
+#include "SourceEnvelope.h"
 #include "SourceReaders.h"
 
 #include <SF.h>
@@ -332,18 +333,14 @@ void readPlayback (const Zone& z, sf2::Sample* sample, int frames, double placem
     r.loopEnd = (int) z.ir->LoopEnd;
 }
 
-/** The volume envelope as the common players run it: a linear attack, then 96 dB over the decay
-    time (falling in decibels), stopping at 0.096 dB per centibel of sustain; the release falls
-    96 dB over its time too. */
+/** The volume envelope as the common players run it: its sustain is an attenuation, 0.096 dB
+    per centibel. */
 void readEnvelope (const Zone& z, Region& r)
 {
-    r.attackSeconds = z.ir->GetEG1Attack (z.pr);
-    r.holdSeconds = z.ir->GetEG1PreAttackDelay (z.pr) + z.ir->GetEG1Hold (z.pr);
-    r.decaySeconds = z.ir->GetEG1Decay (z.pr) * 100.0 / 96.0;
-    r.sustainDb = -0.096 * juce::jlimit (0, 1000, z.ir->GetEG1Sustain (z.pr));
-    if (r.sustainDb > -0.1)
-        r.decaySeconds = 0.0; // no fade
-    r.releaseSeconds = z.ir->GetEG1Release (z.pr) * 100.0 / 96.0;
+    const double sustainDb = -0.096 * juce::jlimit (0, 1000, z.ir->GetEG1Sustain (z.pr));
+    setSourceEnvelope (r, z.ir->GetEG1Attack (z.pr), z.ir->GetEG1PreAttackDelay (z.pr) + z.ir->GetEG1Hold (z.pr),
+                       z.ir->GetEG1Decay (z.pr), juce::Decibels::decibelsToGain (sustainDb, -200.0));
+    r.releaseSeconds = releaseFalling96DbIn (z.ir->GetEG1Release (z.pr));
 }
 
 /** The filter as the players run it: the zone's and the preset's cutoffs added up before the

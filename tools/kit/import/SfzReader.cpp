@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 #include "Panning.h"
 #include "SfzParser.h"
+#include "SourceEnvelope.h"
 #include "SourceReaders.h"
 #include "VelocityCurves.h"
 
@@ -17,7 +18,8 @@ const std::set<juce::String> understood { "sample",     "key",          "lokey",
                                           "amplitude",  "offset",       "end",       "loop_mode", "loopmode",
                                           "loop_start", "loop_end",     "loopstart", "loopend",   "trigger",
                                           "seq_length", "seq_position", "group",     "off_by",    "ampeg_release",
-                                          "amp_veltrack", "pan",        "width" };
+                                          "amp_veltrack", "pan",        "width",     "ampeg_attack", "ampeg_hold",
+                                          "ampeg_decay", "ampeg_sustain" };
 
 bool isUnderstood (const juce::String& name)
 {
@@ -63,8 +65,10 @@ bool readKeys (const sfz::Opcodes& o, Region& r)
     return r.loKey >= 0 && r.hiKey >= 0 && r.rootKey >= 0;
 }
 
+void readEnvelope (const sfz::Opcodes& o, Region& r);
+
 /** Velocity range and response, tuning, level (with the placement's), the played stretch, round robin and
-    release time. */
+    envelope. */
 void readPlayback (const sfz::Opcodes& o, int frames, double placementDb, Region& r)
 {
     r.loVel = juce::jmax (1, opcode (o, "lovel", "1").getIntValue());
@@ -78,8 +82,18 @@ void readPlayback (const sfz::Opcodes& o, int frames, double placementDb, Region
     r.end = has (o, "end") ? juce::jlimit (r.start, frames, opcode (o, "end").getIntValue() + 1) : frames;
     r.seqLength = juce::jmax (1, opcode (o, "seq_length", "1").getIntValue());
     r.seqPosition = juce::jlimit (1, r.seqLength, opcode (o, "seq_position", "1").getIntValue());
+    readEnvelope (o, r);
+}
+
+/** The amplitude envelope, read by the convention of the SoundFont players most SFZ copies of
+    SoundFonts come from: decay and release fall 96 dB over their times. */
+void readEnvelope (const sfz::Opcodes& o, Region& r)
+{
+    setSourceEnvelope (r, opcode (o, "ampeg_attack", "0").getDoubleValue(), opcode (o, "ampeg_hold", "0").getDoubleValue(),
+                       opcode (o, "ampeg_decay", "0").getDoubleValue(),
+                       opcode (o, "ampeg_sustain", "100").getDoubleValue() / 100.0);
     if (has (o, "ampeg_release"))
-        r.releaseSeconds = opcode (o, "ampeg_release").getDoubleValue();
+        r.releaseSeconds = releaseFalling96DbIn (opcode (o, "ampeg_release").getDoubleValue());
 }
 
 /** The loop: from the opcodes, or from the sample file's own markers; modes the instrument plays
