@@ -7,6 +7,8 @@
 #include "tools/KitProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <DLS.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,14 +42,18 @@ void writeText (const juce::File& file, const std::string& text)
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
 }
 
-void makeFifo (const juce::File& file) { ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); }
+void makeFifo (const juce::File& file)
+{
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+}
 
 /** A small set "set.kmap" + "set.flac"; returns the mapping. */
 juce::File writeSet (const juce::File& folder)
 {
     kit::MonolithBuilder monolith (2, rate);
     const auto range = monolith.append (fixtures::sineWave (220.0, 1.0, rate, 0.5f, 2));
-    const auto root = kit::mappingNode ({ kit::layerNode ("notes", "Note On", { kit::monolithSampler (range, rate, 60, 64) }) });
+    const auto root = kit::mappingNode (
+        { kit::layerNode ("notes", "Note On", { kit::monolithSampler (range, rate, 60, 64) }) });
     juce::String error;
     EXPECT_TRUE (kit::writeSampleSet (folder, "set", root, monolith, error, 16)) << error;
     return folder.getChildFile ("set.kmap");
@@ -69,7 +75,8 @@ juce::StringArray importSfz (const juce::File& folder, const std::string& text)
 {
     writeWav (folder.getChildFile ("a.wav"), 0.2);
     writeText (folder.getChildFile ("piano.sfz"), text);
-    return { "import", folder.getChildFile ("piano.sfz").getFullPathName(), folder.getChildFile ("out").getFullPathName() };
+    return { "import", folder.getChildFile ("piano.sfz").getFullPathName(),
+             folder.getChildFile ("out").getFullPathName() };
 }
 
 std::string repeated (const std::string& piece, int times)
@@ -95,9 +102,11 @@ std::vector<HostileCase> cases()
                           1, "hostile.kmap: not a readable mapping file" });
 
     list.push_back ({ "check: monolith claims 571 M frames in 266 bytes",
-                      [] (const juce::File& f) { return lyingMonolith (f, 571000000, 266); }, 1, "unreadable monolith file" });
+                      [] (const juce::File& f) { return lyingMonolith (f, 571000000, 266); }, 1,
+                      "unreadable monolith file" });
     list.push_back ({ "check: monolith claims 36 G frames in 310 bytes",
-                      [] (const juce::File& f) { return lyingMonolith (f, 36000000000ull, 310); }, 1, "unreadable monolith file" });
+                      [] (const juce::File& f) { return lyingMonolith (f, 36000000000ull, 310); }, 1,
+                      "unreadable monolith file" });
     list.push_back ({ "check: monolith is a FIFO",
                       [] (const juce::File& f)
                       {
@@ -123,7 +132,8 @@ std::vector<HostileCase> cases()
                       [] (const juce::File& f)
                       {
                           const auto set = writeSet (f);
-                          EXPECT_EQ (::truncate (set.withFileExtension ("flac").getFullPathName().toRawUTF8(), 10ll << 30), 0);
+                          EXPECT_EQ (
+                              ::truncate (set.withFileExtension ("flac").getFullPathName().toRawUTF8(), 10ll << 30), 0);
                           return juce::StringArray { "check", set.getFullPathName() };
                       },
                       0, "set.kmap: clean" });
@@ -194,10 +204,11 @@ std::vector<HostileCase> cases()
                                                      f.getChildFile ("out").getFullPathName() };
                       },
                       1, "piano.sf2: a FIFO" });
-    list.push_back ({ "sfz: one line of 1.2 MB",
-                      [] (const juce::File& f)
-                      { return importSfz (f, "<region> sample=a.wav lokey=54 hikey=66 " + repeated ("label=1 ", 150000) + "\n"); },
-                      0, "wrote" });
+    list.push_back (
+        { "sfz: one line of 1.2 MB",
+          [] (const juce::File& f)
+          { return importSfz (f, "<region> sample=a.wav lokey=54 hikey=66 " + repeated ("label=1 ", 150000) + "\n"); },
+          0, "wrote" });
     list.push_back ({ "sfz: 200,000 regions",
                       [] (const juce::File& f)
                       { return importSfz (f, "<group> sample=a.wav key=60\n" + repeated ("<region>\n", 200000)); },
@@ -208,9 +219,36 @@ std::vector<HostileCase> cases()
                           f.getChildFile ("outside").createDirectory();
                           writeText (f.getChildFile ("outside/passwd"), "root:x:0:0:TOPSECRET:/root:/bin/bash\n");
                           f.getChildFile ("piano").createDirectory();
-                          return importSfz (f.getChildFile ("piano"), "<region> sample=a.wav\n#include \"../outside/passwd\"\n");
+                          return importSfz (f.getChildFile ("piano"),
+                                            "<region> sample=a.wav\n#include \"../outside/passwd\"\n");
                       },
                       1, "../outside/passwd line 1: expected name=value" });
+    list.push_back (
+        { "dls: an articulation claims 100 M connections in 20 bytes",
+          [] (const juce::File& f)
+          {
+              const auto path = f.getChildFile ("piano.dls").getFullPathName().toStdString();
+              {
+                  DLS::File file;
+                  auto* sample = file.AddSample();
+                  sample->Channels = 1, sample->BitDepth = 16, sample->FrameSize = 2, sample->SamplesPerSecond = rate;
+                  sample->Resize (100);
+                  auto* region = file.AddInstrument()->AddRegion();
+                  region->SetSample (sample);
+                  file.Save (path);
+              }
+              RIFF::File riff (path);
+              auto* region =
+                  riff.GetSubList (LIST_TYPE_LINS)->GetFirstSubList()->GetSubList (LIST_TYPE_LRGN)->GetFirstSubList();
+              auto* chunk = region->AddSubList (LIST_TYPE_LART)->AddSubChunk (CHUNK_ID_ARTL, 20);
+              auto* bytes = static_cast<uint8_t*> (chunk->LoadChunkData());
+              const uint32_t header[] = { 8, 100000000 };
+              std::memcpy (bytes, header, sizeof (header));
+              riff.Save();
+              return juce::StringArray { "import", f.getChildFile ("piano.dls").getFullPathName(),
+                                         f.getChildFile ("out").getFullPathName() };
+          },
+          1, "claims more than it holds" });
     return list;
 }
 
@@ -226,8 +264,8 @@ TEST_P (HostileSource, EndsQuicklyWithAClearOutcome)
     const auto outcome = kitprocess::run (args, deadlineSeconds);
     const auto output = outcome.out + outcome.err;
 
-    std::printf ("%-52s exit %d  %.3f s  peak %ld KB (counting from the test's size at the fork, at most %ld KB)\n", c.what,
-                 outcome.exitCode, outcome.seconds, outcome.peakKilobytes, outcome.inheritedKilobytes);
+    std::printf ("%-52s exit %d  %.3f s  peak %ld KB (counting from the test's size at the fork, at most %ld KB)\n",
+                 c.what, outcome.exitCode, outcome.seconds, outcome.peakKilobytes, outcome.inheritedKilobytes);
     ASSERT_FALSE (outcome.timedOut) << c.what;
     EXPECT_EQ (outcome.exitCode, c.exitCode) << output;
     EXPECT_TRUE (output.contains (c.expected)) << output;

@@ -5,11 +5,11 @@
 #include "support/Sf2Writer.h"
 #include "tools/ImportProbe.h"
 
-#include <DLS.h>
-#include <gig.h>
-#include <functional>
-
 #include <gtest/gtest.h>
+
+#include <DLS.h>
+#include <functional>
+#include <gig.h>
 
 /** What an imported SoundFont sounds like next to its source: both channels of a stereo pair,
     levels by the format's conventions, loops and envelopes that follow the played pitch, and a
@@ -105,7 +105,8 @@ juce::File writeSfz (const juce::File& folder, const std::vector<float>& tone, c
     EXPECT_TRUE (kit::writeAudioFile (folder.getChildFile ("tone.wav"), audio, rate, 16, error)) << error;
     const auto file = folder.getChildFile ("tone.sfz");
     file.replaceWithText ("<region> sample=tone.wav pitch_keycenter=60 loop_mode=loop_continuous loop_start=30000 "
-                          "loop_end=43199 " + opcodes + "\n");
+                          "loop_end=43199 "
+                          + opcodes + "\n");
     return file;
 }
 
@@ -146,8 +147,8 @@ const VelocityCase velocityCases[] = {
           return file;
       },
       squareLaw },
-    { "SFZ, default amp_veltrack", [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, {}); },
-      squareLaw },
+    { "SFZ, default amp_veltrack",
+      [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, {}); }, squareLaw },
     { "SFZ, amp_veltrack=50",
       [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, "amp_veltrack=50"); },
       [] (int v) { return 20.0 * std::log10 (0.5 + 0.5 * std::pow (v / 127.0, 2.0)); } },
@@ -173,7 +174,8 @@ TEST_F (ImportLikeTheSource, EveryFormatsVelocityResponseIsReproduced)
         ASSERT_TRUE (sourceFolder.createDirectory());
         kit::import::ImportResult result;
         juce::String error;
-        ASSERT_TRUE (kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
+        ASSERT_TRUE (
+            kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
             << c.name << ": " << error;
         probe::Player player (result.mappingFile);
 
@@ -236,8 +238,10 @@ TEST_F (ImportLikeTheSource, CheckJudgesReachByTheSourcesOwnKeyRanges)
     gap.name = "Gap";
     gap.zones = { { 0, 48, 60, 0, 127, 0 }, { 1, 70, 80, 0, 127, 0 } };
     const auto gapped = import (
-        { sampleOf ("low", sine (220.0, 0.5f, rate / 2), 54), sampleOf ("high", sine (330.0, 0.5f, rate / 2), 75) }, gap);
-    EXPECT_EQ (gapped.problems.joinIntoString ("\n"), "layer \"notes\": keys 61-69 play no recording their source gave them");
+        { sampleOf ("low", sine (220.0, 0.5f, rate / 2), 54), sampleOf ("high", sine (330.0, 0.5f, rate / 2), 75) },
+        gap);
+    EXPECT_EQ (gapped.problems.joinIntoString ("\n"),
+               "layer \"notes\": keys 61-69 play no recording their source gave them");
 }
 
 /** A one-region source whose volume envelope falls 96 dB over 20 s to silence, by the
@@ -274,7 +278,8 @@ juce::File writeDlsWithDecay (const juce::File& folder, const std::vector<float>
     put32 (bytes, 8), put32 (bytes + 4, 2);
     const std::pair<uint16_t, int32_t> connections[] = {
         { DLS::conn_dst_eg1_decaytime, (int32_t) std::lround (1200.0 * std::log2 (20.0) * 65536.0) },
-        { DLS::conn_dst_eg1_sustainlevel, 0 } };
+        { DLS::conn_dst_eg1_sustainlevel, 0 }
+    };
     for (int c = 0; c < 2; ++c)
     {
         auto* block = bytes + 8 + 12 * c;
@@ -307,7 +312,8 @@ juce::File writeGigWithDecay (const juce::File& folder, const std::vector<float>
 }
 
 const EnvelopeCase envelopeCases[] = {
-    { "SFZ", [] (const juce::File& f, const std::vector<float>& t) { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); } },
+    { "SFZ", [] (const juce::File& f, const std::vector<float>& t)
+      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); } },
     { "DLS", writeDlsWithDecay },
     { "GigaSampler", writeGigWithDecay },
 };
@@ -321,7 +327,8 @@ TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
         ASSERT_TRUE (sourceFolder.createDirectory());
         kit::import::ImportResult result;
         juce::String error;
-        ASSERT_TRUE (kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
+        ASSERT_TRUE (
+            kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
             << c.name << ": " << error;
         probe::Player player (result.mappingFile);
 

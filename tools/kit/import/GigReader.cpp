@@ -277,7 +277,7 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
             r.hiVel = juce::jmin (127, (int) region->VelocityRange.high);
             r.rootKey = region->UnityNote;
             r.tuneCents = region->FineTune;
-            r.gainDb = region->Gain / 655360.0; // the format's gain unit is 1/655360 dB
+            r.gainDb = region->Gain / 655360.0;   // the format's gain unit is 1/655360 dB
             r.velocityDb = squareLawVelocityDb(); // the format's default velocity-to-attenuation connection
             readDlsEnvelope (*instrument, *region, r);
             loopOf (*region, r);

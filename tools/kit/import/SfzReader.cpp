@@ -13,13 +13,13 @@ namespace kit::import
 namespace
 {
 /** Opcodes the instrument has a counterpart for; every other one is named in a warning. */
-const std::set<juce::String> understood { "sample",     "key",          "lokey",     "hikey",     "pitch_keycenter",
-                                          "lovel",      "hivel",        "tune",      "transpose", "volume",
-                                          "amplitude",  "offset",       "end",       "loop_mode", "loopmode",
-                                          "loop_start", "loop_end",     "loopstart", "loopend",   "trigger",
-                                          "seq_length", "seq_position", "group",     "off_by",    "ampeg_release",
-                                          "amp_veltrack", "pan",        "width",     "ampeg_attack", "ampeg_hold",
-                                          "ampeg_decay", "ampeg_sustain" };
+const std::set<juce::String> understood {
+    "sample",       "key",        "lokey",       "hikey",         "pitch_keycenter", "lovel",   "hivel",
+    "tune",         "transpose",  "volume",      "amplitude",     "offset",          "end",     "loop_mode",
+    "loopmode",     "loop_start", "loop_end",    "loopstart",     "loopend",         "trigger", "seq_length",
+    "seq_position", "group",      "off_by",      "ampeg_release", "amp_veltrack",    "pan",     "width",
+    "ampeg_attack", "ampeg_hold", "ampeg_decay", "ampeg_sustain"
+};
 
 bool isUnderstood (const juce::String& name)
 {
@@ -89,8 +89,8 @@ void readPlayback (const sfz::Opcodes& o, int frames, double placementDb, Region
     SoundFonts come from: decay and release fall 96 dB over their times. */
 void readEnvelope (const sfz::Opcodes& o, Region& r)
 {
-    setSourceEnvelope (r, opcode (o, "ampeg_attack", "0").getDoubleValue(), opcode (o, "ampeg_hold", "0").getDoubleValue(),
-                       opcode (o, "ampeg_decay", "0").getDoubleValue(),
+    setSourceEnvelope (r, opcode (o, "ampeg_attack", "0").getDoubleValue(),
+                       opcode (o, "ampeg_hold", "0").getDoubleValue(), opcode (o, "ampeg_decay", "0").getDoubleValue(),
                        opcode (o, "ampeg_sustain", "100").getDoubleValue() / 100.0);
     if (has (o, "ampeg_release"))
         r.releaseSeconds = releaseFalling96DbIn (opcode (o, "ampeg_release").getDoubleValue());
@@ -145,7 +145,8 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         const auto& o = region.opcodes;
         const auto& where = region.where;
         // Nothing of a file outside the source's folder is repeated back.
-        const auto quoted = [&] (const juce::String& text) { return region.quotable ? text : juce::String ("(not shown)"); };
+        const auto quoted = [&] (const juce::String& text)
+        { return region.quotable ? text : juce::String ("(not shown)"); };
         for (const auto& [name, value] : o)
             if (! isUnderstood (name) && ignored.size() < 100)
                 ignored.insert (quoted (name));

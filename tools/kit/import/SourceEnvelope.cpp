@@ -14,8 +14,8 @@ void setSourceEnvelope (Region& r, double attackSeconds, double holdSeconds, dou
 {
     r.attackSeconds = limitedSeconds (attackSeconds);
     r.holdSeconds = limitedSeconds (holdSeconds);
-    r.sustainDb = juce::Decibels::gainToDecibels (std::isfinite (sustainGain) ? juce::jlimit (0.0, 1.0, sustainGain) : 1.0,
-                                                  -100.0);
+    r.sustainDb = juce::Decibels::gainToDecibels (
+        std::isfinite (sustainGain) ? juce::jlimit (0.0, 1.0, sustainGain) : 1.0, -100.0);
     r.decaySeconds = r.sustainDb > -0.1 ? 0.0 : limitedSeconds (decay96Seconds) * 100.0 / 96.0;
 }
 
