@@ -139,8 +139,10 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     if (points.empty())
         return;
 
-    for (auto& player : players)
-        player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+    if (softTone.isActive())
+        renderSoftly (buffer, bufferStart, numSamples);
+    else
+        renderPlayers (buffer, bufferStart, numSamples);
 
     bool removedAny = false;
 
@@ -158,6 +160,54 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
 
     clearIfIdle();
     playerEnded = playerEnded || removedAny;
+}
+
+void VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+{
+    for (auto& player : players)
+        player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+}
+
+void VoicePoint::renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+{
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    const int piece = softScratch.getNumSamples();
+    for (int done = 0; done < numSamples; done += piece)
+    {
+        const int n = juce::jmin (piece, numSamples - done);
+        softScratch.clear();
+        renderPlayers (softScratch, 0, n);
+        softTone.addTo (softScratch.getReadPointer (0), softScratch.getReadPointer (1),
+                        buffer.getWritePointer (0, bufferStart + done),
+                        buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart + done) : nullptr, n);
+    }
+}
+
+void VoicePoint::dampNoteOn (float speed)
+{
+    for (auto& player : players)
+    {
+        const auto trigger = player->getTrigger();
+        if ((trigger != SoundLayer::noteOn && trigger != SoundLayer::noteOnSingle) || ! player->isStarted || player->isKilling)
+            continue;
+
+        if (! player->releaseFadeStarted)
+            player->stopNote (1.0f, true);
+
+        player->envelope.setReleaseSpeed (speed);
+    }
+}
+
+void VoicePoint::setNoteOnFadeSpeed (float speed)
+{
+    for (auto& player : players)
+    {
+        const auto trigger = player->getTrigger();
+        if ((trigger == SoundLayer::noteOn || trigger == SoundLayer::noteOnSingle) && player->releaseFadeStarted)
+            player->envelope.setReleaseSpeed (speed);
+    }
 }
 
 void VoicePoint::clearIfIdle()

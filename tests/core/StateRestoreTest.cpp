@@ -35,6 +35,18 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     return block;
 }
 
+/** Some attribute of the saved element reads as NaN or infinity. */
+bool holdsNonFiniteValue (const juce::XmlElement& saved)
+{
+    for (int i = 0; i < saved.getNumAttributes(); ++i)
+    {
+        const auto value = saved.getAttributeValue (i).trim().toLowerCase();
+        if (value.contains ("nan") || value.contains ("inf"))
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> stateOf (Sampler1AudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -232,7 +244,7 @@ TEST_F (StateRestore, MissingOrNonFiniteValuesTakeTheirDefaults)
     EXPECT_FLOAT_EQ (valueOf (p, Ids::velsens), 1.0f);
     EXPECT_NEAR (valueOf (p, Ids::release), 0.1f, 1e-6);
     EXPECT_EQ ((int) valueOf (p, Ids::pitchbendrange), 2);
-    EXPECT_FALSE (stateOf (p)->toString().containsIgnoreCase ("nan"));
+    EXPECT_FALSE (holdsNonFiniteValue (*stateOf (p)));
 }
 
 TEST_F (StateRestore, AHostsNonFiniteValueIsRefused)
@@ -250,7 +262,7 @@ TEST_F (StateRestore, AHostsNonFiniteValueIsRefused)
         EXPECT_NEAR (valueOf (p, Ids::sampleoffset), 1.5f, 1e-4) << "the value the instrument held stands";
         EXPECT_TRUE (std::isfinite ((double) p.synth.settings.settings[Ids::sampleoffset]));
         EXPECT_TRUE (std::isfinite (p.synth.settings.sampleOffset.get()));
-        EXPECT_FALSE (stateOf (p)->toString().containsIgnoreCase ("nan"));
+        EXPECT_FALSE (holdsNonFiniteValue (*stateOf (p)));
     }
 
     p.synth.settings.settings.setProperty (Ids::velsens, std::numeric_limits<double>::quiet_NaN(), nullptr);
@@ -298,7 +310,7 @@ TEST_F (StateRestore, OnlyKnownKeysAreRestoredAndSaved)
     EXPECT_EQ (saved->getIntAttribute ("detunecents"), 12);
     EXPECT_EQ (saved->getIntAttribute ("notesearchmode"), 1) << "a known setting that is no parameter is kept";
     EXPECT_FALSE (saved->hasAttribute ("junk0"));
-    EXPECT_LT (saved->getNumAttributes(), 30);
+    EXPECT_LT (saved->getNumAttributes(), (int) parameterTable().size() + 8);
     EXPECT_FALSE (p.synth.settings.settings.hasProperty ("junk17"));
     EXPECT_EQ ((int) p.synth.settings.noteSearchMode.get(), 1);
 }
