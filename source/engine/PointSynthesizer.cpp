@@ -443,8 +443,7 @@ void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSamp
 
     if (level > 0.0f)
     {
-        // A string's damper is up while its key is down, while the sostenuto pedal holds its
-        // note, and as far as a sustain pedal is down.
+        // A string's damper is up while its key is down, and as far as a sustain pedal is down.
         float pedal = 0.0f;
         for (int channel = 1; channel <= 16; ++channel)
             pedal = juce::jmax (pedal, sustainLift (channel));
@@ -452,9 +451,14 @@ void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSamp
         for (int note = 0; note < 128; ++note)
             damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) ? 1.0f : pedal;
 
-        for (auto* voice : voices)
-            if (voice->sostenutoPedalDown && juce::isPositiveAndBelow (voice->currentlyPlayingNote, 128))
-                damperLifts[(size_t) voice->currentlyPlayingNote] = 1.0f;
+        // A key whose note sounds is the recording of its own string: that string is heard
+        // already and does not ring again in sympathy with itself.
+        for (auto* v : voices)
+        {
+            const auto* voice = static_cast<const VoicePoint*> (v);
+            if (! voice->isReserved && voice->isVoiceActive() && juce::isPositiveAndBelow (voice->currentlyPlayingNote, 128))
+                damperLifts[(size_t) voice->currentlyPlayingNote] = 0.0f;
+        }
     }
 
     strings.process (buffer, startSample, numSamples, damperLifts, level);

@@ -41,7 +41,7 @@ public:
     static constexpr double dampedSeconds = 0.08;
 
     /** What a full level adds: a string driven at its own pitch rings back at this share. */
-    static constexpr float fullLevel = 0.5f;
+    static constexpr float fullLevel = 0.25f;
 
 private:
     struct String
