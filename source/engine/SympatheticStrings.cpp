@@ -26,7 +26,7 @@ void SympatheticStrings::prepare (double sampleRate)
         const double period = sampleRate / (440.0 * std::pow (2.0, (note - 69) / 12.0));
         s.whole = (int) period;
         s.fraction = (float) (period - s.whole);
-        s.length = s.whole + 2;
+        s.length = s.whole + 2 + stretchSamples;
         s.offset = total;
         s.write = 0;
         total += s.length;
@@ -103,6 +103,18 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
     }
 }
 
+void SympatheticStrings::runStretch (const float* __restrict ahead, const float* __restrict behind, float* __restrict written,
+                                     const float* __restrict in, float* __restrict out, int count, float feedback,
+                                     float aheadWeight, float behindWeight, float drive) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const float ringing = feedback * (aheadWeight * ahead[k] + behindWeight * behind[k]);
+        written[k] = drive * in[k] + ringing;
+        out[k] += ringing;
+    }
+}
+
 void SympatheticStrings::runString (String& s, float lift, const float* in, float* out, int numSamples) noexcept
 {
     // The damper's grip follows the pedal's curve: half lifted, the string rings a quarter as
@@ -117,29 +129,52 @@ void SympatheticStrings::runString (String& s, float lift, const float* in, floa
     float* line = memory.data() + s.offset;
     const int length = s.length;
     int write = s.write;
+    // The sample `whole` ago, and the one before it: the delay is their blend.
     int read = write - s.whole;
     if (read < 0)
         read += length;
     const float f = s.fraction, g = 1.0f - f;
-    float loudest = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < numSamples;)
     {
-        const int before = read == 0 ? length - 1 : read - 1;
-        const float ringing = feedback * (g * line[read] + f * line[before]);
-        line[write] = drive * in[i] + ringing;
-        out[i] += ringing;
-        loudest = std::max (loudest, std::abs (ringing));
+        if (read == 0)
+        {
+            // The one sample whose earlier neighbour sits at the line's other end.
+            const float ringing = feedback * (g * line[0] + f * line[length - 1]);
+            line[write] = drive * in[i] + ringing;
+            out[i] += ringing;
+            ++i;
+            read = 1;
+            if (++write == length)
+                write = 0;
+            continue;
+        }
 
-        if (++write == length)
-            write = 0;
-        if (++read == length)
+        const int count = std::min ({ numSamples - i, stretchSamples, length - write, length - read });
+        runStretch (line + read, line + read - 1, line + write, in + i, out + i, count, feedback, g, f, drive);
+        i += count;
+        read += count;
+        write += count;
+        if (read == length)
             read = 0;
+        if (write == length)
+            write = 0;
     }
 
     s.write = write;
+
+    if (lift > 0.0f)
+    {
+        s.active = true;
+        return;
+    }
+
+    // Damped: stop once quiet, judged on what it holds (the last trip round the string).
+    float loudest = 0.0f;
+    for (int k = 0; k < length; ++k)
+        loudest = std::max (loudest, std::abs (line[k]));
     s.loudest = loudest;
-    s.active = lift > 0.0f || loudest >= silentBelow;
+    s.active = loudest >= silentBelow;
     if (! s.active)
         silence (s);
 }

@@ -20,6 +20,11 @@ public:
     static constexpr int numStrings = highestNote - lowestNote + 1;
     static constexpr int chunkSamples = 256;
 
+    /** Samples a string runs at a time with no wrap of its delay line: the line is this much
+        longer than the string, so what a stretch writes never overlaps what it reads and the
+        stretch vectorises. */
+    static constexpr int stretchSamples = 64;
+
     /** Sizes every string for the rate and silences them. */
     void prepare (double sampleRate);
 
@@ -55,6 +60,10 @@ private:
     };
 
     void runString (String& s, float lift, const float* input, float* wet, int numSamples) noexcept;
+
+    /** One stretch of samples: none of the line's indices wraps inside it. */
+    static void runStretch (const float* ahead, const float* behind, float* written, const float* in, float* out, int count,
+                            float feedback, float aheadWeight, float behindWeight, float drive) noexcept;
     void silence (String& s) noexcept;
 
     std::vector<float> memory;
