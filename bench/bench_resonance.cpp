@@ -98,11 +98,10 @@ int measure (const juce::File& folder)
 
 int runUnderCallgrind (const juce::File& folder)
 {
-    const auto dumps = folder.getChildFile ("dumps");
-    const auto output = callgrind::runSelf ({ "--child", folder.getFullPathName() }, dumps);
+    juce::File dumps;
+    const auto output = callgrind::runChild (folder, dumps);
     if (output.isEmpty())
         return 1;
-    std::printf ("%s", output.toRawUTF8());
 
     const auto perFrame = [&] (const char* name) { return callgrind::instructionsOf (dumps, name) / measuredFrames; };
     const auto empty = perFrame ("empty"), voice = perFrame ("voice") - empty;
