@@ -71,6 +71,10 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
         return;
     }
 
+    // A lifted string with nothing to drive it rings down for ever: without this its last
+    // whispers would become denormals, slow on every sample.
+    const juce::ScopedNoDenormals noDenormals;
+
     const float gain = (level < 1.0f ? level : 1.0f) * fullLevel;
     const int channels = juce::jmin (buffer.getNumChannels(), 2);
 
