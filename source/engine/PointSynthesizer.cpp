@@ -108,7 +108,8 @@ void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloci
         {
             bool instanceSounding = false;
             for (auto* voice : voices)
-                instanceSounding = instanceSounding || static_cast<VoicePoint*> (voice)->holdsUnreleasedPlayerOf (layer);
+                instanceSounding = instanceSounding
+                                   || static_cast<VoicePoint*> (voice)->holdsUnreleasedPlayerOf (layer);
 
             if (instanceSounding)
                 continue;
@@ -118,7 +119,8 @@ void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloci
                 singlePoint.clear();
                 singlePoint.push_back (point);
                 auto* voice = findFreeVoice (point.get(), midiChannel, midiNoteNumber, shouldStealNotes);
-                startVoiceWithPoints (static_cast<VoicePoint*> (voice), singlePoint, midiChannel, midiNoteNumber, velocity);
+                startVoiceWithPoints (static_cast<VoicePoint*> (voice), singlePoint, midiChannel, midiNoteNumber,
+                                      velocity);
                 singlePoint.clear();
             }
 
@@ -425,10 +427,14 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
 void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     bool anyEnded = false;
-    for (auto* voice : voices)
+    for (auto* v : voices)
     {
+        // Every voice is a VoicePoint (final): the calls need no table look-up.
+        auto* voice = static_cast<VoicePoint*> (v);
+        if (! voice->isVoiceActive())
+            continue;
         voice->renderNextBlock (outputAudio, startSample, numSamples);
-        anyEnded = static_cast<VoicePoint*> (voice)->takePlayerEnded() || anyEnded;
+        anyEnded = voice->takePlayerEnded() || anyEnded;
     }
 
     resonate (outputAudio, startSample, numSamples);

@@ -74,10 +74,8 @@ void render (SampleRun& run, int count) noexcept
     run.fadeIn = fadeIn;
 }
 
-using RunRenderer = void (*) (SampleRun&, int) noexcept;
-
 template <bool stereoSource, bool stereoOutput, bool fadingIn>
-RunRenderer pickSeam (SeamBlend seam) noexcept
+SampleRunRenderer pickSeam (SeamBlend seam) noexcept
 {
     switch (seam)
     {
@@ -89,15 +87,16 @@ RunRenderer pickSeam (SeamBlend seam) noexcept
 }
 
 template <bool stereoSource, bool stereoOutput>
-RunRenderer pickFade (bool fadingIn, SeamBlend seam) noexcept
+SampleRunRenderer pickFade (bool fadingIn, SeamBlend seam) noexcept
 {
-    return fadingIn ? pickSeam<stereoSource, stereoOutput, true> (seam) : pickSeam<stereoSource, stereoOutput, false> (seam);
+    return fadingIn ? pickSeam<stereoSource, stereoOutput, true> (seam)
+                    : pickSeam<stereoSource, stereoOutput, false> (seam);
 }
 } // namespace
 
-void renderSampleRun (SampleRun& run, int count, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept
+SampleRunRenderer sampleRunRenderer (bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept
 {
-    const auto renderer = stereoSource ? (stereoOutput ? pickFade<true, true> (fadingIn, seam) : pickFade<true, false> (fadingIn, seam))
-                                       : (stereoOutput ? pickFade<false, true> (fadingIn, seam) : pickFade<false, false> (fadingIn, seam));
-    renderer (run, count);
+    return stereoSource
+               ? (stereoOutput ? pickFade<true, true> (fadingIn, seam) : pickFade<true, false> (fadingIn, seam))
+               : (stereoOutput ? pickFade<false, true> (fadingIn, seam) : pickFade<false, false> (fadingIn, seam));
 }

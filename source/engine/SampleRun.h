@@ -47,7 +47,7 @@ struct SampleRun
     const float* left = nullptr;
     const float* right = nullptr; // unused for a mono source
     float* outLeft = nullptr;
-    float* outRight = nullptr;    // unused for mono output
+    float* outRight = nullptr; // unused for mono output
 
     double position = 0.0, ratio = 0.0; // source frames, and frames per output sample
     float gain = 0.0f;                  // the voice's gain, not smoothing during the run
@@ -60,6 +60,10 @@ struct SampleRun
     double blendFrames = 0.0, blendSpan = 1.0;
 };
 
-/** Renders `count` samples of the run, adding into its outputs from their first sample, and
+/** Renders `count` samples of a run, adding into its outputs from their first sample, and
     leaves position, level and fade-in where the per-sample path would have left them. */
-void renderSampleRun (SampleRun& run, int count, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept;
+using SampleRunRenderer = void (*) (SampleRun& run, int count) noexcept;
+
+/** The renderer for one kind of run. One that fades in renders exactly as one that does not once
+    the fade has reached 1, so a run may keep it. */
+SampleRunRenderer sampleRunRenderer (bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept;

@@ -4,6 +4,8 @@
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
 
+#include <utility>
+
 namespace
 {
 bool isNoteOnTrigger (SoundLayer::LayerTrigger t) noexcept
@@ -12,8 +14,7 @@ bool isNoteOnTrigger (SoundLayer::LayerTrigger t) noexcept
 }
 } // namespace
 
-SamplerSoundPlayer::SamplerSoundPlayer (SamplerSoundPoint& p, VoicePoint& v)
-    : SoundPlayer (&p, v), samplerPoint (p)
+SamplerSoundPlayer::SamplerSoundPlayer (SamplerSoundPoint& p, VoicePoint& v) : SoundPlayer (&p, v), samplerPoint (p)
 {
     captureRegion();
     smoothedGain.setCurrentAndTargetValue (0.0f);
@@ -55,7 +56,8 @@ double SamplerSoundPlayer::outputRate() const noexcept
 float SamplerSoundPlayer::targetGain() const noexcept
 {
     const auto* layer = samplerPoint.layer;
-    const float layerLevel = layer != nullptr ? layer->gain.get() * layer->levelFactor.load (std::memory_order_relaxed) : 1.0f;
+    const float layerLevel = layer != nullptr ? layer->gain.get() * layer->levelFactor.load (std::memory_order_relaxed)
+                                              : 1.0f;
     return layerLevel * samplerPoint.gain.get() * normalisingGain;
 }
 
@@ -168,6 +170,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note);
     preparedFor = {}; // the first block derives its settings afresh
+    carried.frames = 0;
 
     // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
     // and never reach the attack.
@@ -283,9 +286,22 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     const Channels io { source.getReadPointer (0), source.getNumChannels() > 1 ? source.getReadPointer (1) : nullptr,
                         buffer.getWritePointer (0, bufferStart),
                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
-    prepareBlock();
 
-    for (int i = 0; i < numSamples && ! isFinished;)
+    // Nothing it reads has changed since the last block: a small host block costs no more.
+    if (const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->pitchWheelPosition,
+                                   directionFlipped, outputRate() };
+        ! (inputs == preparedFor))
+        prepareBlock (inputs);
+
+    // Most blocks of a sounding note end inside the run the last one began.
+    const int carriedFrames = continueCarriedRun (io, numSamples);
+    if (carriedFrames < numSamples && ! isFinished)
+        renderPlanned (io, carriedFrames, numSamples);
+}
+
+void SamplerSoundPlayer::renderPlanned (const Channels& io, int from, int numSamples) noexcept
+{
+    for (int i = from; i < numSamples && ! isFinished;)
     {
         if (const auto plan = planRun (numSamples - i); plan.length > 0)
         {
@@ -300,21 +316,18 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     }
 }
 
-void SamplerSoundPlayer::prepareBlock() noexcept
+void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
 {
-    // Nothing it reads has changed since the last block: a small host block costs no more.
-    const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->pitchWheelPosition, directionFlipped,
-                               outputRate() };
-    if (inputs == preparedFor)
-        return;
     preparedFor = inputs;
+    carried.frames = 0; // the gain, pitch or seam may change
 
     const auto& settings = voice->context.getSettings();
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
     // or the fade would reach across the seam and every seam would jump.
     crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
-                                    (double) samplerPoint.sourceSampleRate.get() * samplerPoint.loopCrossfadeSeconds.get());
+                                    (double) samplerPoint.sourceSampleRate.get()
+                                        * samplerPoint.loopCrossfadeSeconds.get());
     smoothedGain.setTargetValue (targetGain());
     compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
                                                                    : settings.forwardCompressVoices.get());
@@ -433,7 +446,7 @@ float SamplerSoundPlayer::endFade (double p, double r) const noexcept
 
 SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const noexcept
 {
-    constexpr RunPlan none { 0, SeamBlend::none, {} };
+    constexpr RunPlan none { 0, SeamBlend::none, {}, 0 };
 
     // Shorter stretches are not worth setting up (and a caller's short blocks keep to the
     // per-sample path, which tests compare runs against).
@@ -500,11 +513,12 @@ SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const no
     if (! (room >= 2.0))
         return none;
 
-    const int length = (int) juce::jmin ((double) remaining, room - 1.0, (double) envelopeSegment.length);
+    const int stretch = (int) juce::jmin (room - 1.0, (double) envelopeSegment.length);
+    const int length = juce::jmin (remaining, stretch);
     if (seam != SeamBlend::none && ! seamPartnersInside (seam, length))
         return none;
 
-    return { length, seam, envelopeSegment };
+    return { length, seam, envelopeSegment, stretch };
 }
 
 SeamPartner SamplerSoundPlayer::seamPartnerFor (SeamBlend seam) const noexcept
@@ -545,7 +559,9 @@ void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan
     if (plan.seam != SeamBlend::none)
         run.seamPartner = seamPartnerFor (plan.seam);
 
-    renderSampleRun (run, plan.length, io.right != nullptr, io.outRight != nullptr, fadeIn < 1.0f, plan.seam);
+    const bool stereoOutput = io.outRight != nullptr;
+    const auto renderer = sampleRunRenderer (io.right != nullptr, stereoOutput, fadeIn < 1.0f, plan.seam);
+    renderer (run, plan.length);
 
     const double r = pitchRatio;
     position = run.position;
@@ -553,5 +569,43 @@ void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan
     envelope.continueFrom (run.level, plan.length);
     wrapAtLoopEdges (r);
     finishIfEnded();
+
+    // A seam run's partners were checked for this run's reads only.
+    if (plan.seam == SeamBlend::none && ! isFinished && plan.stretch > plan.length)
+        carried = { plan.stretch - plan.length, envelope.getRevision(), run, renderer, stereoOutput, fadeIn < 1.0f };
 }
 
+int SamplerSoundPlayer::continueCarriedRun (const Channels& io, int numSamples) noexcept
+{
+    const int planned = std::exchange (carried.frames, 0);
+    const int frames = juce::jmin (planned, numSamples);
+
+    // Short blocks keep to the per-sample path, as planned runs do.
+    if (frames < 8 || isKilling || envelope.getRevision() != carried.envelopeRevision
+        || (io.outRight != nullptr) != carried.stereoOutput)
+        return 0;
+
+    auto& run = carried.run;
+    if (carried.fadingIn && ! (run.fadeIn < 1.0f))
+    {
+        carried.renderer = sampleRunRenderer (io.right != nullptr, carried.stereoOutput, false, SeamBlend::none);
+        carried.fadingIn = false;
+    }
+    run.outLeft = io.outLeft;
+    run.outRight = io.outRight;
+    carried.renderer (run, frames);
+
+    position = run.position;
+    fadeIn = run.fadeIn;
+    envelope.continueFrom (run.level, frames);
+    carried.frames = planned - frames;
+    carried.envelopeRevision = envelope.getRevision();
+
+    // The plan's end: where a wrap or the end of the sound may come next.
+    if (carried.frames == 0)
+    {
+        wrapAtLoopEdges (pitchRatio);
+        finishIfEnded();
+    }
+    return frames;
+}

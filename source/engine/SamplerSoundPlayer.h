@@ -29,7 +29,8 @@ public:
     float loopStartPosition = 0.0f;
     float loopEndPosition = 0.0f;
     double pitchRatio = 1.0;
-    mutable double lastSemitones = std::numeric_limits<double>::quiet_NaN(), lastSemitonePower = 1.0; // getPitchRatio's last power of two
+    mutable double lastSemitones = std::numeric_limits<double>::quiet_NaN(),
+                   lastSemitonePower = 1.0; // getPitchRatio's last power of two
 
     // What prepareBlock derived, and from what: the same inputs give the same block settings.
     struct PreparedFor
@@ -96,10 +97,31 @@ private:
         int length;
         SeamBlend seam;
         SegmentEnvelope::Segment envelopeSegment;
+        int stretch; // frames the plan holds for, of which the run takes `length`
     };
 
-    /** Per block: the bent pitch, the seam's crossfade length and the gains' targets. */
-    void prepareBlock() noexcept;
+    /** A run the last block ended inside of. While nothing but this player's own rendering has
+        moved its state (the block settings, the envelope, a kill), the next block goes on with
+        it instead of planning afresh: a small host block then costs little more per frame. */
+    struct CarriedRun
+    {
+        int frames = 0; // of the planned stretch, still to render
+        unsigned int envelopeRevision = 0;
+        SampleRun run;
+        SampleRunRenderer renderer = nullptr;
+        bool stereoOutput = false; // the renderer's output layout
+        bool fadingIn = false;     // the renderer's fade-in, dropped once the fade is done
+    };
+
+    /** Renders up to `numSamples` frames of the carried run; returns how many it rendered. */
+    int continueCarriedRun (const Channels& io, int numSamples) noexcept;
+
+    /** When the block's inputs changed: the bent pitch, the seam's crossfade length and the gains' targets. */
+    void prepareBlock (const PreparedFor& inputs) noexcept;
+
+    /** The block from `from` on in planned runs, or sample by sample where no run fits. Kept out
+        of renderNextBlock, whose carried run is most blocks' whole work. */
+    [[gnu::noinline]] void renderPlanned (const Channels& io, int from, int numSamples) noexcept;
 
     RunPlan planRun (int remaining) const noexcept;
 
@@ -122,10 +144,11 @@ private:
     /** Ends the player once the position left the data or the governing envelope ran out. */
     void finishIfEnded() noexcept;
 
-    SampleData::Ptr data;   // kept for the player's life, so the buffer outlives every read
-    int regionStart = 0;    // first readable frame
-    int regionEnd = 0;      // one past the last readable frame, never beyond the loaded data
+    SampleData::Ptr data; // kept for the player's life, so the buffer outlives every read
+    int regionStart = 0;  // first readable frame
+    int regionEnd = 0;    // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;
     double crossfadeFrames = 0.0; // per block: source rate x crossfade seconds, at most the loop
     bool compressible = false;    // per block: only note-on sounds follow the compression setting
+    CarriedRun carried;
 };

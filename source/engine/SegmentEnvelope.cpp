@@ -2,12 +2,14 @@
 
 void SegmentEnvelope::setParameters (const Parameters& newParameters) noexcept
 {
+    ++revision;
     parameters = newParameters;
     recalculateRates();
 }
 
 void SegmentEnvelope::setDecibelDecay (bool shouldFallInDecibels, float hold) noexcept
 {
+    ++revision;
     decibelDecay = shouldFallInDecibels;
     holdSeconds = juce::jmax (0.0f, hold);
     recalculateRates();
@@ -26,6 +28,7 @@ void SegmentEnvelope::setReleaseSpeed (float speed) noexcept
     if (usable == releaseSpeed)
         return;
 
+    ++revision;
     releaseSpeed = usable;
     if (state == State::release)
         pieceLeft = 0; // a decibel release takes the new speed from its next sample
@@ -47,12 +50,14 @@ void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
 
 void SegmentEnvelope::reset() noexcept
 {
+    ++revision;
     envelopeVal = 0.0f;
     state = State::idle;
 }
 
 void SegmentEnvelope::noteOn() noexcept
 {
+    ++revision;
     releaseSpeed = 1.0f;
 
     if (attackRate > 0.0f)
@@ -73,6 +78,7 @@ void SegmentEnvelope::noteOn() noexcept
 
 void SegmentEnvelope::noteOff() noexcept
 {
+    ++revision;
     if (state == State::idle)
         return;
 
@@ -91,10 +97,10 @@ void SegmentEnvelope::noteOff() noexcept
 
 float SegmentEnvelope::getNextSample() noexcept
 {
+    ++revision;
     switch (state)
     {
-        case State::idle:
-            return 0.0f;
+        case State::idle: return 0.0f;
 
         case State::attack:
             envelopeVal += attackRate;
@@ -124,9 +130,7 @@ float SegmentEnvelope::getNextSample() noexcept
             }
             break;
 
-        case State::sustain:
-            envelopeVal = parameters.sustain;
-            break;
+        case State::sustain: envelopeVal = parameters.sustain; break;
 
         case State::release:
             if (decibelDecay)
@@ -164,7 +168,8 @@ int SegmentEnvelope::stepsWithin (double distance, float rate, float magnitude) 
 
 SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
 {
-    const auto magnitude = [this] (float target) { return juce::jmax (std::abs (envelopeVal), std::abs (target), 1.0f); };
+    const auto magnitude = [this] (float target)
+    { return juce::jmax (std::abs (envelopeVal), std::abs (target), 1.0f); };
 
     switch (state)
     {
@@ -176,14 +181,16 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
             // It stays above the sustain level; a decibel decay stays inside its piece.
             if (decibelDecay)
                 return { envelopeVal, pieceIncrement,
-                         pieceLeft <= 0 ? 0
-                                        : juce::jmin (pieceLeft, pieceIncrement == 0.0f
-                                                                     ? pieceLeft
-                                                                     : stepsWithin ((double) envelopeVal - parameters.sustain,
-                                                                                    -pieceIncrement,
-                                                                                    magnitude (parameters.sustain))) };
+                         pieceLeft <= 0
+                             ? 0
+                             : juce::jmin (pieceLeft,
+                                           pieceIncrement == 0.0f
+                                               ? pieceLeft
+                                               : stepsWithin ((double) envelopeVal - parameters.sustain,
+                                                              -pieceIncrement, magnitude (parameters.sustain))) };
             return { envelopeVal, -decayRate,
-                     stepsWithin ((double) envelopeVal - parameters.sustain, decayRate, magnitude (parameters.sustain)) };
+                     stepsWithin ((double) envelopeVal - parameters.sustain, decayRate,
+                                  magnitude (parameters.sustain)) };
 
         case State::sustain:
             // Adding zero keeps the level only once it already is the sustain level.
@@ -201,8 +208,7 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
             return { envelopeVal, -releaseStep(), stepsWithin (envelopeVal, releaseStep(), magnitude (0.0f)) };
 
         case State::idle:
-        default:
-            return { envelopeVal, 0.0f, 0 };
+        default: return { envelopeVal, 0.0f, 0 };
     }
 }
 
@@ -215,7 +221,8 @@ void SegmentEnvelope::recalculateRates() noexcept
     decayRate = getRate (1.0f - parameters.sustain, parameters.decay, sampleRate);
     releaseRate = getRate (parameters.sustain, parameters.release, sampleRate);
     decayFactorPerSample = parameters.decay > 0.0f ? std::pow (10.0, -5.0 / (parameters.decay * sampleRate)) : 1.0;
-    releaseFactorPerSample = parameters.release > 0.0f ? std::pow (10.0, -5.0 / (parameters.release * sampleRate)) : 1.0;
+    releaseFactorPerSample = parameters.release > 0.0f ? std::pow (10.0, -5.0 / (parameters.release * sampleRate))
+                                                       : 1.0;
 
     if ((state == State::attack && attackRate <= 0.0f)
         || (state == State::decay && (decayRate <= 0.0f || envelopeVal <= parameters.sustain))

@@ -13,7 +13,11 @@ public:
 
     SegmentEnvelope() noexcept { recalculateRates(); }
 
-    void setSampleRate (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    void setSampleRate (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        ++revision;
+    }
 
     /** The shape of a recorded instrument's fade instead of straight lines: after `holdSeconds` at
         full level the decay falls in decibels at a steady rate, `decay` seconds per 100 dB, down
@@ -45,6 +49,10 @@ public:
 
     Segment currentSegment() const noexcept;
 
+    /** Changes with every call that moves the envelope, except continueFrom: a renderer that
+        finds it unchanged knows its segment still holds. */
+    unsigned int getRevision() const noexcept { return revision; }
+
     /** After rendering `samples` (at most `length`) samples of a segment: the level its last
         sample reached. */
     void continueFrom (float reachedLevel, int samples) noexcept
@@ -54,7 +62,14 @@ public:
     }
 
 private:
-    enum class State { idle, attack, decay, sustain, release };
+    enum class State
+    {
+        idle,
+        attack,
+        decay,
+        sustain,
+        release
+    };
 
     void recalculateRates() noexcept;
     void goToNextState() noexcept;
@@ -66,6 +81,7 @@ private:
     static int stepsWithin (double distance, float rate, float magnitude) noexcept;
 
     State state = State::idle;
+    unsigned int revision = 0;
     Parameters parameters;
     double sampleRate = 44100.0;
     float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;

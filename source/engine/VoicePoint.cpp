@@ -5,7 +5,9 @@
 #include "model/InstrumentSettings.h"
 
 VoicePoint::VoicePoint (VoiceContext& owner, bool reserved)
-    : NVStore (NoteVel {}, juce::Colour (0xff90ee90)), context (owner), isReserved (reserved)
+    : NVStore (NoteVel {}, juce::Colour (0xff90ee90)),
+      context (owner),
+      isReserved (reserved)
 {
     points.reserve (maxPlayers);
     players.reserve (maxPlayers);
@@ -68,7 +70,8 @@ void VoicePoint::take (SoundPlayer::Ptr player)
     const bool ownEnvelope = own.ownEnvelope.get();
     const auto params = settings.useGlobalADSR.get() && ! ownEnvelope
                             ? settings.getGlobalADSR()
-                            : juce::ADSR::Parameters { own.attack.get(), own.decay.get(), own.sustain.get(), own.release.get() };
+                            : juce::ADSR::Parameters { own.attack.get(), own.decay.get(), own.sustain.get(),
+                                                       own.release.get() };
     player->envelope.setSampleRate (rate);
     player->envelope.setParameters (params);
     player->envelope.setDecibelDecay (ownEnvelope, own.hold.get());
@@ -119,7 +122,8 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
     for (auto& player : players)
     {
         // A pedal release drops a "Note Off (No Sustain)" sound that waits; one already sounding plays on.
-        const bool dropPending = fromPedal && player->getTrigger() == SoundLayer::noteOffNoSustain && ! player->isStarted;
+        const bool dropPending = fromPedal && player->getTrigger() == SoundLayer::noteOffNoSustain
+                                 && ! player->isStarted;
         const bool allow = allowTailOff && ! dropPending;
         const auto maxLength = player->point->maxNoteOnLength.get();
         const auto velocity = maxLength > 0.0f ? juce::jmax (maxLength - heldSeconds, 0.0f) / maxLength * baseVelocity
@@ -139,50 +143,51 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     if (points.empty())
         return;
 
-    if (softTone.isActive())
-        renderSoftly (buffer, bufferStart, numSamples);
-    else
-        renderPlayers (buffer, bufferStart, numSamples);
+    const bool anyFinished = softTone.isActive() ? renderSoftly (buffer, bufferStart, numSamples)
+                                                 : renderPlayers (buffer, bufferStart, numSamples);
 
-    bool removedAny = false;
+    if (! anyFinished)
+        return;
 
     for (size_t i = players.size(); i-- > 0;)
-    {
         if (players[i]->isFinished)
-        {
             removePlayer (i);
-            removedAny = true;
-        }
-    }
 
     if (nextReplaceIndex >= (int) players.size())
         nextReplaceIndex = 0;
 
     clearIfIdle();
-    playerEnded = playerEnded || removedAny;
+    playerEnded = true;
 }
 
-void VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
 {
+    bool anyFinished = false;
     for (auto& player : players)
+    {
         player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+        anyFinished = anyFinished || player->isFinished;
+    }
+    return anyFinished;
 }
 
-void VoicePoint::renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+bool VoicePoint::renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
 {
     if (buffer.getNumChannels() == 0)
-        return;
+        return renderPlayers (buffer, bufferStart, numSamples);
 
+    bool anyFinished = false;
     const int piece = softScratch.getNumSamples();
     for (int done = 0; done < numSamples; done += piece)
     {
         const int n = juce::jmin (piece, numSamples - done);
         softScratch.clear();
-        renderPlayers (softScratch, 0, n);
+        anyFinished = renderPlayers (softScratch, 0, n) || anyFinished;
         softTone.addTo (softScratch.getReadPointer (0), softScratch.getReadPointer (1),
                         buffer.getWritePointer (0, bufferStart + done),
                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart + done) : nullptr, n);
     }
+    return anyFinished;
 }
 
 void VoicePoint::dampNoteOn (float speed)

@@ -9,7 +9,7 @@
     event), starts them by their layer's trigger, passes releases on and mixes them. It knows its
     synthesizer only through the narrow context. Audio thread, or a thread holding the render
     lock: the voice has no lock of its own. */
-class VoicePoint : public SynthesizerVoice, public NVStore, private PlayerSink
+class VoicePoint final : public SynthesizerVoice, public NVStore, private PlayerSink
 {
 public:
     static constexpr int maxPlayers = 64;
@@ -69,10 +69,11 @@ private:
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
     void removePlayer (size_t index);
     void clearIfIdle();
-    void renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+    /** Renders every player into the buffer; true when one of them ended. */
+    bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
 
     /** Renders the players apart, in pieces, and adds them through the soft pedal's colour. */
-    void renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+    bool renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
 
     /** The note being started while its point creates players. */
     struct Starting

@@ -26,33 +26,67 @@ struct Playback
 juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize)
 {
     SamplerRig rig (sineWave (220, 2.0, 44100, 0.5f, layout.sourceChannels, 0.7f), 44100, 48000, 60,
-                    { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.05 },
-                      { Ids::loopMode, playback.loopMode }, { Ids::attack, 0.05 }, { Ids::decay, 0.4 },
-                      { Ids::sustain, 0.3 }, { Ids::release, 0.3 }, { Ids::gain, 40.0 } });
+                    { { Ids::loopStart, 0.3 },
+                      { Ids::loopEnd, 0.6 },
+                      { Ids::loopCrossfadeSeconds, 0.05 },
+                      { Ids::loopMode, playback.loopMode },
+                      { Ids::attack, 0.05 },
+                      { Ids::decay, 0.4 },
+                      { Ids::sustain, 0.3 },
+                      { Ids::release, 0.3 },
+                      { Ids::gain, 40.0 } });
     rig.setting (Ids::reversesamplers, playback.reverse);
     rig.setting (Ids::reversesamplelength, 0.9);
-    return render (rig.synth, { { 0, noteOn (64, 90) }, { 20000, juce::MidiMessage::pitchWheel (1, 12000) }, { 40000, noteOff (64) } },
-                   72000, blockSize, layout.outputChannels);
+    return render (
+        rig.synth,
+        { { 0, noteOn (64, 90) }, { 20000, juce::MidiMessage::pitchWheel (1, 12000) }, { 40000, noteOff (64) } }, 72000,
+        blockSize, layout.outputChannels);
 }
 
 TEST (RenderPathAgreement, EveryLayoutAndLoopModeRendersLikeThePerSamplePath)
 {
     const Layout layouts[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 2, 2 } };
-    const Playback playbacks[] = { { "loop off", 0, 0 }, { "forward loop", 1, 0 }, { "ping-pong loop", 2, 0 },
-                                   { "reversed", 0, 1 } };
+    const Playback playbacks[] = {
+        { "loop off", 0, 0 }, { "forward loop", 1, 0 }, { "ping-pong loop", 2, 0 }, { "reversed", 0, 1 }
+    };
 
     for (const auto& layout : layouts)
     {
         for (const auto& playback : playbacks)
         {
-            // Blocks shorter than the steady path's minimum take the per-sample path throughout.
+            // Blocks shorter than the steady path's minimum take the per-sample path throughout;
+            // small blocks carry runs across their boundaries.
             const auto perSample = playInBlocks (layout, playback, 7);
-            const auto steady = playInBlocks (layout, playback, 512);
-            const auto what = std::to_string (layout.sourceChannels) + " into " + std::to_string (layout.outputChannels)
-                              + " channels, " + playback.name;
-            EXPECT_LT (maxDifference (perSample, steady), 1e-6f) << what;
-            EXPECT_GT (peak (steady, 0, 40000), 0.1f) << what;
+            for (const int blockSize : { 512, 64, 33 })
+            {
+                const auto steady = playInBlocks (layout, playback, blockSize);
+                const auto what = std::to_string (layout.sourceChannels) + " into "
+                                  + std::to_string (layout.outputChannels) + " channels, " + playback.name
+                                  + ", blocks of " + std::to_string (blockSize);
+                EXPECT_LT (maxDifference (perSample, steady), 1e-6f) << what;
+                EXPECT_GT (peak (steady, 0, 40000), 0.1f) << what;
+            }
         }
+    }
+}
+
+TEST (RenderPathAgreement, ANoteCutOffInsideARunStopsAsOnThePerSamplePath)
+{
+    // All sound off fades the looping note out within a block that began inside a run.
+    const auto play = [] (int blockSize)
+    {
+        SamplerRig rig (sineWave (220, 2.0, 44100, 0.5f, 2, 0.7f), 44100, 48000, 60,
+                        { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopMode, 1 }, { Ids::gain, 40.0 } });
+        return render (rig.synth, { { 0, noteOn (64, 90) }, { 30011, juce::MidiMessage::allSoundOff (1) } }, 36000, blockSize, 2);
+    };
+
+    const auto perSample = play (7);
+    for (const int blockSize : { 512, 64, 33 })
+    {
+        const auto steady = play (blockSize);
+        EXPECT_LT (maxDifference (perSample, steady), 1e-6f) << "blocks of " << blockSize;
+        EXPECT_GT (peak (steady, 29000, 1000), 0.1f) << "blocks of " << blockSize;
+        EXPECT_EQ (peak (steady, 31000, 5000), 0.0f) << "blocks of " << blockSize;
     }
 }
 } // namespace

@@ -194,8 +194,7 @@ std::vector<float> readChannel (sf2::Sample* sample)
 
     out.resize (got);
     for (size_t i = 0; i < got; ++i)
-        out[i] = low.empty() ? (float) words[i] / 32768.0f
-                             : (float) ((int32_t) words[i] * 256 + low[i]) / 8388608.0f;
+        out[i] = low.empty() ? (float) words[i] / 32768.0f : (float) ((int32_t) words[i] * 256 + low[i]) / 8388608.0f;
     return out;
 }
 
@@ -250,6 +249,204 @@ sf2::Preset* findPreset (Sf2File& file, const juce::String& wanted, juce::String
     return nullptr;
 }
 
+/** One instrument zone as a preset zone plays it: what every reading below needs. */
+struct Zone
+{
+    Sf2File& file;
+    sf2::Preset* preset;
+    int presetZone;
+    sf2::Region* pr;
+    sf2::Instrument* instrument;
+    int instrumentZone;
+    sf2::Region* ir;
+
+    /** A generator summed over the instrument zone (or its fallback) and the preset zone. */
+    int summed (int generator, short fallback) const
+    {
+        return file.instrumentGenerator (instrument, instrumentZone, generator).value_or (fallback)
+               + file.presetGenerator (preset, presetZone, generator).value_or (0);
+    }
+};
+
+/** The other half of a stereo pair playing the same ranges in this instrument, with its zone. */
+std::pair<sf2::Sample*, int> stereoPartner (const Zone& z, sf2::Sample* sample)
+{
+    if (! isRight (sample) && ! isLeft (sample))
+        return { nullptr, -1 };
+    for (int k = 0; k < z.instrument->GetRegionCount(); ++k)
+    {
+        auto* other = z.instrument->GetRegion (k);
+        if (k != z.instrumentZone && other->GetSample() != nullptr && sameRanges (z.ir, other)
+            && (isLeft (sample) ? isRight (other->GetSample()) : isLeft (other->GetSample())))
+            return { other->GetSample(), k };
+    }
+    return { nullptr, -1 };
+}
+
+/** The keys and velocities both zones allow; false when they share none. */
+bool readRanges (const Zone& z, Region& r)
+{
+    r.loKey = juce::jmax (rangeLow (z.ir->loKey, 0), rangeLow (z.pr->loKey, 0));
+    r.hiKey = juce::jmin (rangeLow (z.ir->hiKey, 127), rangeLow (z.pr->hiKey, 127));
+    r.loVel = juce::jmax (1, juce::jmax (rangeLow (z.ir->minVel, 0), rangeLow (z.pr->minVel, 0)));
+    r.hiVel = juce::jmin (rangeLow (z.ir->maxVel, 127), rangeLow (z.pr->maxVel, 127));
+    return r.loKey <= r.hiKey && r.loVel <= r.hiVel;
+}
+
+/** Pan of an instrument zone in tenths of a percent, the preset's added to the instrument's. */
+int panOf (const Zone& z, int instrumentZone)
+{
+    const int tenths = z.file.instrumentGenerator (z.instrument, instrumentZone, sf2::PAN).value_or (0)
+                       + z.file.presetGenerator (z.preset, z.presetZone, sf2::PAN).value_or (0);
+    return juce::jlimit (-500, 500, tenths);
+}
+
+/** A sample, or a stereo pair, placed by its pans into the recording's two channels. */
+Placed readPlacedRecording (sf2::Sample* sample, sf2::Sample* partner, int pan, int partnerPan)
+{
+    if (partner == nullptr)
+        return placed (readFrames (sample, nullptr), pan / 500.0, 1.0);
+
+    // Each half sounds on its own side at the level its pan gives it there.
+    const bool zoneIsLeft = isLeft (sample);
+    const int leftPan = zoneIsLeft ? pan : partnerPan, rightPan = zoneIsLeft ? partnerPan : pan;
+    return pairPlaced (zoneIsLeft ? readFrames (sample, partner) : readFrames (partner, sample), leftPan / 500.0,
+                       rightPan / 500.0);
+}
+
+/** Root, tuning, level, the played stretch of the recording and its loop. */
+void readPlayback (const Zone& z, sf2::Sample* sample, int frames, double placementDb, Region& r)
+{
+    r.rootKey = juce::jlimit (0, 127, z.ir->GetUnityNote());
+    r.tuneCents = z.ir->GetCoarseTune (z.pr) * 100.0 + z.ir->GetFineTune (z.pr)
+                  + (double) (int8_t) sample->PitchCorrection;
+    const short attenuation =
+        z.file.instrumentGenerator (z.instrument, z.instrumentZone, sf2::INITIAL_ATTENUATION).value_or (0);
+    const short presetAttenuation =
+        z.file.presetGenerator (z.preset, z.presetZone, sf2::INITIAL_ATTENUATION).value_or (0);
+    r.gainDb = -sf2AttenuationScale * (attenuation + presetAttenuation) / 10.0 + placementDb;
+    r.start = juce::jlimit (0, frames, z.ir->startAddrsOffset + 32768 * z.ir->startAddrsCoarseOffset);
+    r.end = juce::jlimit (r.start, frames, frames + z.ir->endAddrsOffset + 32768 * z.ir->endAddrsCoarseOffset);
+    r.loop = z.ir->HasLoop;
+    r.loopStart = (int) z.ir->LoopStart;
+    r.loopEnd = (int) z.ir->LoopEnd;
+}
+
+/** The volume envelope as the common players run it: a linear attack, then 96 dB over the decay
+    time (falling in decibels), stopping at 0.096 dB per centibel of sustain; the release falls
+    96 dB over its time too. */
+void readEnvelope (const Zone& z, Region& r)
+{
+    r.attackSeconds = z.ir->GetEG1Attack (z.pr);
+    r.holdSeconds = z.ir->GetEG1PreAttackDelay (z.pr) + z.ir->GetEG1Hold (z.pr);
+    r.decaySeconds = z.ir->GetEG1Decay (z.pr) * 100.0 / 96.0;
+    r.sustainDb = -0.096 * juce::jlimit (0, 1000, z.ir->GetEG1Sustain (z.pr));
+    if (r.sustainDb > -0.1)
+        r.decaySeconds = 0.0; // no fade
+    r.releaseSeconds = z.ir->GetEG1Release (z.pr) * 100.0 / 96.0;
+}
+
+/** The filter as the players run it: the zone's and the preset's cutoffs added up before the
+    limit of 13500 cents, opened or closed by the modulation envelope as far as it has come a
+    third of a second into the note. Its level is kept (point gains by key), its colour is not.
+    Zones whose own cutoff lies above the limit are taken as unfiltered, and a filter that
+    modulators move (by velocity or key) is left out: only a fixed filter the zone sets below the
+    limit is modelled. */
+void readFilter (const Zone& z, const Sf2ZoneModulators& modulators, Region& r, juce::StringArray& ignored)
+{
+    const double modEnvelopeLevel = juce::jmax (
+        1.0 - juce::jlimit (0, 1000, z.ir->GetEG2Sustain (z.pr)) / 1000.0,
+        1.0
+            - juce::jmax (0.0, 0.35 - z.ir->GetEG2Attack (z.pr) - z.ir->GetEG2Hold (z.pr))
+                  / juce::jmax (1.0e-3, z.ir->GetEG2Decay (z.pr)));
+    const double staticCents = z.summed (sf2::INITIAL_FILTER_FC, 13500);
+    const double cutoffCents = staticCents
+                               + z.summed (sf2::MOD_ENV_TO_FILTER_FC, 0) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
+    if (staticCents < 13500.0 && movesTheFilter (modulators))
+    {
+        ignored.addIfNotAlreadyThere ("filter");
+    }
+    else if (staticCents < 13500.0 && cutoffCents < 13500.0)
+    {
+        ignored.addIfNotAlreadyThere ("filter (its level is kept)");
+        r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jmax (1500.0, cutoffCents) / 1200.0);
+        r.filterResonanceDb = juce::jlimit (0, 960, z.summed (sf2::INITIAL_FILTER_Q, 0)) / 10.0;
+    }
+}
+
+/** What the zone asks of a player that the instrument does not do, for the warning. */
+void noteMissingCounterparts (const Zone& z, juce::StringArray& ignored)
+{
+    if (z.ir->GetVibLfoToPitch (z.pr) != 0 || z.ir->GetModLfoToPitch (z.pr) != 0)
+        ignored.addIfNotAlreadyThere ("vibrato");
+    if (z.ir->GetModLfoToVolume (z.pr) != 0)
+        ignored.addIfNotAlreadyThere ("tremolo");
+    if (z.ir->GetModEnvToPitch (z.pr) != 0 || z.ir->GetModEnvToFilterFc (z.pr) != 0)
+        ignored.addIfNotAlreadyThere ("modulation envelope");
+}
+
+/** The recordings of a preset, each read once: a sample (or stereo pair) at one placement. */
+class RecordingTable
+{
+public:
+    explicit RecordingTable (SourceInstrument& out) : out (out) {}
+
+    /** The index of the recording, read and added on first use; its placement gain in dB. */
+    std::pair<int, double> find (sf2::Sample* sample, sf2::Sample* partner, int pan, int partnerPan)
+    {
+        const auto key = std::make_tuple (sample, partner, pan, partnerPan);
+        if (const auto known = index.find (key); known != index.end())
+            return known->second;
+
+        Recording rec;
+        rec.name = juce::String (sample->Name);
+        rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
+        auto audio = readPlacedRecording (sample, partner, pan, partnerPan);
+        rec.audio = std::move (audio.audio);
+        const std::pair<int, double> entry { (int) out.recordings.size(), audio.gainDb };
+        out.recordings.push_back (std::move (rec));
+        index[key] = entry;
+        return entry;
+    }
+
+    int framesOf (int recording) const { return out.recordings[(size_t) recording].audio.getNumSamples(); }
+
+private:
+    SourceInstrument& out;
+    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, std::pair<int, double>> index;
+};
+
+/** One instrument zone as a region, with its recording; false when it adds none (no sample,
+    the right half of a pair read with its left, or ranges the two zones do not share). */
+bool readZone (const Zone& z, RecordingTable& recordings, Region& r, juce::StringArray& ignored)
+{
+    auto* sample = z.ir->GetSample();
+    if (sample == nullptr)
+        return false;
+
+    // A right channel whose left partner plays the same zone is read with it.
+    const auto [partner, partnerZone] = stereoPartner (z, sample);
+    if (partner != nullptr && isRight (sample))
+        return false;
+    if (! readRanges (z, r))
+        return false;
+
+    const int pan = panOf (z, z.instrumentZone), partnerPan = partner != nullptr ? panOf (z, partnerZone) : 0;
+    const auto [recording, placementDb] = recordings.find (sample, partner, pan, partnerPan);
+    r.recording = recording;
+
+    const int frames = recordings.framesOf (recording);
+    readPlayback (z, sample, frames, placementDb, r);
+    readEnvelope (z, r);
+    // The velocity response of the zone's modulators (the format's default unless replaced),
+    // at the middle of its keys where the key takes part.
+    const auto modulators = z.file.zoneModulators (z.preset, z.presetZone, z.instrument, z.instrumentZone);
+    r.velocityDb = sf2VelocityDb (modulators, (r.loKey + r.hiKey) / 2);
+    readFilter (z, modulators, r, ignored);
+    noteMissingCounterparts (z, ignored);
+    return true;
+}
+
 bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                     const ProgressCallback& progress)
 {
@@ -258,153 +455,23 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
         return false;
 
     out.name = juce::String (preset->Name).trim();
-    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, int> recordingOf;
-    std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, double> placementDb;
+    RecordingTable recordings (out);
     juce::StringArray ignored;
 
     const int presetRegions = preset->GetRegionCount();
     for (int pi = 0; pi < presetRegions; ++pi)
     {
         auto* pr = preset->GetRegion (pi);
-        auto* instrument = pr->pInstrument;
-        if (instrument == nullptr)
-            continue;
-
-        const short presetAttenuation = file.presetGenerator (preset, pi, sf2::INITIAL_ATTENUATION).value_or (0);
-        for (int ii = 0; ii < instrument->GetRegionCount(); ++ii)
+        if (auto* instrument = pr->pInstrument)
         {
-            auto* ir = instrument->GetRegion (ii);
-            auto* sample = ir->GetSample();
-            if (sample == nullptr)
-                continue;
-
-            // A right channel whose left partner plays the same zone is read with it.
-            sf2::Sample* partner = nullptr;
-            int partnerZone = -1;
-            if (isRight (sample) || isLeft (sample))
+            for (int ii = 0; ii < instrument->GetRegionCount(); ++ii)
             {
-                for (int k = 0; k < instrument->GetRegionCount() && partner == nullptr; ++k)
-                {
-                    auto* other = instrument->GetRegion (k);
-                    if (k != ii && other->GetSample() != nullptr && sameRanges (ir, other)
-                        && (isLeft (sample) ? isRight (other->GetSample()) : isLeft (other->GetSample())))
-                    {
-                        partner = other->GetSample();
-                        partnerZone = k;
-                    }
-                }
-                if (partner != nullptr && isRight (sample))
-                    continue;
+                const Zone zone { file, preset, pi, pr, instrument, ii, instrument->GetRegion (ii) };
+                Region r;
+                if (readZone (zone, recordings, r, ignored))
+                    out.regions.push_back (r);
             }
-
-            Region r;
-            r.loKey = juce::jmax (rangeLow (ir->loKey, 0), rangeLow (pr->loKey, 0));
-            r.hiKey = juce::jmin (rangeLow (ir->hiKey, 127), rangeLow (pr->hiKey, 127));
-            r.loVel = juce::jmax (1, juce::jmax (rangeLow (ir->minVel, 0), rangeLow (pr->minVel, 0)));
-            r.hiVel = juce::jmin (rangeLow (ir->maxVel, 127), rangeLow (pr->maxVel, 127));
-            if (r.loKey > r.hiKey || r.loVel > r.hiVel)
-                continue;
-
-            // Pan in tenths of a percent, the preset's added to the instrument's.
-            const auto panOf = [&] (int zone)
-            {
-                const int tenths = file.instrumentGenerator (instrument, zone, sf2::PAN).value_or (0)
-                                   + file.presetGenerator (preset, pi, sf2::PAN).value_or (0);
-                return juce::jlimit (-500, 500, tenths);
-            };
-            const int pan = panOf (ii), partnerPan = partner != nullptr ? panOf (partnerZone) : 0;
-
-            const auto key = std::make_tuple (sample, partner, pan, partnerPan);
-            if (recordingOf.count (key) == 0)
-            {
-                Recording rec;
-                rec.name = juce::String (sample->Name);
-                rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
-                Placed audio;
-                if (partner == nullptr)
-                {
-                    audio = placed (readFrames (sample, nullptr), pan / 500.0, 1.0);
-                }
-                else
-                {
-                    // Each half sounds on its own side at the level its pan gives it there.
-                    const bool zoneIsLeft = isLeft (sample);
-                    const int leftPan = zoneIsLeft ? pan : partnerPan, rightPan = zoneIsLeft ? partnerPan : pan;
-                    audio = pairPlaced (zoneIsLeft ? readFrames (sample, partner) : readFrames (partner, sample),
-                                        leftPan / 500.0, rightPan / 500.0);
-                }
-                rec.audio = std::move (audio.audio);
-                placementDb[key] = audio.gainDb;
-                recordingOf[key] = (int) out.recordings.size();
-                out.recordings.push_back (std::move (rec));
-            }
-            r.recording = recordingOf[key];
-
-            const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
-            r.rootKey = juce::jlimit (0, 127, ir->GetUnityNote());
-            r.tuneCents = ir->GetCoarseTune (pr) * 100.0 + ir->GetFineTune (pr)
-                          + (double) (int8_t) sample->PitchCorrection;
-            const short attenuation = file.instrumentGenerator (instrument, ii, sf2::INITIAL_ATTENUATION).value_or (0);
-            r.gainDb = -sf2AttenuationScale * (attenuation + presetAttenuation) / 10.0 + placementDb[key];
-            r.start = juce::jlimit (0, frames, ir->startAddrsOffset + 32768 * ir->startAddrsCoarseOffset);
-            r.end = juce::jlimit (r.start, frames, frames + ir->endAddrsOffset + 32768 * ir->endAddrsCoarseOffset);
-            r.loop = ir->HasLoop;
-            r.loopStart = (int) ir->LoopStart;
-            r.loopEnd = (int) ir->LoopEnd;
-            // The volume envelope as the common players run it: a linear attack, then 96 dB over
-            // the decay time (falling in decibels), stopping at 0.096 dB per centibel of sustain;
-            // the release falls 96 dB over its time too.
-            r.attackSeconds = ir->GetEG1Attack (pr);
-            r.holdSeconds = ir->GetEG1PreAttackDelay (pr) + ir->GetEG1Hold (pr);
-            r.decaySeconds = ir->GetEG1Decay (pr) * 100.0 / 96.0;
-            r.sustainDb = -0.096 * juce::jlimit (0, 1000, ir->GetEG1Sustain (pr));
-            if (r.sustainDb > -0.1)
-                r.decaySeconds = 0.0; // no fade
-            r.releaseSeconds = ir->GetEG1Release (pr) * 100.0 / 96.0;
-            // The velocity response of the zone's modulators (the format's default unless replaced),
-            // at the middle of its keys where the key takes part.
-            r.velocityDb = sf2VelocityDb (file.zoneModulators (preset, pi, instrument, ii), (r.loKey + r.hiKey) / 2);
-
-            // The filter as the players run it: the zone's and the preset's cutoffs added up
-            // before the limit of 13500 cents, opened or closed by the modulation envelope as
-            // far as it has come a third of a second into the note. Its level is kept (point
-            // gains by key), its colour is not.
-            const auto summed = [&] (int generator, short fallback)
-            {
-                return file.instrumentGenerator (instrument, ii, generator).value_or (fallback)
-                       + file.presetGenerator (preset, pi, generator).value_or (0);
-            };
-            const double modEnvelopeLevel = juce::jmax (
-                1.0 - juce::jlimit (0, 1000, ir->GetEG2Sustain (pr)) / 1000.0,
-                1.0 - juce::jmax (0.0, 0.35 - ir->GetEG2Attack (pr) - ir->GetEG2Hold (pr))
-                          / juce::jmax (1.0e-3, ir->GetEG2Decay (pr)));
-            // Zones whose own cutoff lies above the limit are taken as unfiltered, and a filter
-            // that modulators move (by velocity or key) is left out: only a fixed filter the
-            // zone sets below the limit is modelled.
-            const double staticCents = summed (sf2::INITIAL_FILTER_FC, 13500);
-            const double cutoffCents = staticCents
-                                       + summed (sf2::MOD_ENV_TO_FILTER_FC, 0) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
-            const auto modulators = file.zoneModulators (preset, pi, instrument, ii);
-            if (staticCents < 13500.0 && movesTheFilter (modulators))
-            {
-                ignored.addIfNotAlreadyThere ("filter");
-            }
-            else if (staticCents < 13500.0 && cutoffCents < 13500.0)
-            {
-                ignored.addIfNotAlreadyThere ("filter (its level is kept)");
-                r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jmax (1500.0, cutoffCents) / 1200.0);
-                r.filterResonanceDb = juce::jlimit (0, 960, (int) summed (sf2::INITIAL_FILTER_Q, 0)) / 10.0;
-            }
-            if (ir->GetVibLfoToPitch (pr) != 0 || ir->GetModLfoToPitch (pr) != 0)
-                ignored.addIfNotAlreadyThere ("vibrato");
-            if (ir->GetModLfoToVolume (pr) != 0)
-                ignored.addIfNotAlreadyThere ("tremolo");
-            if (ir->GetModEnvToPitch (pr) != 0 || ir->GetModEnvToFilterFc (pr) != 0)
-                ignored.addIfNotAlreadyThere ("modulation envelope");
-
-            out.regions.push_back (r);
         }
-
         if (progress)
             progress ("reading", (double) (pi + 1) / presetRegions);
     }
