@@ -86,6 +86,26 @@ TEST (HalfPedal, DecayTimeGrowsWithPedalDepthAndTheEndsReadAsUpAndDown)
     }
 }
 
+TEST (HalfPedal, AMovingPedalSoundsTheSameInEveryHostBlockLength)
+{
+    // The pedal moves while notes fade: each move changes the fade's speed between blocks.
+    const std::vector<TimedEvent> events { { 0, noteOn (57, 127) },      { at (0.1), controllerChange (64, 40) },
+                                           { at (0.3), noteOff (57) },  { at (0.5), controllerChange (64, 90) },
+                                           { at (0.8), controllerChange (64, 127) }, { at (1.0), controllerChange (64, 20) },
+                                           { at (1.3), controllerChange (64, 0) } };
+    juce::AudioBuffer<float> reference;
+    for (const int blockLength : { 512, 64, 32, 500 })
+    {
+        auto rig = steadyNote();
+        rig.setting (Ids::pedalmode, continuous);
+        const auto out = render (rig.synth, events, at (2.0), blockLength);
+        if (reference.getNumSamples() == 0)
+            reference = out;
+        EXPECT_LT (maxDifference (out, reference), 1.0e-6f) << blockLength;
+    }
+    EXPECT_GT (levelAt (reference, at (1.2)), 0.0f);
+}
+
 TEST (HalfPedal, DepthReadingHasADeadZoneAtEachEnd)
 {
     const std::pair<int, float> readings[] = { { 0, 0.0f }, { 8, 0.0f }, { 9, 1.0f / 111 }, { 64, 56.0f / 111 },

@@ -28,7 +28,7 @@ struct Scene
 };
 
 /** C4 struck at 0.1 s and released at 1 s; 2.5 s rendered. */
-juce::AudioBuffer<float> render (const Scene& scene)
+juce::AudioBuffer<float> render (const Scene& scene, int blockLength = 512)
 {
     SamplerRig rig (c4Tone(), rate, rate, 60, { { Ids::release, 0.05 } });
     // Prefer-below finds no point for C3: its key lifts a damper and sounds nothing.
@@ -42,7 +42,7 @@ juce::AudioBuffer<float> render (const Scene& scene)
         events.push_back ({ 10, noteOn (48, 64) });
     events.push_back ({ (int) (0.1 * rate), noteOn (60, 110) });
     events.push_back ({ (int) (1.0 * rate), noteOff (60) });
-    return rig.play (events, (int) (2.5 * rate));
+    return ::render (rig.synth, events, (int) (2.5 * rate), blockLength);
 }
 
 /** Amplitude at C3's second and fourth partials (shared with C4) well after C4 was released. */
@@ -88,6 +88,13 @@ TEST (Resonance, ThePedalLiftsEveryDamper)
     const auto added = toneAmplitude (pedalled, 0, start, length, c4, rate) - dryLevel;
     std::cout << "pedal down: the other strings add " << decibels (added / dryLevel) << " dB of C4's level\n";
     EXPECT_GT (added, dryLevel * 0.01);
+}
+
+TEST (Resonance, TheStringsSoundTheSameInEveryHostBlockLength)
+{
+    const auto reference = render ({ 1.0f, true, true });
+    for (const int blockLength : { 64, 37 })
+        EXPECT_LT (maxDifference (render ({ 1.0f, true, true }, blockLength), reference), 1.0e-6f) << blockLength;
 }
 
 TEST (Resonance, AbsurdLevelsNeverMakeNaN)
