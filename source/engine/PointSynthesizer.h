@@ -102,12 +102,12 @@ public:
     juce::uint32 noteOnCounter = 0;
     juce::SmoothedValue<float> outputGain;
 
-    /** Per channel (1..16): how far the sustain pedal lifts the dampers (0 with it up, 1 down)
-        in the catching and continuous modes, and how far the soft pedal is down (0..1). */
+    /** Per channel (1..16): how far the sustain pedal lifts the dampers (0 up .. 1 down; a
+        switch reads only the ends), and how far the soft pedal is down (0..1). */
     std::array<float, 17> sustainDepths {};
     std::array<float, 17> softDepths {};
 
-    /** The strings that ring in sympathy; sized when the rate is set. */
+    /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
     SympatheticStrings strings;
     SympatheticStrings::DamperLifts damperLifts {};
 
