@@ -378,6 +378,13 @@ void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
     if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
         return;
 
+    // The dampers it holds up: those of the keys down now, whether or not they sound.
+    auto& held = sostenutoDampers[(size_t) midiChannel];
+    held.reset();
+    for (int note = 0; isDown && note < 128; ++note)
+        if (keyboardState.isNoteOn (midiChannel, note))
+            held.set ((size_t) note);
+
     for (auto* v : voices)
     {
         auto* voice = static_cast<VoicePoint*> (v);
@@ -449,13 +456,18 @@ void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSamp
 
     if (level > 0.0f)
     {
-        // A string's damper is up while its key is down, and as far as a sustain pedal is down.
+        // A string's damper is up while its key is down or the sostenuto pedal holds it, and as
+        // far as a sustain pedal is down.
         float pedal = 0.0f;
+        std::bitset<128> held;
         for (int channel = 1; channel <= 16; ++channel)
+        {
             pedal = juce::jmax (pedal, sustainLift (channel));
+            held |= sostenutoDampers[(size_t) channel];
+        }
 
         for (int note = 0; note < 128; ++note)
-            damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) ? 1.0f : pedal;
+            damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] ? 1.0f : pedal;
 
         // A key whose note sounds is the recording of its own string: that string is heard
         // already and does not ring again in sympathy with itself.

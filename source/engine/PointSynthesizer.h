@@ -107,6 +107,9 @@ public:
     std::array<float, 17> sustainDepths {};
     std::array<float, 17> softDepths {};
 
+    /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */
+    std::array<std::bitset<128>, 17> sostenutoDampers {};
+
     /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
     SympatheticStrings strings;
     SympatheticStrings::DamperLifts damperLifts {};

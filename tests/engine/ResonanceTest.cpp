@@ -25,6 +25,7 @@ struct Scene
     float resonance;
     bool holdC3;   // pressed silently before C4 is struck, held to the end
     bool pedal;    // the sustain pedal down from the start to the end
+    bool sostenutoC3 = false; // C3 pressed silently, caught by the sostenuto pedal and let go
 };
 
 /** C4 struck at 0.1 s and released at 1 s; 2.5 s rendered. */
@@ -40,6 +41,8 @@ juce::AudioBuffer<float> render (const Scene& scene, int blockLength = 512)
         events.push_back ({ 0, pedal (true) });
     if (scene.holdC3)
         events.push_back ({ 10, noteOn (48, 64) });
+    if (scene.sostenutoC3)
+        events.insert (events.end(), { { 10, noteOn (48, 64) }, { 100, controllerChange (66, 127) }, { 200, noteOff (48) } });
     events.push_back ({ (int) (0.1 * rate), noteOn (60, 110) });
     events.push_back ({ (int) (1.0 * rate), noteOff (60) });
     return ::render (rig.synth, events, (int) (2.5 * rate), blockLength);
@@ -71,6 +74,12 @@ TEST (Resonance, AKeyHeldSilentlyRingsOnAtItsPartialsAfterTheStruckNoteIsDamped)
     const int start = (int) (1.3 * rate), length = (int) (1.0 * rate);
     EXPECT_LT (toneAmplitude (held, 0, start, length, c3, rate), ringing * 0.01);
     EXPECT_TRUE (allFinite (held));
+}
+
+TEST (Resonance, TheSostenutoPedalHoldsADamperUpAfterItsKeyRises)
+{
+    const auto held = afterRelease (render ({ 1.0f, false, false, true }));
+    EXPECT_GT (held, 0.5 * afterRelease (render ({ 1.0f, true, false })));
 }
 
 TEST (Resonance, WithEveryOtherDamperDownTheStruckNoteSoundsAsWithoutResonance)
