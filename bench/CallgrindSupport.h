@@ -46,4 +46,14 @@ inline juce::String runSelf (const juce::StringArray& arguments, const juce::Fil
     child.waitForProcessToFinish (600000);
     return output;
 }
+
+/** Runs this executable under callgrind as `--child FOLDER` (the benchmarks' convention), dumps
+    into FOLDER/dumps, and prints what it printed; returns that text, empty when it did not run. */
+inline juce::String runChild (const juce::File& folder, juce::File& dumps)
+{
+    dumps = folder.getChildFile ("dumps");
+    const auto output = runSelf ({ "--child", folder.getFullPathName() }, dumps);
+    std::printf ("%s", output.toRawUTF8());
+    return output;
+}
 } // namespace callgrind

@@ -105,11 +105,10 @@ int measure (const juce::File& folder)
 
 int runUnderCallgrind (const juce::File& folder)
 {
-    const auto dumps = folder.getChildFile ("dumps");
-    const auto output = callgrind::runSelf ({ "--child", folder.getFullPathName() }, dumps);
+    juce::File dumps;
+    const auto output = callgrind::runChild (folder, dumps);
     if (output.isEmpty())
         return 1;
-    std::printf ("%s", output.toRawUTF8());
 
     const auto perFrame = [&] (int length) { return callgrind::instructionsOf (dumps, "block-" + juce::String (length)) / passageFrames; };
     const auto reference = perFrame (512);

@@ -181,11 +181,10 @@ long long voiceFramesFrom (const juce::String& output)
 
 int runUnderCallgrind (const juce::File& folder)
 {
-    const auto dumps = folder.getChildFile ("dumps");
-    const auto output = callgrind::runSelf ({ "--child", folder.getFullPathName() }, dumps);
+    juce::File dumps;
+    const auto output = callgrind::runChild (folder, dumps);
     if (output.isEmpty())
         return 1;
-    std::printf ("%s", output.toRawUTF8());
 
     const auto voiceFrames = (double) voiceFramesFrom (output);
     const auto render = callgrind::instructionsOf (dumps, "render");

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The instrument's 21 automatable parameters, in host order. */
+/** The instrument's automatable parameters, in host order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 /** The synced reverse length: powers of two from 1/16 to 16 beats. */

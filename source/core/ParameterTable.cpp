@@ -1,12 +1,14 @@
 #include "ParameterTable.h"
 
-const std::array<ParameterInfo, 21>& parameterTable()
+#include "model/InstrumentSettings.h"
+
+const std::array<ParameterInfo, numParameters>& parameterTable()
 {
     using E = ParameterEffect;
     using K = ParameterKind;
     constexpr std::array<const char*, 5> none {};
 
-    static const std::array<ParameterInfo, 21> table { {
+    static const std::array<ParameterInfo, numParameters> table { {
         { Ids::attack, "Attack", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.0f, none, E::none },
         { Ids::decay, "Decay", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.4f, none, E::none },
         { Ids::sustain, "Sustain", K::continuous, -60.0f, 0.0f, 0.0f, 2.5f, 0.0f, none, E::none },
@@ -30,6 +32,11 @@ const std::array<ParameterInfo, 21>& parameterTable()
         { Ids::reversecompressamount, "Voice Compression Reverse", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.25f, none, E::voiceCompression },
         { Ids::loop, "Loop Tails", K::choice, 0.0f, 2.0f, 1.0f, 1.0f, 0.0f,
           { "loop tails off", "loop tails on", "loop tails ping-pong" }, E::loopMode },
+        { Ids::pedalmode, "Pedal", K::choice, 0.0f, 2.0f, 1.0f, 1.0f, 0.0f, { "switch", "switch, catches", "continuous" }, E::none },
+        { Ids::softpedal, "Soft Pedal", K::continuous, 0.0f, 12.0f, 0.1f, 1.0f, InstrumentSettings::defaultSoftPedalDepth, none, E::none },
+        { Ids::resonance, "Resonance", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, none, E::none },
+        // Exponent on the velocity: 1 (linear) in the middle of the range, 2 the SoundFont response.
+        { Ids::velocitycurve, "Velocity Curve", K::continuous, 0.25f, 4.0f, 0.01f, 0.430677f, 1.0f, none, E::none },
     } };
 
     return table;

@@ -10,7 +10,7 @@
 struct SavedSettings
 {
     /** Denormalised, finite and legal, in the order of parameterTable(). */
-    std::array<float, 21> values {};
+    std::array<float, numParameters> values {};
 
     /** Relative path of the sample set saved with the state; empty when there is none. */
     juce::String loadedMapping;

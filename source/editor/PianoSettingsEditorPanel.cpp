@@ -9,27 +9,33 @@ using namespace PanelHelpers;
 PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor) : settingsButton (processor)
 {
     makeLabel (detuneLabel, "detuneLabel", "detune");
-    makeLabel (velocityLabel, "velocityLabel", "velocity sensitivity");
+    makeLabel (velocityLabel, "velocityLabel", "velocity sens., curve");
     makeLabel (pitchBendLabel, "pitchBendLabel", "pitch bend range");
     makeLabel (compressVoicesLabel, "compressVoicesLabel", "compress voices");
     makeLabel (midiChannelLabel, "midiChannelLabel", "midi channel");
     makeLabel (settingsLabel, "settingsLabel", "default settings");
+    makeLabel (pedalLabel, "pedalLabel", "sustain pedal");
+    makeLabel (softPedalLabel, "softPedalLabel", "soft pedal");
+    makeLabel (resonanceLabel, "resonanceLabel", "resonance");
 
     auto& tree = processor.parameters;
     const std::pair<juce::Identifier, juce::Slider*> bindings[] = {
         { Ids::detunecents, &detuneSlider }, { Ids::pitchbendrange, &pitchBendSlider }, { Ids::velsens, &velocitySlider },
         { Ids::midichannel, &midiChannelSlider }, { Ids::forwardcompressamount, &forwardCompressSlider },
-        { Ids::reversecompressamount, &reverseCompressSlider },
+        { Ids::reversecompressamount, &reverseCompressSlider }, { Ids::velocitycurve, &velocityCurveSlider },
+        { Ids::pedalmode, &pedalSlider }, { Ids::softpedal, &softPedalSlider }, { Ids::resonance, &resonanceSlider },
     };
     for (const auto& [id, slider] : bindings)
         attachments.push_back (attach (tree, id, *slider));
 
-    rows = { &detuneSlider, &pitchBendSlider, &compressGroup, &velocitySlider, &midiChannelSlider, &settingsButton };
-    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &velocityLabel, &midiChannelLabel, &settingsLabel };
+    rows = { &detuneSlider, &pitchBendSlider, &compressGroup, &velocityGroup, &pedalSlider,
+             &softPedalSlider, &resonanceSlider, &midiChannelSlider, &settingsButton };
+    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &velocityLabel, &pedalLabel,
+                  &softPedalLabel, &resonanceLabel, &midiChannelLabel, &settingsLabel };
 
     std::vector<juce::Component*> styled (rows);
-    styled.push_back (&forwardCompressSlider);
-    styled.push_back (&reverseCompressSlider);
+    for (auto* paired : { &forwardCompressSlider, &reverseCompressSlider, &velocitySlider, &velocityCurveSlider })
+        styled.push_back (paired);
     for (auto* control : styled)
     {
         control->getProperties().set ("isDark", true);
@@ -49,11 +55,13 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
         addAndMakeVisible (*rows[i]);
     }
 
-    for (auto* slider : { &forwardCompressSlider, &reverseCompressSlider })
-    {
+    for (auto* slider : { &forwardCompressSlider, &reverseCompressSlider, &velocitySlider, &velocityCurveSlider, &pedalSlider })
         slider->valueLabel.getProperties().set ("fontHeight", 14);
-        compressGroup.addAndMakeVisible (*slider);
-    }
+
+    compressGroup.addAndMakeVisible (forwardCompressSlider);
+    compressGroup.addAndMakeVisible (reverseCompressSlider);
+    velocityGroup.addAndMakeVisible (velocitySlider);
+    velocityGroup.addAndMakeVisible (velocityCurveSlider);
 
     detuneSlider.getProperties().set ("centred", true);
     detuneSlider.setMouseDragSensitivity (2400);
@@ -66,6 +74,10 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     reverseCompressSlider.textFromValueFunction = [] (double v) { return "r: " + TextFunctions::percentTextFromValue (v); };
     forwardCompressSlider.valueFromTextFunction = TextFunctions::percentValueFromText;
     reverseCompressSlider.valueFromTextFunction = TextFunctions::percentValueFromText;
+    setTexts (velocityCurveSlider, TextFunctions::velocityCurveTextFromValue, TextFunctions::velocityCurveValueFromText);
+    setTexts (softPedalSlider, TextFunctions::softPedalTextFromValue, TextFunctions::softPedalValueFromText);
+    setTexts (resonanceSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
+    // The pedal's modes keep the parameter's own texts ("switch", "switch, catches", "continuous").
 }
 
 PianoSettingsEditorPanel::~PianoSettingsEditorPanel()
@@ -83,19 +95,25 @@ void PianoSettingsEditorPanel::paint (juce::Graphics& g)
 void PianoSettingsEditorPanel::resized()
 {
     const int W = getWidth(), H = getHeight();
-    const int r = H / 6, b = juce::jmax (0, W - 20);
     int c = juce::jmax (0, H - 20), y = 10;
+    const int r = c / (int) rows.size(), b = juce::jmax (0, W - 20);
 
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        const int h = juce::jmin (c, r), l = juce::jmin (h, 20);
+        const int h = juce::jmin (c, r), l = juce::jmin (h, 14);
         rowLabels[i]->setBounds (10, y, b, l);
-        rows[i]->setBounds (10, y + l, b, 30);
+        rows[i]->setBounds (10, y + l, b, juce::jmin (28, h - l));
         c -= h;
         y += h;
     }
 
-    const int g = compressGroup.getWidth();
-    forwardCompressSlider.setBounds (0, 0, g / 2, compressGroup.getHeight());
-    reverseCompressSlider.setBounds (g / 2, 0, g - g / 2, compressGroup.getHeight());
+    layOutPair (compressGroup, forwardCompressSlider, reverseCompressSlider);
+    layOutPair (velocityGroup, velocitySlider, velocityCurveSlider);
+}
+
+void PianoSettingsEditorPanel::layOutPair (juce::Component& group, juce::Component& left, juce::Component& right)
+{
+    const int g = group.getWidth();
+    left.setBounds (0, 0, g / 2, group.getHeight());
+    right.setBounds (g / 2, 0, g - g / 2, group.getHeight());
 }

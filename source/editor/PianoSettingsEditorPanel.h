@@ -7,8 +7,9 @@
 
 class Sampler1AudioProcessor;
 
-/** Shown on demand: detune, pitch-bend range, voice compression, velocity sensitivity, MIDI
-    channel and the default-settings buttons, one row each. */
+/** Shown on demand: detune, pitch-bend range, voice compression, velocity (sensitivity and
+    curve), the sustain pedal's mode, the soft pedal's depth, resonance, MIDI channel and the
+    default-settings buttons, one row each. */
 class PianoSettingsEditorPanel : public juce::Component
 {
 public:
@@ -19,12 +20,20 @@ public:
     void resized() override;
 
     juce::Label detuneLabel, velocityLabel, pitchBendLabel, compressVoicesLabel, midiChannelLabel, settingsLabel;
+    juce::Label pedalLabel, softPedalLabel, resonanceLabel;
     ADSRSlider detuneSlider, velocitySlider, pitchBendSlider;
     ADSRSlider forwardCompressSlider, reverseCompressSlider;
     juce::Component compressGroup;
+    ADSRSlider velocityCurveSlider;
+    juce::Component velocityGroup;
+    ADSRSlider pedalSlider, softPedalSlider, resonanceSlider;
     ADSRSlider midiChannelSlider;
     SettingsButton settingsButton;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
     std::vector<juce::Component*> rows;
     std::vector<juce::Label*> rowLabels;
+
+private:
+    /** Two sliders side by side in a row. */
+    static void layOutPair (juce::Component& group, juce::Component& left, juce::Component& right);
 };

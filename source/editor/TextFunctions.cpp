@@ -169,4 +169,28 @@ double midiChannelValueFromText (const juce::String& text)
 {
     return text.toLowerCase() == "all" ? 0.0 : (double) integer (text);
 }
+
+juce::String softPedalTextFromValue (double x)
+{
+    if (std::isnan (x))
+        return notANumber;
+    return x <= 0.0 ? juce::String ("off") : decibelTextFromValue (-x);
+}
+
+double softPedalValueFromText (const juce::String& text)
+{
+    return text.trim().equalsIgnoreCase ("off") ? 0.0 : std::abs (decibelValueFromText (text));
+}
+
+juce::String velocityCurveTextFromValue (double x)
+{
+    if (! std::isfinite (x) || std::abs (x) > 1.0e6)
+        return notANumber;
+    return std::abs (x - 1.0) < 0.005 ? juce::String ("linear") : "x^" + defaultNumber (std::round (x * 100.0) / 100.0);
+}
+
+double velocityCurveValueFromText (const juce::String& text)
+{
+    return text.trim().equalsIgnoreCase ("linear") ? 1.0 : number (removeIgnoringCase (text, "x^"));
+}
 } // namespace TextFunctions

@@ -23,6 +23,14 @@ double percentValueFromText (const juce::String& text);
 juce::String midiChannelTextFromValue (double channel);
 double midiChannelValueFromText (const juce::String& text);
 
+/** The soft pedal's depth (dB quieter): "off" at 0, else "-4.00db"; typed either way round. */
+juce::String softPedalTextFromValue (double decibels);
+double softPedalValueFromText (const juce::String& text);
+
+/** The velocity curve's exponent: "linear" at 1, else "x^2", "x^0.5". */
+juce::String velocityCurveTextFromValue (double exponent);
+double velocityCurveValueFromText (const juce::String& text);
+
 /** A number in the stream's default format: 6 significant digits, no fixed decimals. */
 juce::String defaultNumber (double value);
 } // namespace TextFunctions

@@ -1,6 +1,8 @@
 #include "PointSynthesizer.h"
 
+#include "PedalReading.h"
 #include "RealtimeCheck.h"
+#include "VelocityCurve.h"
 #include "loading/SampleLoader.h"
 
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
@@ -41,6 +43,7 @@ void PointSynthesizer::setCurrentPlaybackSampleRate (double newRate)
     {
         const juce::ScopedLock rendering (loadLock);
         Synthesizer::setCurrentPlaybackSampleRate (newRate);
+        strings.prepare (sampleRate);
     }
     releases.collect();
 }
@@ -85,6 +88,9 @@ void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloci
 {
     if (! acceptsChannel (midiChannel))
         return;
+
+    // The player's keyboard response comes first: everything below sees the bent velocity.
+    velocity = VelocityCurve::bend (velocity, settings.velocityCurve.get());
 
     // Layers are searched with the shifted note; players are tuned to the played one.
     const int lookupNote = midiNoteNumber - settings.toneShift.get();
@@ -166,6 +172,10 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
 
     const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
 
+    // The soft pedal colours the notes struck while it is down, for as long as they sound.
+    const float soft = validChannel && ! voice->isReserved ? softDepths[(size_t) midiChannel] * settings.softPedalDepth.get() : 0.0f;
+    voice->softTone.start (soft, sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
+
     for (auto& point : points)
         voice->startNote (midiNoteNumber, velocity, point.get(), wheel);
 }
@@ -194,6 +204,8 @@ void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool
 
                 if (! pedalDown)
                     voice->releaseNote (midiNoteNumber, allowTailOff, false);
+                else if (! voice->sostenutoPedalDown && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
+                    dampKeyUpNote (*voice, midiChannel);
 
                 break; // releasing again for further points changes nothing
             }
@@ -233,6 +245,7 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
             return;
 
         sustainPedalsDown.set (bit);
+        sustainDepths[bit] = 1.0f;
 
         for (auto* voice : voices)
             if (voice->isPlayingChannel (midiChannel) && voice->keyIsDown)
@@ -258,17 +271,119 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
         const bool keyHeld = juce::isPositiveAndBelow (note, 128) && keyboardState.isNoteOn (midiChannel, note);
 
         if (! keyHeld && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
+        {
+            voice->setNoteOnFadeSpeed (1.0f); // what the pedal held or slowed fades as released
             voice->releaseNote (note, true, true);
+        }
     }
 
     playPedalLayers (SoundLayer::sustainOff, pedalUpVoiceIndex);
     sustainPedalsDown.reset (bit);
+    sustainDepths[bit] = 0.0f;
+}
+
+void PointSynthesizer::handleController (int midiChannel, int controllerNumber, int controllerValue)
+{
+    const auto mode = PedalReading::modeOf (settings.pedalMode.get());
+    const bool validChannel = midiChannel >= 1 && midiChannel <= 16;
+
+    if (controllerNumber == 0x43 && validChannel)
+        softDepths[(size_t) midiChannel] = PedalReading::depthOf (controllerValue, mode);
+
+    if (controllerNumber == 0x40 && mode != PedalMode::switched)
+    {
+        handleSustainPedalDepth (midiChannel, PedalReading::depthOf (controllerValue, mode));
+        return; // the voices ignore controllers
+    }
+
+    Synthesizer::handleController (midiChannel, controllerNumber, controllerValue);
+}
+
+void PointSynthesizer::handleSustainPedalDepth (int midiChannel, float depth)
+{
+    if (midiChannel < 1 || midiChannel > 16)
+        return;
+
+    const auto bit = (size_t) midiChannel;
+
+    if (! (depth > 0.0f))
+    {
+        handleSustainPedal (midiChannel, false);
+        return;
+    }
+
+    if (! sustainPedalsDown[bit])
+    {
+        if (! acceptsChannel (midiChannel))
+            return;
+
+        handleSustainPedal (midiChannel, true);
+        catchFadingNotes (midiChannel);
+    }
+
+    sustainDepths[bit] = juce::jmin (depth, 1.0f);
+    dampKeyUpNotes (midiChannel);
+}
+
+void PointSynthesizer::catchFadingNotes (int midiChannel)
+{
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<VoicePoint*> (v);
+        if (! voice->isReserved && voice->currentPlayingMidiChannel == midiChannel && voice->isPlayingButReleased())
+            voice->sustainPedalDown = true;
+    }
+}
+
+void PointSynthesizer::dampKeyUpNotes (int midiChannel)
+{
+    for (auto* v : voices)
+    {
+        auto* voice = static_cast<VoicePoint*> (v);
+        if (! voice->isReserved && voice->isVoiceActive() && voice->currentPlayingMidiChannel == midiChannel
+            && voice->sustainPedalDown && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
+            dampKeyUpNote (*voice, midiChannel);
+    }
+}
+
+void PointSynthesizer::dampKeyUpNote (VoicePoint& voice, int midiChannel)
+{
+    const auto depth = sustainDepths[(size_t) midiChannel];
+
+    // Fully down holds: a note not yet fading keeps its envelope running as under a switch pedal,
+    // one already fading (caught, or slowed by half pedalling) stays at its level.
+    if (depth >= 1.0f)
+        voice.setNoteOnFadeSpeed (0.0f);
+    else
+        voice.dampNoteOn (PedalReading::releaseSpeedAt (depth));
+}
+
+void PointSynthesizer::allNotesOff (int midiChannel, bool allowTailOff)
+{
+    Synthesizer::allNotesOff (midiChannel, allowTailOff);
+
+    if (midiChannel >= 1 && midiChannel <= 16)
+        sustainDepths[(size_t) midiChannel] = 0.0f;
+    else
+        sustainDepths.fill (0.0f);
+}
+
+float PointSynthesizer::sustainLift (int midiChannel) const noexcept
+{
+    return sustainPedalsDown[(size_t) midiChannel] ? sustainDepths[(size_t) midiChannel] : 0.0f;
 }
 
 void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
 {
     if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
         return;
+
+    // The dampers it holds up: those of the keys down now, whether or not they sound.
+    auto& held = sostenutoDampers[(size_t) midiChannel];
+    held.reset();
+    for (int note = 0; isDown && note < 128; ++note)
+        if (keyboardState.isNoteOn (midiChannel, note))
+            held.set ((size_t) note);
 
     for (auto* v : voices)
     {
@@ -293,6 +408,12 @@ void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
         // Released like a sustain-pedal release, unless the key or the sustain pedal still holds it.
         if (! voice->keyIsDown && ! voice->sustainPedalDown && ! sustainPedalsDown[(size_t) midiChannel])
             voice->releaseNote (voice->currentlyPlayingNote, true, true);
+        else if (! voice->keyIsDown && sustainPedalsDown[(size_t) midiChannel]
+                 && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
+        {
+            voice->sustainPedalDown = true; // now only the sustain pedal holds it, as far as it is down
+            dampKeyUpNote (*voice, midiChannel);
+        }
     }
 }
 
@@ -323,8 +444,42 @@ void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int 
         anyEnded = voice->takePlayerEnded() || anyEnded;
     }
 
+    resonate (outputAudio, startSample, numSamples);
+
     if (anyEnded)
         releaseSingleInstancesIfAlone();
+}
+
+void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+{
+    const auto level = settings.resonanceLevel.get();
+
+    if (level > 0.0f)
+    {
+        // A string's damper is up while its key is down or the sostenuto pedal holds it, and as
+        // far as a sustain pedal is down.
+        float pedal = 0.0f;
+        std::bitset<128> held;
+        for (int channel = 1; channel <= 16; ++channel)
+        {
+            pedal = juce::jmax (pedal, sustainLift (channel));
+            held |= sostenutoDampers[(size_t) channel];
+        }
+
+        for (int note = 0; note < 128; ++note)
+            damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] ? 1.0f : pedal;
+
+        // A key whose note sounds is the recording of its own string: that string is heard
+        // already and does not ring again in sympathy with itself.
+        for (auto* v : voices)
+        {
+            const auto* voice = static_cast<const VoicePoint*> (v);
+            if (! voice->isReserved && voice->isVoiceActive() && juce::isPositiveAndBelow (voice->currentlyPlayingNote, 128))
+                damperLifts[(size_t) voice->currentlyPlayingNote] = 0.0f;
+        }
+    }
+
+    strings.process (buffer, startSample, numSamples, damperLifts, level);
 }
 
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,

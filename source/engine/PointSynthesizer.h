@@ -2,6 +2,7 @@
 
 #include "PlayerPool.h"
 #include "ReleaseQueue.h"
+#include "SympatheticStrings.h"
 #include "Synthesizer.h"
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
@@ -30,6 +31,13 @@ public:
     void noteOff (int midiChannel, int midiNoteNumber, float velocity, bool allowTailOff) override;
     void handleSustainPedal (int midiChannel, bool isDown) override;
     void handleSostenutoPedal (int midiChannel, bool isDown) override;
+    void handleController (int midiChannel, int controllerNumber, int controllerValue) override;
+    void allNotesOff (int midiChannel, bool allowTailOff) override;
+
+    /** The sustain pedal at a depth, 0 (up) .. 1 (down), for the catching and continuous modes:
+        going down (from 0) is a press, reaching 0 a release, and between them key-up notes fade
+        at a speed that follows the depth. */
+    void handleSustainPedalDepth (int midiChannel, float depth);
     void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                           int startSample, int numSamples) override;
 
@@ -94,6 +102,18 @@ public:
     juce::uint32 noteOnCounter = 0;
     juce::SmoothedValue<float> outputGain;
 
+    /** Per channel (1..16): how far the sustain pedal lifts the dampers (0 up .. 1 down; a
+        switch reads only the ends), and how far the soft pedal is down (0..1). */
+    std::array<float, 17> sustainDepths {};
+    std::array<float, 17> softDepths {};
+
+    /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */
+    std::array<std::bitset<128>, 17> sostenutoDampers {};
+
+    /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
+    SympatheticStrings strings;
+    SympatheticStrings::DamperLifts damperLifts {};
+
     /** The render lock: held by a mapping load for its whole length, and by every other thread
         that changes voices, players or the rate. The audio thread only tries it and renders
         silence for a block it cannot get, so voices and players need no lock of their own. */
@@ -120,6 +140,19 @@ private:
     void applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void rebuildLayersFromPreset();
     bool acceptsChannel (int midiChannel) const noexcept;
+
+    /** Catching and continuous modes: notes fading on the channel are held again by the pedal. */
+    void catchFadingNotes (int midiChannel);
+
+    /** Key-up notes held by the pedal fade at the speed of its depth: held where they are at
+        full depth, faster the less it is down. */
+    void dampKeyUpNotes (int midiChannel);
+    void dampKeyUpNote (VoicePoint& voice, int midiChannel);
+
+    /** The channel's sustain pedal as it lifts the dampers, 0..1, in every mode. */
+    float sustainLift (int midiChannel) const noexcept;
+
+    void resonate (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
     std::function<juce::AudioPlayHead*()> playHeadSource;
     juce::String monolithPath;         // under monolithPathLock

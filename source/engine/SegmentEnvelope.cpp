@@ -22,6 +22,18 @@ void SegmentEnvelope::enterDecay() noexcept
     pieceLeft = 0;
 }
 
+void SegmentEnvelope::setReleaseSpeed (float speed) noexcept
+{
+    const auto usable = speed >= 0.0f && speed <= 1.0f ? speed : 1.0f;
+    if (usable == releaseSpeed)
+        return;
+
+    ++revision;
+    releaseSpeed = usable;
+    if (state == State::release)
+        pieceLeft = 0; // a decibel release takes the new speed from its next sample
+}
+
 void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
 {
     if (holdLeft > 0)
@@ -32,7 +44,8 @@ void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
         return;
     }
     pieceLeft = pieceSamples;
-    pieceIncrement = (float) (envelopeVal * (std::pow (factorPerSample, (double) pieceSamples) - 1.0) / pieceSamples);
+    const double speed = state == State::release ? (double) releaseSpeed : 1.0;
+    pieceIncrement = (float) (envelopeVal * (std::pow (factorPerSample, (double) pieceSamples * speed) - 1.0) / pieceSamples);
 }
 
 void SegmentEnvelope::reset() noexcept
@@ -45,6 +58,8 @@ void SegmentEnvelope::reset() noexcept
 void SegmentEnvelope::noteOn() noexcept
 {
     ++revision;
+    releaseSpeed = 1.0f;
+
     if (attackRate > 0.0f)
     {
         state = State::attack;
@@ -128,7 +143,7 @@ float SegmentEnvelope::getNextSample() noexcept
                     goToNextState();
                 break;
             }
-            envelopeVal -= releaseRate;
+            envelopeVal -= releaseStep();
             if (envelopeVal <= 0.0f)
                 goToNextState();
             break;
@@ -188,7 +203,9 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
                          pieceLeft <= 0 ? 0
                                         : juce::jmin (pieceLeft, stepsWithin ((double) envelopeVal - decibelFloor,
                                                                               -pieceIncrement, magnitude (0.0f))) };
-            return { envelopeVal, -releaseRate, stepsWithin (envelopeVal, releaseRate, magnitude (0.0f)) };
+            if (releaseStep() == 0.0f)
+                return { envelopeVal, 0.0f, 1 << 30 }; // held: adding zero keeps the level
+            return { envelopeVal, -releaseStep(), stepsWithin (envelopeVal, releaseStep(), magnitude (0.0f)) };
 
         case State::idle:
         default: return { envelopeVal, 0.0f, 0 };

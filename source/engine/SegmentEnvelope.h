@@ -33,6 +33,11 @@ public:
     void noteOff() noexcept;
     float getNextSample() noexcept;
 
+    /** How fast the release runs, 0..1: 1 as set, 0 holds the level where it is (a damper lifted
+        again by the pedal), between them slower. Any other value, NaN included, reads as 1. */
+    void setReleaseSpeed (float speed) noexcept;
+    float getReleaseSpeed() const noexcept { return releaseSpeed; }
+
     /** A stretch of samples over which getNextSample would return level + increment, then that
         plus the increment again, and so on, in float, without changing state. */
     struct Segment
@@ -80,6 +85,10 @@ private:
     Parameters parameters;
     double sampleRate = 44100.0;
     float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
+    float releaseSpeed = 1.0f;
+
+    /** The release's fall per sample at the current speed. */
+    float releaseStep() const noexcept { return releaseSpeed == 1.0f ? releaseRate : releaseRate * releaseSpeed; }
 
     // The decibel decay runs in straight pieces of this many samples, or the hold's rest.
     static constexpr int pieceSamples = 256;

@@ -143,12 +143,8 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     if (points.empty())
         return;
 
-    bool anyFinished = false;
-    for (auto& player : players)
-    {
-        player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
-        anyFinished = anyFinished || player->isFinished;
-    }
+    const bool anyFinished = softTone.isActive() ? renderSoftly (buffer, bufferStart, numSamples)
+                                                 : renderPlayers (buffer, bufferStart, numSamples);
 
     if (! anyFinished)
         return;
@@ -162,6 +158,61 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
 
     clearIfIdle();
     playerEnded = true;
+}
+
+bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+{
+    bool anyFinished = false;
+    for (auto& player : players)
+    {
+        player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+        anyFinished = anyFinished || player->isFinished;
+    }
+    return anyFinished;
+}
+
+bool VoicePoint::renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+{
+    if (buffer.getNumChannels() == 0)
+        return renderPlayers (buffer, bufferStart, numSamples);
+
+    bool anyFinished = false;
+    const int piece = softScratch.getNumSamples();
+    for (int done = 0; done < numSamples; done += piece)
+    {
+        const int n = juce::jmin (piece, numSamples - done);
+        softScratch.clear();
+        anyFinished = renderPlayers (softScratch, 0, n) || anyFinished;
+        softTone.addTo (softScratch.getReadPointer (0), softScratch.getReadPointer (1),
+                        buffer.getWritePointer (0, bufferStart + done),
+                        buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart + done) : nullptr, n);
+    }
+    return anyFinished;
+}
+
+void VoicePoint::dampNoteOn (float speed)
+{
+    for (auto& player : players)
+    {
+        const auto trigger = player->getTrigger();
+        if ((trigger != SoundLayer::noteOn && trigger != SoundLayer::noteOnSingle) || ! player->isStarted || player->isKilling)
+            continue;
+
+        if (! player->releaseFadeStarted)
+            player->stopNote (1.0f, true);
+
+        player->envelope.setReleaseSpeed (speed);
+    }
+}
+
+void VoicePoint::setNoteOnFadeSpeed (float speed)
+{
+    for (auto& player : players)
+    {
+        const auto trigger = player->getTrigger();
+        if ((trigger == SoundLayer::noteOn || trigger == SoundLayer::noteOnSingle) && player->releaseFadeStarted)
+            player->envelope.setReleaseSpeed (speed);
+    }
 }
 
 void VoicePoint::clearIfIdle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SoftTone.h"
 #include "SoundPlayer.h"
 #include "SynthesizerVoice.h"
 #include "VoiceContext.h"
@@ -35,6 +36,15 @@ public:
     /** Ends at once every not yet started player of the layer (a pending release sound). */
     void cancelPendingPlayersOf (const SoundLayer* layer);
 
+    /** The key is up but the pedal, only partly down, lets the dampers touch the strings: the
+        note's sounds fade at `speed` (0..1) of their release speed, starting their release if
+        they have not yet. */
+    void dampNoteOn (float speed);
+
+    /** Sets how fast note sounds already fading go on fading: 0 holds them where they are (a
+        pedal that catches them), 1 lets them fade as released. */
+    void setNoteOnFadeSpeed (float speed);
+
     /** The first point's layer plays one instance at a time. */
     bool isSingleInstance() const;
 
@@ -50,12 +60,20 @@ public:
     int noteVelocity127 = 0;
     juce::uint32 noteOnMillis = 0;
 
+    /** The soft pedal's colour, set for each note when it starts; inactive without it. */
+    SoftTone softTone;
+
 private:
     void startPoint (SoundPoint* point, int note, float velocity, int pitchWheel);
     void take (SoundPlayer::Ptr player) override;
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
     void removePlayer (size_t index);
     void clearIfIdle();
+    /** Renders every player into the buffer; true when one of them ended. */
+    bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+
+    /** Renders the players apart, in pieces, and adds them through the soft pedal's colour. */
+    bool renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
 
     /** The note being started while its point creates players. */
     struct Starting
@@ -68,6 +86,7 @@ private:
 
     Starting starting;
     bool playerEnded = false;
+    juce::AudioBuffer<float> softScratch { 2, 256 }; // sized once: rendering never allocates
 
     JUCE_DECLARE_NON_COPYABLE (VoicePoint)
 };

@@ -23,6 +23,10 @@ InstrumentSettings::InstrumentSettings()
     decay.referTo (settings, Ids::decay, nullptr, 0.0f);
     sustain.referTo (settings, Ids::sustain, nullptr, 0.0f);
     release.referTo (settings, Ids::release, nullptr, 0.0f);
+    pedalMode.referTo (settings, Ids::pedalmode, nullptr, 0);
+    softPedalDepth.referTo (settings, Ids::softpedal, nullptr, defaultSoftPedalDepth);
+    resonanceLevel.referTo (settings, Ids::resonance, nullptr, 0.0f);
+    velocityCurve.referTo (settings, Ids::velocitycurve, nullptr, 1.0f);
 }
 
 InstrumentSettings::~InstrumentSettings() = default;

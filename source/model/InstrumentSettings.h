@@ -42,6 +42,13 @@ public:
     AtomicCachedValue<float> reverseSampleLength;
     AtomicCachedValue<float> reverseSampleLengthBpm;
     AtomicCachedValue<float> attack, decay, sustain, release; // the global envelope; sustain in dB
+    AtomicCachedValue<int> pedalMode;            // how the sustain pedal reads (PedalMode)
+    AtomicCachedValue<float> softPedalDepth;     // dB quieter, and as much darker, under the soft pedal
+    AtomicCachedValue<float> resonanceLevel;     // 0..1; 0 leaves the strings out
+    AtomicCachedValue<float> velocityCurve;      // exponent on the played velocity; 1 is linear
+
+    /** Una corda as a pianist expects it: clearly softer and mellower, not muted. */
+    static constexpr float defaultSoftPedalDepth = 4.0f;
 
     /** Linear gain of a level in decibels; -100 dB or below is silence. */
     static float decibelsToGain (float dB) noexcept;

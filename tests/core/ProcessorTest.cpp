@@ -1,4 +1,5 @@
 #include "core/ParameterLayout.h"
+#include "core/ParameterTable.h"
 #include "core/Sampler1AudioProcessor.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
@@ -75,12 +76,17 @@ TEST_F (Processor, ParameterTableMatchesTheLayout)
         { "forwardcompressamount", "Voice Compression Forward", 0, 1, 0.01f, 1, 0 },
         { "reversecompressamount", "Voice Compression Reverse", 0, 1, 0.01f, 1, 0.25f },
         { "loop", "Loop Tails", 0, 2, 1, 1, 0 },
+        { "pedalmode", "Pedal", 0, 2, 1, 1, 0 },
+        { "softpedal", "Soft Pedal", 0, 12, 0.1f, 1, 4 },
+        { "resonance", "Resonance", 0, 1, 0.01f, 1, 0 },
+        { "velocitycurve", "Velocity Curve", 0.25f, 4, 0.01f, 0.430677f, 1 },
     };
+    constexpr int numRows = (int) std::size (rows);
 
     const auto& all = p.getParameters();
-    ASSERT_EQ (all.size(), 21);
+    ASSERT_EQ (all.size(), numRows);
 
-    for (int i = 0; i < 21; ++i)
+    for (int i = 0; i < numRows; ++i)
     {
         const auto& row = rows[i];
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
@@ -131,7 +137,7 @@ TEST_F (Processor, BindingsMirrorBothWaysWithoutEcho)
     p.flushAttachmentUpdates();
     auto& tree = p.synth.settings.settings;
     EXPECT_EQ ((int) tree["midichannel"], 0) << "construction writes every parameter";
-    EXPECT_EQ (tree.getNumProperties() >= 21, true);
+    EXPECT_EQ (tree.getNumProperties() >= (int) parameterTable().size(), true);
 
     struct Counter : juce::ValueTree::Listener
     {

@@ -35,6 +35,18 @@ juce::MemoryBlock blobOf (const juce::XmlElement& xml)
     return block;
 }
 
+/** Some attribute of the saved element reads as NaN or infinity. */
+bool holdsNonFiniteValue (const juce::XmlElement& saved)
+{
+    for (int i = 0; i < saved.getNumAttributes(); ++i)
+    {
+        const auto value = saved.getAttributeValue (i).trim().toLowerCase();
+        if (value.contains ("nan") || value.contains ("inf"))
+            return true;
+    }
+    return false;
+}
+
 std::unique_ptr<juce::XmlElement> stateOf (Sampler1AudioProcessor& p)
 {
     juce::MemoryBlock block;
@@ -232,7 +244,7 @@ TEST_F (StateRestore, MissingOrNonFiniteValuesTakeTheirDefaults)
     EXPECT_FLOAT_EQ (valueOf (p, Ids::velsens), 1.0f);
     EXPECT_NEAR (valueOf (p, Ids::release), 0.1f, 1e-6);
     EXPECT_EQ ((int) valueOf (p, Ids::pitchbendrange), 2);
-    EXPECT_FALSE (stateOf (p)->toString().containsIgnoreCase ("nan"));
+    EXPECT_FALSE (holdsNonFiniteValue (*stateOf (p)));
 }
 
 TEST_F (StateRestore, AHostsNonFiniteValueIsRefused)
@@ -250,7 +262,7 @@ TEST_F (StateRestore, AHostsNonFiniteValueIsRefused)
         EXPECT_NEAR (valueOf (p, Ids::sampleoffset), 1.5f, 1e-4) << "the value the instrument held stands";
         EXPECT_TRUE (std::isfinite ((double) p.synth.settings.settings[Ids::sampleoffset]));
         EXPECT_TRUE (std::isfinite (p.synth.settings.sampleOffset.get()));
-        EXPECT_FALSE (stateOf (p)->toString().containsIgnoreCase ("nan"));
+        EXPECT_FALSE (holdsNonFiniteValue (*stateOf (p)));
     }
 
     p.synth.settings.settings.setProperty (Ids::velsens, std::numeric_limits<double>::quiet_NaN(), nullptr);
@@ -298,7 +310,7 @@ TEST_F (StateRestore, OnlyKnownKeysAreRestoredAndSaved)
     EXPECT_EQ (saved->getIntAttribute ("detunecents"), 12);
     EXPECT_EQ (saved->getIntAttribute ("notesearchmode"), 1) << "a known setting that is no parameter is kept";
     EXPECT_FALSE (saved->hasAttribute ("junk0"));
-    EXPECT_LT (saved->getNumAttributes(), 30);
+    EXPECT_LT (saved->getNumAttributes(), (int) parameterTable().size() + 8);
     EXPECT_FALSE (p.synth.settings.settings.hasProperty ("junk17"));
     EXPECT_EQ ((int) p.synth.settings.noteSearchMode.get(), 1);
 }
@@ -330,5 +342,15 @@ TEST_F (StateRestore, AStateSavedByAnEarlierVersionRestoresAsItWasSaved)
         EXPECT_EQ (saved->getStringAttribute (earlier->getAttributeName (i)), earlier->getAttributeValue (i)) << earlier->getAttributeName (i);
     EXPECT_FLOAT_EQ (valueOf (p, "release"), 2.5f);
     EXPECT_FLOAT_EQ (valueOf (p, "detunecents"), 12.0f);
+
+    // Saved before the piano's pedals, resonance and velocity curve: they take their defaults.
+    EXPECT_EQ ((int) valueOf (p, "pedalmode"), 0);
+    EXPECT_FLOAT_EQ (valueOf (p, "softpedal"), 4.0f);
+    EXPECT_EQ (valueOf (p, "resonance"), 0.0f);
+    EXPECT_NEAR (valueOf (p, "velocitycurve"), 1.0f, 1e-4f);
+    EXPECT_EQ (p.synth.settings.pedalMode.get(), 0);
+    EXPECT_EQ (p.synth.settings.resonanceLevel.get(), 0.0f);
+    EXPECT_NEAR (p.synth.settings.velocityCurve.get(), 1.0f, 1e-3f) << "close enough to read as linear, exactly";
+    EXPECT_NEAR (saved->getDoubleAttribute ("softpedal"), 4.0, 1e-6) << "and are saved from now on";
 }
 } // namespace

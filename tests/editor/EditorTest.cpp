@@ -136,12 +136,14 @@ TEST_F (Editor, PanelAndControlBounds)
     EXPECT_EQ (d.decaySlider.getBounds(), juce::Rectangle<int> (10, 341, 110, 34));
     EXPECT_EQ (d.releaseSlider.getBounds(), juce::Rectangle<int> (125, 341, 110, 34));
 
-    const int rowStarts[] = { 10, 76, 142, 208, 274, 340 };
-    for (size_t i = 0; i < 6; ++i)
+    ASSERT_EQ (p.settingsPanel.rows.size(), 9u);
+    for (size_t i = 0; i < 9; ++i)
     {
-        EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStarts[i], 130, 20));
-        EXPECT_EQ (p.settingsPanel.rows[i]->getBounds(), juce::Rectangle<int> (10, rowStarts[i] + 20, 130, 30));
+        const int rowStart = 10 + 42 * (int) i;
+        EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStart, 130, 14));
+        EXPECT_EQ (p.settingsPanel.rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, 130, 28));
     }
+    EXPECT_EQ (p.settingsPanel.velocityCurveSlider.getBounds(), juce::Rectangle<int> (65, 0, 65, 28));
 
     EXPECT_EQ (p.toolbar.dynamicsButton.getBounds(), juce::Rectangle<int> (0, 1, 80, 29));
     EXPECT_EQ (p.toolbar.settingsToggle.getBounds(), juce::Rectangle<int> (80, 1, 80, 29));
@@ -212,6 +214,60 @@ TEST_F (Editor, ScreenshotsShowTheFixedColours)
             EXPECT_TRUE (close (image.getPixelAt (l.width - 150, 5), darkColour)) << what << " settings left line";
         }
     }
+}
+
+TEST_F (Editor, SettingsPanelShowsThePianoControls)
+{
+    auto& e = open();
+    e.panel.setSettingsPanelOpen (true);
+    auto& panel = e.panel.settingsPanel;
+
+    struct Row
+    {
+        const juce::Identifier& id;
+        float value;
+        ADSRSlider& slider;
+        const char* text;
+        const char* label;
+    };
+    const Row rows[] = {
+        { Ids::pedalmode, 2.0f, panel.pedalSlider, "continuous", "sustain pedal" },
+        { Ids::softpedal, 8.0f, panel.softPedalSlider, "-8.00db", "soft pedal" },
+        { Ids::resonance, 0.5f, panel.resonanceSlider, "50%", "resonance" },
+        { Ids::velocitycurve, 2.0f, panel.velocityCurveSlider, "x^2", "velocity sens., curve" },
+    };
+
+    const auto colourAt = [&e] (const juce::Image& image, juce::Component& c, float proportion)
+    {
+        const auto area = e.getLocalArea (&c, c.getLocalBounds());
+        return image.getPixelAt (area.getX() + (int) (proportion * area.getWidth()), area.getBottom() - 3);
+    };
+    const auto before = snapshot ("settings-piano-defaults");
+    EXPECT_NE (colourAt (before, panel.softPedalSlider, 0.1f), colourAt (before, panel.resonanceSlider, 0.1f))
+        << "the soft pedal's default depth fills its bar, resonance starts off";
+
+    for (const auto& row : rows)
+    {
+        auto& parameter = *processor->parameters.getParameter (row.id.toString());
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (row.value));
+    }
+    pumpUntil ([&] { return panel.resonanceSlider.getValue() == 0.5; });
+    const auto image = snapshot ("settings-piano");
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (row.slider.valueLabel.getText(), row.text) << row.id.toString();
+        EXPECT_TRUE (row.slider.isVisible() && row.slider.getParentComponent()->isVisible()) << row.id.toString();
+    }
+    for (size_t i = 0; i < panel.rows.size(); ++i)
+        EXPECT_TRUE (panel.getLocalBounds().contains (panel.rows[i]->getBounds())) << panel.rowLabels[i]->getText();
+
+    EXPECT_EQ (panel.pedalLabel.getText(), "sustain pedal");
+    EXPECT_EQ (panel.velocityLabel.getText(), "velocity sens., curve");
+
+    // Half a bar filled for resonance at 50 %: its colour left of the middle, the panel's right of it.
+    EXPECT_NE (colourAt (image, panel.resonanceSlider, 0.25f), colourAt (image, panel.resonanceSlider, 0.9f));
+    EXPECT_EQ (colourAt (image, panel.resonanceSlider, 0.25f), colourAt (image, panel.softPedalSlider, 0.25f));
 }
 
 TEST_F (Editor, LoadingPieCoversThePartStillToLoad)

@@ -37,6 +37,14 @@ TEST (TextFunctions, ValuesToText)
     EXPECT_EQ (percentTextFromValue (1.0), "100%");
     EXPECT_EQ (midiChannelTextFromValue (0), "all");
     EXPECT_EQ (midiChannelTextFromValue (16), "16");
+
+    const Case<double> softPedal[] = { { 0.0, "off" }, { 4.0, "-4.00db" }, { 12.0, "-12.00db" } };
+    for (const auto& c : softPedal)
+        EXPECT_EQ (softPedalTextFromValue (c.value), c.text) << c.value;
+
+    const Case<double> curves[] = { { 1.0, "linear" }, { 1.0004, "linear" }, { 2.0, "x^2" }, { 0.5, "x^0.5" }, { 1.754, "x^1.75" } };
+    for (const auto& c : curves)
+        EXPECT_EQ (velocityCurveTextFromValue (c.value), c.text) << c.value;
 }
 
 TEST (TextFunctions, TextToValues)
@@ -56,11 +64,19 @@ TEST (TextFunctions, TextToValues)
     EXPECT_DOUBLE_EQ (percentValueFromText ("57%"), 0.57);
     EXPECT_DOUBLE_EQ (midiChannelValueFromText ("ALL"), 0.0);
     EXPECT_DOUBLE_EQ (midiChannelValueFromText ("12"), 12.0);
+
+    EXPECT_DOUBLE_EQ (softPedalValueFromText ("-4.00db"), 4.0);
+    EXPECT_DOUBLE_EQ (softPedalValueFromText ("6"), 6.0);
+    EXPECT_DOUBLE_EQ (softPedalValueFromText ("Off"), 0.0);
+    EXPECT_DOUBLE_EQ (velocityCurveValueFromText ("x^2"), 2.0);
+    EXPECT_DOUBLE_EQ (velocityCurveValueFromText ("0.5"), 0.5);
+    EXPECT_DOUBLE_EQ (velocityCurveValueFromText ("LINEAR"), 1.0);
 }
 TEST (TextFunctions, TypedTextNeverGivesANonFiniteValue)
 {
     const std::function<double (const juce::String&)> readers[] = { timeValueFromText, decibelValueFromText, detuneValueFromText,
-                                                                    semitoneValueFromText, percentValueFromText, midiChannelValueFromText };
+                                                                    semitoneValueFromText, percentValueFromText, midiChannelValueFromText,
+                                                                    softPedalValueFromText, velocityCurveValueFromText };
     for (const auto& read : readers)
         for (const auto* text : { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "nanms", "inf%", "1e999", "-1e999db", "1e5100415650",
                                   "99999999999st", "-99999999999 ct" })
@@ -70,7 +86,8 @@ TEST (TextFunctions, TypedTextNeverGivesANonFiniteValue)
 TEST (TextFunctions, ValuesThatAreNoNumberShowADash)
 {
     const std::function<juce::String (double)> writers[] = { timeTextFromValue, decibelTextFromValue, detuneTextFromValue,
-                                                             semitoneTextFromValue, percentTextFromValue, midiChannelTextFromValue };
+                                                             semitoneTextFromValue, percentTextFromValue, midiChannelTextFromValue,
+                                                             softPedalTextFromValue, velocityCurveTextFromValue };
     const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (const auto& write : writers)
         for (const auto v : { nan, inf, -inf, 1e300 })

@@ -134,6 +134,7 @@ struct Scenario
     const char* name;
     std::vector<juce::ValueTree> layers;
     std::vector<Events> blocks;
+    std::vector<std::pair<juce::Identifier, juce::var>> settings = {};
 };
 
 const std::vector<Scenario> scenarios {
@@ -163,6 +164,15 @@ const std::vector<Scenario> scenarios {
       { notes(), notes ("Note Off") },
       { manyNotes (0, 50), manyNotes (50, 50), manyNotes (100, 50), manyNotes (150, 50), { cc (123, 0) } } },
     { "all notes off", { notes() }, { chord ({ 60, 64 }, true), { cc (64, 127) }, { cc (123, 0) }, { cc (64, 0) } } },
+    { "half pedalling under the soft pedal with resonance",
+      { notes(), notes ("Note Off"), notes ("Sustain On") },
+      { { cc (67, 127) }, chord ({ 60, 64 }, true), { cc (64, 50) }, chord ({ 60, 64 }, false), { cc (64, 127) }, { cc (64, 30) },
+        { cc (64, 0), cc (67, 0) } },
+      { { Ids::pedalmode, 2 }, { Ids::resonance, 0.7 }, { Ids::velocitycurve, 2.0 } } },
+    { "a catching pedal with resonance",
+      { notes(), notes ("Note Off") },
+      { chord ({ 60, 48 }, true), chord ({ 60 }, false), { cc (64, 127) }, { cc (64, 0) }, chord ({ 48 }, false) },
+      { { Ids::pedalmode, 1 }, { Ids::resonance, 1.0 } } },
 };
 
 class RealtimeScenario : public testing::TestWithParam<Scenario>
@@ -180,6 +190,8 @@ TEST_P (RealtimeScenario, NeitherAllocatesNorFreesInAnyBlock)
             tree.appendChild (l, nullptr);
         loadInMemory (synth, tree);
     }
+    for (const auto& [id, value] : scenario.settings)
+        synth.settings.settings.setProperty (id, value, nullptr);
 
     juce::AudioBuffer<float> block (2, 256);
     int fewestFree = synth.playerPool.available();

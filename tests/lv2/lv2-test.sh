@@ -28,6 +28,7 @@ def points(param):
 expected = {
     "reversesamplers": [("off", 0), ("time", 1), ("note", 2), ("dotted", 3), ("triplet", 4)],
     "loop": [("loop tails off", 0), ("loop tails on", 1), ("loop tails ping-pong", 2)],
+    "pedalmode": [("switch", 0), ("switch, catches", 1), ("continuous", 2)],
 }
 for param, want in expected.items():
     got = points(param)

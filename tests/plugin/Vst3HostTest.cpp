@@ -91,15 +91,17 @@ TEST_F (HostedPlugin, PublishesTheParametersBesideTheControllerEmulation)
     const char* names[] = { "Attack", "Decay", "Sustain", "Release", "Velocity Sensitivity", "Tone Shift", "Hammer Volume",
                             "Pedal Volume", "Noise Volume", "Note Volume", "Output Volume", "Detune", "Reverse",
                             "Reverse Length", "Reverse Length Synced", "Midi Channel", "Pitch Bend Range", "Sample Start",
-                            "Voice Compression Forward", "Voice Compression Reverse", "Loop Tails" };
+                            "Voice Compression Forward", "Voice Compression Reverse", "Loop Tails", "Pedal", "Soft Pedal",
+                            "Resonance", "Velocity Curve" };
+    constexpr int numOwn = (int) std::size (names);
 
     const auto& params = instance->getParameters();
-    ASSERT_GE (params.size(), 21);
-    for (int i = 0; i < 21; ++i)
+    ASSERT_GE (params.size(), numOwn);
+    for (int i = 0; i < numOwn; ++i)
         EXPECT_EQ (params[i]->getName (100), names[i]);
 
     // 16 channels x 130 emulated controllers carry pedals and the pitch wheel; the wrapper adds bypass.
-    EXPECT_EQ (params.size(), 21 + 16 * 130 + 1);
+    EXPECT_EQ (params.size(), numOwn + 16 * 130 + 1);
     instance.reset();
     pump (10);
 }

@@ -1,5 +1,6 @@
-// Plays notes, chords, pedals, sostenuto, the wheel, release and single-instance layers, multi
-// points, 200-note stealing and all-notes-off through the processor's processBlock on an audio
+// Plays notes, chords, pedals (continuous and catching), the soft pedal, sostenuto, the wheel,
+// release and single-instance layers, multi points, 200-note stealing and all-notes-off, with
+// the strings resonating and a velocity curve, through the processor's processBlock on an audio
 // thread of its own, while the main (message) thread loads the set again underneath it. Built with
 // RealtimeSanitizer, which reports any allocation, free or blocking call inside processBlock.
 #include "core/Sampler1AudioProcessor.h"
@@ -72,6 +73,11 @@ juce::MidiBuffer eventsFor (int b)
         case 45: add (cc (123, 0), 0); break;
         case 50: add (juce::MidiMessage::pitchWheel (1, 8192), 0); add (noteOn (61), 1); add (cc (64, 127), 2); break;
         case 55: add (noteOff (61), 0); add (juce::MidiMessage::allNotesOff (1), 10); add (cc (64, 0), 20); break;
+        // Half pedalling under the soft pedal: a key-up note fades slowly, is caught, let go.
+        case 60: add (cc (67, 127), 0); add (noteOn (50, 90), 5); add (noteOn (57, 20), 6); add (cc (64, 40), 40); break;
+        case 65: add (noteOff (50), 0); add (cc (64, 90), 100); add (noteOff (57), 120); break;
+        case 70: add (cc (64, 0), 0); add (cc (64, 127), 60); add (cc (67, 70), 90); break;
+        case 75: add (cc (64, 10), 0); add (cc (67, 0), 30); add (cc (64, 0), 50); break;
         default: break;
     }
 
@@ -94,6 +100,13 @@ int main()
         std::cerr << "realtime-driver: the set did not load\n";
         return 2;
     }
+
+    // Every piano behaviour on: a continuous pedal until the reload, a catching switch after it.
+    auto& settings = processor.synth.settings.settings;
+    settings.setProperty (Ids::pedalmode, 2, nullptr);
+    settings.setProperty (Ids::resonance, 0.6, nullptr);
+    settings.setProperty (Ids::velocitycurve, 2.0, nullptr);
+    settings.setProperty (Ids::softpedal, 6.0, nullptr);
 
     std::atomic<bool> reloaded { false };
     std::atomic<int> blocksRendered { 0 };
@@ -121,6 +134,7 @@ int main()
 
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (30000);
+    settings.setProperty (Ids::pedalmode, 1, nullptr);
     reloaded.store (true);
     audio.join();
 

@@ -81,3 +81,23 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
             worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return worst;
 }
+
+double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double hz, double sampleRate)
+{
+    const float* x = buffer.getReadPointer (channel);
+    double re = 0.0, im = 0.0, windowSum = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (length - 1));
+        const double phase = juce::MathConstants<double>::twoPi * hz * i / sampleRate;
+        re += w * x[start + i] * std::cos (phase);
+        im -= w * x[start + i] * std::sin (phase);
+        windowSum += w;
+    }
+    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
+}
+
+double decibels (double amplitude)
+{
+    return amplitude > 0.0 ? 20.0 * std::log10 (amplitude) : -200.0;
+}

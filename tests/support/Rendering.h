@@ -20,6 +20,18 @@ juce::AudioBuffer<float> render (PointSynthesizer& synth, const std::vector<Time
 double measureFrequency (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double sampleRate);
 
 float peak (const juce::AudioBuffer<float>& buffer, int start, int length);
+
+/** Amplitude of the component at `hz` in [start, start + length) of a channel (one DFT bin,
+    Hann window); best when the window holds many periods. */
+double toneAmplitude (const juce::AudioBuffer<float>& buffer, int channel, int start, int length, double hz, double sampleRate);
+
+/** Level in dB (20 log10) of an amplitude, -200 for silence. */
+double decibels (double amplitude);
+
+inline juce::MidiMessage controllerChange (int number, int value, int channel = 1)
+{
+    return juce::MidiMessage::controllerEvent (channel, number, value);
+}
 float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length);
 bool allFinite (const juce::AudioBuffer<float>& buffer);
 
