@@ -212,6 +212,14 @@ void checkSeeds (const juce::File& out, const juce::File& samples)
     set.append (flac.getData(), flac.getSize());
     write (seeds, "small-set", set.getData(), set.getSize());
 
+    // Found by fuzz_check: a point placed far beyond any key overflowed the search's distance.
+    std::string far (static_cast<const char*> (set.getData()), set.getSize());
+    if (const auto at = far.find ("noteVel=\""); at != std::string::npos)
+    {
+        far.insert (at + 9, "57999999999999|100\" was=\"");
+        write (regressions, "point-beyond-every-key", far);
+    }
+
     const std::string mapping = "<mapping monolithpath=\"set.flac\"><layer layername=\"n\" trigger=\"Note On\"><sounds>"
                                 "<sound type=\"sampler\" usingMonolith=\"1\" sourceSampleRate=\"22050\" monolithStartSample=\"0\" "
                                 "monolithEndSample=\"100\"><point noteVel=\"60|64\"/></sound></sounds></layer></mapping>";

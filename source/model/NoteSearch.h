@@ -16,8 +16,10 @@ namespace NoteSearch
 template <typename Position, typename Accept>
 int find (int count, int note, int velocity, NoteSearchMode mode, Position position, Accept accept)
 {
-    int primary = -1, fallback = -1, primaryDistance = -1, fallbackDistance = -1;
-    const auto offer = [] (int index, int d, int& best, int& bestDistance)
+    // Distances in 64 bits: a mapping read by the check tool may place a point anywhere an int reaches.
+    int primary = -1, fallback = -1;
+    long long primaryDistance = -1, fallbackDistance = -1;
+    const auto offer = [] (int index, long long d, int& best, long long& bestDistance)
     {
         if (bestDistance < 0 || bestDistance > d)
             best = index, bestDistance = d;
@@ -29,7 +31,7 @@ int find (int count, int note, int velocity, NoteSearchMode mode, Position posit
             continue;
 
         const auto [pointNote, pointVelocity] = position (i);
-        const int d = std::abs (velocity - pointVelocity) + 10 * std::abs (note - pointNote);
+        const long long d = std::abs ((long long) velocity - pointVelocity) + 10 * std::abs ((long long) note - pointNote);
 
         switch (mode)
         {
