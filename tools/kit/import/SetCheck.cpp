@@ -204,6 +204,9 @@ void checkReach (Context& c, const juce::String& layer, const std::vector<Checke
     if (points.empty())
         return;
 
+    // Only MIDI keys are ever played, wherever a mapping places its points.
+    high = juce::jmin (high, 127);
+
     juce::Array<int> unreached;
     for (int key = low; key <= high; ++key)
     {
