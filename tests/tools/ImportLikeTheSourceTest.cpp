@@ -110,6 +110,14 @@ juce::File writeSfz (const juce::File& folder, const std::vector<float>& tone, c
     return file;
 }
 
+std::vector<int16_t> pcm16 (const std::vector<float>& tone)
+{
+    std::vector<int16_t> data (tone.size());
+    for (size_t i = 0; i < tone.size(); ++i)
+        data[i] = (int16_t) std::lround (tone[i] * 32767.0f);
+    return data;
+}
+
 juce::File writeDls (const juce::File& folder, const std::vector<float>& tone)
 {
     const auto path = folder.getChildFile ("tone.dls");
@@ -122,9 +130,7 @@ juce::File writeDls (const juce::File& folder, const std::vector<float>& tone)
     region->UnityNote = 60;
     region->SetSample (sample);
     file.Save (path.getFullPathName().toStdString());
-    std::vector<int16_t> data (tone.size());
-    for (size_t i = 0; i < tone.size(); ++i)
-        data[i] = (int16_t) std::lround (tone[i] * 32767.0f);
+    auto data = pcm16 (tone);
     sample->Write (data.data(), data.size());
     return path;
 }
@@ -251,14 +257,6 @@ struct EnvelopeCase
     const char* name;
     std::function<juce::File (const juce::File& folder, const std::vector<float>& tone)> write;
 };
-
-std::vector<int16_t> pcm16 (const std::vector<float>& tone)
-{
-    std::vector<int16_t> data (tone.size());
-    for (size_t i = 0; i < tone.size(); ++i)
-        data[i] = (int16_t) std::lround (tone[i] * 32767.0f);
-    return data;
-}
 
 /** A DLS region with an articulation of its own: decay 20 s, sustain 0. Written by libgig, then
     the articulation list added to the region by hand, as libgig writes none of its own. */
