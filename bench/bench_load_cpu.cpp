@@ -64,7 +64,7 @@ double decodeWithLibFlacAlone (const juce::File& file, Output output)
         else if (s.mapped.reserve ((int) info.channels, (juce::int64) s.length))
         {
             for (int ch = 0; ch < (int) info.channels; ++ch)
-                s.channels.push_back (s.mapped.getChannel (ch));
+                s.channels.push_back (s.mapped.getFloatChannel (ch));
         }
     };
 

@@ -86,7 +86,11 @@ Passage renderPassage (PointSynthesizer& synth)
 /** The floor: per voice-frame two interpolated reads and a gain, nothing else. */
 float plainMix (const SamplerSoundPoint& point, long long voiceFrames)
 {
-    const auto& source = point.sample->buffer;
+    // The floor reads floats, whatever width the set holds its frames at.
+    const auto& frames = point.sample->frames;
+    juce::AudioBuffer<float> source (2, frames.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        frames.copyTo (source, juce::jmin (ch, frames.getNumChannels() - 1), ch, 0, frames.getNumSamples());
     const float* left = source.getReadPointer (0);
     const float* right = source.getReadPointer (1);
     const int first = point.startSample.get(), last = point.endSample.get() - 2;

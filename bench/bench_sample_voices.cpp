@@ -81,12 +81,17 @@ void plainMixLoop (benchmark::State& state)
         double position, ratio, loopStart, loopEnd;
     };
 
+    // The floor reads floats, whatever width the set holds its frames at.
     std::vector<Voice> voices;
+    std::vector<std::unique_ptr<juce::AudioBuffer<float>>> copies;
     auto* layer = r.synth.layers[0].get();
     for (int i = 0; i < numVoices; ++i)
     {
         auto* point = dynamic_cast<SamplerSoundPoint*> (layer->points[i % layer->points.size()].get());
-        const auto& b = point->sample->buffer;
+        const auto& frames = point->sample->frames;
+        auto& b = *copies.emplace_back (std::make_unique<juce::AudioBuffer<float>> (2, frames.getNumSamples()));
+        for (int ch = 0; ch < 2; ++ch)
+            frames.copyTo (b, juce::jmin (ch, frames.getNumChannels() - 1), ch, 0, frames.getNumSamples());
         voices.push_back ({ b.getReadPointer (0), b.getReadPointer (1), 100.0, 1.0 + i * 0.003, 0.2 * rate, 0.8 * rate });
     }
 

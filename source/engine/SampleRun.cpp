@@ -5,22 +5,13 @@
 
 namespace
 {
-inline float interpolate (const float* data, double x) noexcept
-{
-    // A 64-bit index truncates like the per-sample path's int for every in-range position, and
-    // saves the sign extension before addressing.
-    const auto i = (std::int64_t) x;
-    const auto f = (float) (x - (double) i);
-    return data[i] + f * (data[i + 1] - data[i]);
-}
-
 // Every expression below is the per-sample path's own, in the same order, so a run adds exactly
 // the values that path would.
-template <bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam>
+template <typename Sample, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam>
 void render (SampleRun& run, int count) noexcept
 {
-    const float* const left = run.left;
-    const float* const right = run.right;
+    const auto* const left = static_cast<const Sample*> (run.left);
+    const auto* const right = static_cast<const Sample*> (run.right);
     float* const outLeft = run.outLeft;
     float* const outRight = run.outRight;
     const double r = run.ratio;
@@ -35,8 +26,8 @@ void render (SampleRun& run, int count) noexcept
 
     for (int s = 0; s < count; ++s)
     {
-        auto l = interpolate (left, p);
-        auto rr = stereoSource ? interpolate (right, p) : l;
+        auto l = interpolateAt (left, p);
+        auto rr = stereoSource ? interpolateAt (right, p) : l;
 
         if constexpr (seam != SeamBlend::none)
         {
@@ -44,8 +35,8 @@ void render (SampleRun& run, int count) noexcept
             const double x = seamPartner.partner (d);
             const auto w = SeamPartner::weight (seam, p, d, seamPartner.edge, blendFrames, span);
 
-            l = interpolate (left, x) * w + l * (1.0f - w);
-            rr = stereoSource ? interpolate (right, x) * w + rr * (1.0f - w) : l;
+            l = interpolateAt (left, x) * w + l * (1.0f - w);
+            rr = stereoSource ? interpolateAt (right, x) * w + rr * (1.0f - w) : l;
         }
 
         if constexpr (fadingIn)
@@ -74,29 +65,37 @@ void render (SampleRun& run, int count) noexcept
     run.fadeIn = fadeIn;
 }
 
-template <bool stereoSource, bool stereoOutput, bool fadingIn>
+template <typename Sample, bool stereoSource, bool stereoOutput, bool fadingIn>
 SampleRunRenderer pickSeam (SeamBlend seam) noexcept
 {
     switch (seam)
     {
-        case SeamBlend::ahead: return render<stereoSource, stereoOutput, fadingIn, SeamBlend::ahead>;
-        case SeamBlend::behind: return render<stereoSource, stereoOutput, fadingIn, SeamBlend::behind>;
+        case SeamBlend::ahead: return render<Sample, stereoSource, stereoOutput, fadingIn, SeamBlend::ahead>;
+        case SeamBlend::behind: return render<Sample, stereoSource, stereoOutput, fadingIn, SeamBlend::behind>;
         case SeamBlend::none:
-        default: return render<stereoSource, stereoOutput, fadingIn, SeamBlend::none>;
+        default: return render<Sample, stereoSource, stereoOutput, fadingIn, SeamBlend::none>;
     }
 }
 
-template <bool stereoSource, bool stereoOutput>
+template <typename Sample, bool stereoSource, bool stereoOutput>
 SampleRunRenderer pickFade (bool fadingIn, SeamBlend seam) noexcept
 {
-    return fadingIn ? pickSeam<stereoSource, stereoOutput, true> (seam)
-                    : pickSeam<stereoSource, stereoOutput, false> (seam);
+    return fadingIn ? pickSeam<Sample, stereoSource, stereoOutput, true> (seam)
+                    : pickSeam<Sample, stereoSource, stereoOutput, false> (seam);
+}
+
+template <typename Sample>
+SampleRunRenderer pickLayout (bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept
+{
+    return stereoSource ? (stereoOutput ? pickFade<Sample, true, true> (fadingIn, seam)
+                                        : pickFade<Sample, true, false> (fadingIn, seam))
+                        : (stereoOutput ? pickFade<Sample, false, true> (fadingIn, seam)
+                                        : pickFade<Sample, false, false> (fadingIn, seam));
 }
 } // namespace
 
-SampleRunRenderer sampleRunRenderer (bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept
+SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept
 {
-    return stereoSource
-               ? (stereoOutput ? pickFade<true, true> (fadingIn, seam) : pickFade<true, false> (fadingIn, seam))
-               : (stereoOutput ? pickFade<false, true> (fadingIn, seam) : pickFade<false, false> (fadingIn, seam));
+    return width == SampleWidth::int16 ? pickLayout<std::int16_t> (stereoSource, stereoOutput, fadingIn, seam)
+                                       : pickLayout<float> (stereoSource, stereoOutput, fadingIn, seam);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SampleFrames.h"
+
 /** Where a run of a looping voice blends in the recording across the seam: nowhere, ahead of
     the loop's end (moving forward) or past the loop's start (moving backward). */
 enum class SeamBlend
@@ -44,8 +46,8 @@ struct SeamPartner
     (and every seam partner's read) has both its frames in the data. */
 struct SampleRun
 {
-    const float* left = nullptr;
-    const float* right = nullptr; // unused for a mono source
+    const void* left = nullptr;   // frames of the source's width
+    const void* right = nullptr; // unused for a mono source
     float* outLeft = nullptr;
     float* outRight = nullptr; // unused for mono output
 
@@ -66,4 +68,24 @@ using SampleRunRenderer = void (*) (SampleRun& run, int count) noexcept;
 
 /** The renderer for one kind of run. One that fades in renders exactly as one that does not once
     the fade has reached 1, so a run may keep it. */
-SampleRunRenderer sampleRunRenderer (bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept;
+SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept;
+
+/** One linearly interpolated read at x (0 <= x, both frames inside the data). A 16-bit source
+    interpolates its integers and scales the result: the same float, bit for bit, as
+    interpolating their float values, since the scale is a power of two. */
+inline float interpolateAt (const float* data, double x) noexcept
+{
+    // A 64-bit index truncates like an int for every in-range position, and saves the sign
+    // extension before addressing.
+    const auto i = (std::int64_t) x;
+    const auto f = (float) (x - (double) i);
+    return data[i] + f * (data[i + 1] - data[i]);
+}
+
+inline float interpolateAt (const std::int16_t* data, double x) noexcept
+{
+    const auto i = (std::int64_t) x;
+    const auto f = (float) (x - (double) i);
+    const int a = data[i], b = data[i + 1];
+    return ((float) a + f * (float) (b - a)) * int16Scale;
+}

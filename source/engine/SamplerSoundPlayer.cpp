@@ -34,9 +34,10 @@ void SamplerSoundPlayer::captureRegion() noexcept
         return;
 
     data = samplerPoint.sample;
-    const int available = data != nullptr && data->buffer.getNumChannels() > 0
-                              ? juce::jmin (samplerPoint.numLoadedSamples, data->buffer.getNumSamples())
+    const int available = data != nullptr && data->frames.getNumChannels() > 0
+                              ? juce::jmin (samplerPoint.numLoadedSamples, data->frames.getNumSamples())
                               : 0;
+    sampleWidth = data != nullptr ? data->frames.getWidth() : SampleWidth::float32;
 
     // Reads never leave the loaded data, whatever the mapping's region says.
     regionEnd = juce::jlimit (0, available, samplerPoint.endSample.get());
@@ -214,7 +215,14 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
                                                                              : settings.forwardCompressVoices.get());
 }
 
-float SamplerSoundPlayer::readSample (const float* channelData, double p, double r) const noexcept
+float SamplerSoundPlayer::readSample (const void* channelData, double p, double r) const noexcept
+{
+    return sampleWidth == SampleWidth::int16 ? readSampleOf (static_cast<const std::int16_t*> (channelData), p, r)
+                                             : readSampleOf (static_cast<const float*> (channelData), p, r);
+}
+
+template <typename Sample>
+float SamplerSoundPlayer::readSampleOf (const Sample* channelData, double p, double r) const noexcept
 {
     const double lo = regionStart, hi = regionEnd - 1;
 
@@ -224,7 +232,8 @@ float SamplerSoundPlayer::readSample (const float* channelData, double p, double
         const int i = (int) x;
         const int j = juce::jmin (i + 1, regionEnd - 1);
         const auto f = (float) (x - i);
-        return channelData[i] + f * (channelData[j] - channelData[i]);
+        const auto a = sampleValue (channelData, i);
+        return a + f * (sampleValue (channelData, j) - a);
     };
 
     const auto value = interpolate (p);
@@ -251,7 +260,7 @@ float SamplerSoundPlayer::readSample (const float* channelData, double p, double
 
 float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
 {
-    const float* first = data->buffer.getReadPointer (0);
+    const void* first = data->frames.getChannel (0);
     const int window = juce::jmax (1, (int) (followerWindowSeconds * outputRate()));
 
     if (! followerPrimed)
@@ -282,8 +291,8 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
         return;
 
-    const auto& source = data->buffer;
-    const Channels io { source.getReadPointer (0), source.getNumChannels() > 1 ? source.getReadPointer (1) : nullptr,
+    const auto& source = data->frames;
+    const Channels io { source.getChannel (0), source.getNumChannels() > 1 ? source.getChannel (1) : nullptr,
                         buffer.getWritePointer (0, bufferStart),
                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
 
@@ -560,7 +569,7 @@ void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan
         run.seamPartner = seamPartnerFor (plan.seam);
 
     const bool stereoOutput = io.outRight != nullptr;
-    const auto renderer = sampleRunRenderer (io.right != nullptr, stereoOutput, fadeIn < 1.0f, plan.seam);
+    const auto renderer = sampleRunRenderer (sampleWidth, io.right != nullptr, stereoOutput, fadeIn < 1.0f, plan.seam);
     renderer (run, plan.length);
 
     const double r = pitchRatio;
@@ -588,7 +597,7 @@ int SamplerSoundPlayer::continueCarriedRun (const Channels& io, int numSamples) 
     auto& run = carried.run;
     if (carried.fadingIn && ! (run.fadeIn < 1.0f))
     {
-        carried.renderer = sampleRunRenderer (io.right != nullptr, carried.stereoOutput, false, SeamBlend::none);
+        carried.renderer = sampleRunRenderer (sampleWidth, io.right != nullptr, carried.stereoOutput, false, SeamBlend::none);
         carried.fadingIn = false;
     }
     run.outLeft = io.outLeft;

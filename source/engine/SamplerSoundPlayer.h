@@ -21,7 +21,9 @@ public:
     double getPitchRatio (double noteValue) const;
     double getBentPitchRatio() const;
     double getStartPosition (double ratio);
-    float readSample (const float* channelData, double position, double ratio) const noexcept;
+    /** One read of a channel of the player's data, as the per-sample path makes it: clamped to
+        the region, blended across the loop's seam. */
+    float readSample (const void* channelData, double position, double ratio) const noexcept;
 
     juce::AudioPlayHead* playHead = nullptr;
     juce::SmoothedValue<float> smoothedGain;
@@ -85,8 +87,8 @@ private:
     /** The source's channels (right null when mono) and the block's outputs (right null when mono). */
     struct Channels
     {
-        const float* left;
-        const float* right;
+        const void* left; // of the data's width
+        const void* right;
         float* outLeft;
         float* outRight;
     };
@@ -132,6 +134,8 @@ private:
     void renderRun (const Channels& io, int offset, RunPlan plan) noexcept;
 
     //--- The per-sample path: reading, gain, then position.
+    template <typename Sample>
+    float readSampleOf (const Sample* channelData, double position, double ratio) const noexcept;
     void renderOneSample (const Channels& io, int offset) noexcept;
     std::pair<float, float> readFrame (const Channels& io, double p, double r) const noexcept;
     float compressionGain (double r) noexcept;
@@ -144,7 +148,8 @@ private:
     /** Ends the player once the position left the data or the governing envelope ran out. */
     void finishIfEnded() noexcept;
 
-    SampleData::Ptr data; // kept for the player's life, so the buffer outlives every read
+    SampleData::Ptr data; // kept for the player's life, so the frames outlive every read
+    SampleWidth sampleWidth = SampleWidth::float32;
     int regionStart = 0;  // first readable frame
     int regionEnd = 0;    // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;

@@ -16,7 +16,7 @@ bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& 
 
     const auto totalFrames = reader->lengthInSamples;
     const auto numChannels = (int) reader->numChannels;
-    if (totalFrames <= 0)
+    if (totalFrames <= 0 || numChannels > 64) // a header may claim any number of channels
         return false;
 
     // The memory arrives zeroed: frames a damaged file cannot deliver stay silent.
@@ -34,7 +34,7 @@ bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& 
         const auto count = (int) juce::jmin ((juce::int64) blockFrames, totalFrames - position);
 
         for (int ch = 0; ch < numChannels; ++ch)
-            destinations[ch] = out.getChannel (ch) + position;
+            destinations[ch] = out.getFloatChannel (ch) + position;
 
         reader->read (destinations, numChannels, position, count);
     }
@@ -63,7 +63,7 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
     if (! ok || memory.getNumChannels() == 0 || frames <= 0)
         return nullptr;
 
-    monolith->audio.setDataToReferTo (memory.getChannels(), memory.getNumChannels(), frames);
+    monolith->frames = memory.view (frames);
 
     if (keepGoing != nullptr)
         keepGoing (1.0);

@@ -20,9 +20,9 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
     /** How many decoded monoliths exist in the process: what memory accounting and its tests read. */
     static int numAlive() noexcept;
 
-    /** The decoded frames, referring to `memory`. */
-    juce::AudioBuffer<float> audio;
     SampleMemory memory;
+    /** The decoded frames, a view of `memory`. */
+    SampleFrames frames;
 
     JUCE_DECLARE_NON_COPYABLE (DecodedMonolith)
 };

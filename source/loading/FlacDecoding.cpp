@@ -42,7 +42,7 @@ struct Decoding
         // grows the memory step by step instead; growing never copies).
         auto capacity = out.getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out.getCapacity() * 3 / 2;
         capacity = juce::jlimit (needed, (juce::int64) std::numeric_limits<int>::max(), capacity);
-        return out.reserve (channels, capacity);
+        return out.reserve (channels, capacity, bits <= 16 ? SampleWidth::int16 : SampleWidth::float32);
     }
 };
 
@@ -77,13 +77,29 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         || d.channels > maxChannels || ! d.reserve ((juce::int64) d.frames + header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-    const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
-    for (int ch = 0; ch < d.channels; ++ch)
+    // Up to 16 bits a value moves to the top of a 16-bit word, which then reads as the same
+    // fraction of full scale; wider values become that fraction as a float.
+    if (d.out.getWidth() == SampleWidth::int16)
     {
-        auto* dest = d.out.getChannel (ch) + d.frames;
-        const auto* src = buffer[ch];
-        for (unsigned i = 0; i < header.blocksize; ++i)
-            dest[i] = (float) src[i] * scale;
+        const int shift = 16 - (int) d.bits;
+        for (int ch = 0; ch < d.channels; ++ch)
+        {
+            auto* dest = d.out.getInt16Channel (ch) + d.frames;
+            const auto* src = buffer[ch];
+            for (unsigned i = 0; i < header.blocksize; ++i)
+                dest[i] = (std::int16_t) juce::jlimit ((std::int64_t) -32768, (std::int64_t) 32767, (std::int64_t) src[i] * (1 << shift));
+        }
+    }
+    else
+    {
+        const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+        for (int ch = 0; ch < d.channels; ++ch)
+        {
+            auto* dest = d.out.getFloatChannel (ch) + d.frames;
+            const auto* src = buffer[ch];
+            for (unsigned i = 0; i < header.blocksize; ++i)
+                dest[i] = (float) src[i] * scale;
+        }
     }
 
     d.frames += (int) header.blocksize;

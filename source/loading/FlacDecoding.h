@@ -15,7 +15,8 @@ bool isFlacFile (const juce::File& file);
     stops the decode. */
 using Progress = std::function<bool (double)>;
 
-/** Fills `out` with every frame that decodes (as floats in -1..1) and sets `numFrames`; a damaged
+/** Fills `out` with every frame that decodes (16-bit and narrower streams as 16-bit values,
+    wider ones as floats in -1..1) and sets `numFrames`; a damaged
     or truncated file ends with the frames before the damage. False when nothing decodes or
     `keepGoing` stopped it. */
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing);

@@ -4,12 +4,12 @@
 
 namespace
 {
-float rmsOfFirstChannel (const juce::AudioBuffer<float>& buffer, int numFrames)
+float rmsOfFirstChannel (const SampleFrames& frames, int numFrames)
 {
-    if (buffer.getNumChannels() == 0 || numFrames <= 0)
+    if (frames.getNumChannels() == 0 || numFrames <= 0)
         return 0.0f;
 
-    const auto rms = buffer.getRMSLevel (0, 0, numFrames);
+    const auto rms = frames.getRMSLevel (0, 0, numFrames);
     return std::isfinite (rms) ? rms : 0.0f;
 }
 } // namespace
@@ -34,7 +34,7 @@ void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
     if (monolith == nullptr)
         return;
 
-    auto& audio = monolith->audio;
+    const auto& audio = monolith->frames;
 
     // Only frames that exist are shared; an empty or inverted range leaves the point unloaded.
     const int available = audio.getNumSamples();
@@ -48,8 +48,8 @@ void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
     auto& slice = slices[{ first, frames }];
     if (slice.data == nullptr)
     {
-        slice.data = new SampleData (monolith, audio.getArrayOfWritePointers(), audio.getNumChannels(), first, frames);
-        slice.rms = rmsOfFirstChannel (slice.data->buffer, frames);
+        slice.data = new SampleData (monolith, audio.slice (first, frames));
+        slice.rms = rmsOfFirstChannel (slice.data->frames, frames);
     }
 
     point.publishSample (slice.data, frames, slice.rms, false);
@@ -82,16 +82,15 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
 
         const int channels = juce::jmin ((int) reader->numChannels, 2);
         data = new SampleData (channels, frames);
-        data->buffer.clear();
 
         if (frames > 0)
-            reader->read (data->buffer.getArrayOfWritePointers(), channels, 0, frames);
+            reader->read (data->owned.getArrayOfWritePointers(), channels, 0, frames);
     }
 
     point.startSample.setCachedValueOnly (point.startSample.get());
     point.endSample.setCachedValueOnly (point.endSample.isUsingDefault() ? frames : point.endSample.get());
 
-    point.publishSample (data, frames, data != nullptr ? rmsOfFirstChannel (data->buffer, frames) : 0.0f, true);
+    point.publishSample (data, frames, data != nullptr ? rmsOfFirstChannel (data->frames, frames) : 0.0f, true);
 }
 
 juce::String PointFiller::resolveOwnFile (const SamplerSoundPoint& point)

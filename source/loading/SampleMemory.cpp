@@ -4,18 +4,23 @@
 
 namespace
 {
-size_t bytesFor (juce::int64 frames)
-{
-    const auto pageBytes = (size_t) 4096;
-    const auto bytes = (size_t) frames * sizeof (float);
-    return (bytes + pageBytes - 1) / pageBytes * pageBytes;
-}
-
 void* mapOrNull (void* mapping)
 {
     return mapping == MAP_FAILED ? nullptr : mapping;
 }
 } // namespace
+
+size_t SampleMemory::bytesFor (juce::int64 frames) const noexcept
+{
+    const auto pageBytes = (size_t) 4096;
+    const auto bytes = (size_t) frames * (width == SampleWidth::int16 ? sizeof (std::int16_t) : sizeof (float));
+    return (bytes + pageBytes - 1) / pageBytes * pageBytes;
+}
+
+SampleFrames SampleMemory::view (int frames) const
+{
+    return SampleFrames (width, channels.data(), getNumChannels(), 0, (int) juce::jlimit ((juce::int64) 0, capacity, (juce::int64) frames));
+}
 
 SampleMemory::~SampleMemory()
 {
@@ -23,17 +28,21 @@ SampleMemory::~SampleMemory()
         munmap (channel, bytesFor (capacity));
 }
 
-bool SampleMemory::reserve (int numChannels, juce::int64 frames)
+bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sampleWidth)
 {
-    if (frames <= capacity && numChannels == getNumChannels())
-        return true;
-
-    if (numChannels <= 0 || (! channels.empty() && numChannels != getNumChannels()) || frames <= 0
-        || frames > std::numeric_limits<int>::max())
+    if (! channels.empty() && (numChannels != getNumChannels() || sampleWidth != width))
         return false;
 
+    if (frames <= capacity)
+        return true;
+
+    if (numChannels <= 0 || frames <= 0 || frames > std::numeric_limits<int>::max())
+        return false;
+
+    width = sampleWidth;
+
     const auto newBytes = bytesFor (frames);
-    std::vector<float*> grown;
+    std::vector<void*> grown;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -48,12 +57,12 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames)
                 if (channels.empty())
                     munmap (grown[i], newBytes);
                 else
-                    channels[i] = static_cast<float*> (mremap (grown[i], newBytes, bytesFor (capacity), MREMAP_MAYMOVE));
+                    channels[i] = mremap (grown[i], newBytes, bytesFor (capacity), MREMAP_MAYMOVE);
             return false;
         }
 
         madvise (mapping, newBytes, MADV_HUGEPAGE); // advice only: without it, plain pages serve
-        grown.push_back (static_cast<float*> (mapping));
+        grown.push_back (mapping);
     }
 
     channels = std::move (grown);
@@ -69,7 +78,7 @@ void SampleMemory::trim (juce::int64 frames)
 
     for (auto& channel : channels)
         if (auto* shrunk = mapOrNull (mremap (channel, bytesFor (capacity), bytesFor (frames), 0)))
-            channel = static_cast<float*> (shrunk);
+            channel = shrunk;
 
     capacity = frames;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "model/JuceHeaders.h"
+#include "model/SampleFrames.h"
 
 #include <vector>
 
-/** Planar float frames for a decoded monolith, one mapping from the kernel per channel. A mapping
+/** Planar frames (floats or 16-bit integers) for a decoded monolith, one mapping from the kernel per channel. A mapping
     grows without copying (it is remapped), arrives zeroed, and asks for huge pages, so filling a
     few hundred megabytes costs a few hundred page faults instead of a hundred thousand.
 
@@ -18,21 +18,30 @@ public:
     SampleMemory() = default;
     ~SampleMemory();
 
-    /** Makes room for at least `frames` frames of `channels` channels, keeping what is there.
-        The channel count is fixed by the first call. False when the memory cannot be had. */
-    bool reserve (int channels, juce::int64 frames);
+    /** Makes room for at least `frames` frames of `channels` channels of `width`, keeping what
+        is there. Channel count and width are fixed by the first call. False when the memory
+        cannot be had. */
+    bool reserve (int channels, juce::int64 frames, SampleWidth width = SampleWidth::float32);
 
     /** Gives back the memory past `frames` frames. */
     void trim (juce::int64 frames);
 
     int getNumChannels() const noexcept { return (int) channels.size(); }
     juce::int64 getCapacity() const noexcept { return capacity; }
-    float* getChannel (int channel) const noexcept { return channels[(size_t) channel]; }
-    float* const* getChannels() const noexcept { return channels.data(); }
+    SampleWidth getWidth() const noexcept { return width; }
+    void* getChannel (int channel) const noexcept { return channels[(size_t) channel]; }
+    float* getFloatChannel (int channel) const noexcept { return static_cast<float*> (getChannel (channel)); }
+    std::int16_t* getInt16Channel (int channel) const noexcept { return static_cast<std::int16_t*> (getChannel (channel)); }
+
+    /** The first `frames` frames of every channel. */
+    SampleFrames view (int frames) const;
 
 private:
-    std::vector<float*> channels;
+    size_t bytesFor (juce::int64 frames) const noexcept;
+
+    std::vector<void*> channels;
     juce::int64 capacity = 0;
+    SampleWidth width = SampleWidth::float32;
 
     JUCE_DECLARE_NON_COPYABLE (SampleMemory)
 };

@@ -97,7 +97,7 @@ void SamplerSoundPoint::installLoopConstraints()
 void SamplerSoundPoint::publishSample (SampleData::Ptr data, int numFrames, float rms, bool fromOwnFile)
 {
     sample = std::move (data);
-    numLoadedSamples = sample != nullptr ? juce::jlimit (0, sample->buffer.getNumSamples(), numFrames) : 0;
+    numLoadedSamples = sample != nullptr ? juce::jlimit (0, sample->frames.getNumSamples(), numFrames) : 0;
     rmsLevel = std::isfinite (rms) && rms > 0.0f ? rms : 0.0f;
     loadedFromOwnFile.store (fromOwnFile, std::memory_order_relaxed);
     triggerAsyncUpdate();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Enumerations.h"
+#include "SampleFrames.h"
 #include "SoundPoint.h"
 
 /** The frames a sampler point plays, shared by the point and every player reading them. Either
@@ -16,17 +17,17 @@ struct SampleData : public juce::ReferenceCountedObject
 {
     using Ptr = juce::ReferenceCountedObjectPtr<SampleData>;
 
-    /** Owns numFrames frames of its own. */
-    SampleData (int numChannels, int numFrames) : buffer (numChannels, numFrames) {}
+    /** Owns numFrames float frames of its own, cleared, to fill through `owned`. */
+    SampleData (int numChannels, int numFrames) : owned (numChannels, numFrames), frames (owned) { owned.clear(); }
 
-    /** Refers to frames [firstFrame, firstFrame + numFrames) of `channels`, which `owner` keeps. */
-    SampleData (juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> owner, float* const* channels, int numChannels, int firstFrame,
-                int numFrames)
-        : buffer (channels, numChannels, firstFrame, numFrames), keepAlive (std::move (owner))
+    /** Refers to `view`, frames that `owner` keeps. */
+    SampleData (juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> owner, SampleFrames view)
+        : frames (std::move (view)), keepAlive (std::move (owner))
     {
     }
 
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> owned; // empty for a view
+    const SampleFrames frames;
 
 private:
     juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> keepAlive;

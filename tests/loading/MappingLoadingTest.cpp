@@ -237,7 +237,7 @@ TEST (SampleFiles, SeparateFilesSetRateRegionAndAtMostTwoChannels)
         auto* p = samplers[i];
         EXPECT_TRUE (p->isLoaded()) << i;
         EXPECT_EQ (p->numLoadedSamples, cases[i].expectedFrames) << i;
-        EXPECT_EQ (p->sample != nullptr ? p->sample->buffer.getNumChannels() : 0,
+        EXPECT_EQ (p->sample != nullptr ? p->sample->frames.getNumChannels() : 0,
                    cases[i].expectedFrames > 0 ? cases[i].expectedChannels : (p->sample != nullptr ? 1 : 0))
             << i;
         EXPECT_EQ ((int) p->state[Ids::sourceSampleRate], 44100) << i;
@@ -259,7 +259,7 @@ TEST (SampleFiles, MonolithSlicesKeepEveryMonolithChannel)
     const auto samplers = allSamplers (synth);
     ASSERT_EQ (samplers.size(), 1u);
     ASSERT_TRUE (samplers[0]->isLoaded());
-    EXPECT_EQ (samplers[0]->sample->buffer.getNumChannels(), 3);
+    EXPECT_EQ (samplers[0]->sample->frames.getNumChannels(), 3);
 }
 
 TEST (CorruptInput, BrokenMonolithsAndAbsurdRangesStaySilentAndFinite)

@@ -47,8 +47,8 @@ TEST (MonolithHeader, ALyingHeaderEndsWithTheFramesThatExist)
 
         // Nothing decoding at all gives no monolith: zero frames.
         const auto monolith = decodeMonolith (file, {});
-        const juce::AudioBuffer<float> none;
-        const auto& decoded = monolith != nullptr ? monolith->audio : none;
+        const SampleFrames none;
+        const auto& decoded = monolith != nullptr ? monolith->frames : none;
 
         if (h.expectedFrames >= 0)
             EXPECT_EQ (decoded.getNumSamples(), h.expectedFrames) << h.what;

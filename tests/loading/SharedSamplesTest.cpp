@@ -59,18 +59,18 @@ TEST (SharedSamples, PointsPlayViewsOfOneDecodedBlockAndOneSliceIsSharedByItsPoi
 
     // Views, not copies: the second slice's frames sit where the decoded block has them.
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_EQ (c->sample->buffer.getReadPointer (ch),
-                   a->sample->buffer.getReadPointer (ch) + (set.second.getStart() - set.first.getStart()));
+        EXPECT_EQ (c->sample->frames.getChannel (ch),
+                   a->sample->frames.slice (set.second.getStart() - set.first.getStart(), 1).getChannel (ch));
 
     EXPECT_EQ (a->numLoadedSamples, set.first.getLength());
     EXPECT_EQ (c->numLoadedSamples, set.second.getLength());
-    EXPECT_EQ (c->sample->buffer.getNumSamples(), set.second.getLength());
+    EXPECT_EQ (c->sample->frames.getNumSamples(), set.second.getLength());
 
     const auto expected = fixtures::sineWave (330.0, 0.3, rate, 0.25f, 2, 0.5f);
     for (int i = 0; i < set.second.getLength(); i += 101)
     {
-        ASSERT_NEAR (c->sample->buffer.getSample (0, i), expected.getSample (0, i), 1.0f / 16384.0f) << i;
-        ASSERT_NEAR (c->sample->buffer.getSample (1, i), expected.getSample (1, i), 1.0f / 16384.0f) << i;
+        ASSERT_NEAR (c->sample->frames.getSample (0, i), expected.getSample (0, i), 1.0f / 16384.0f) << i;
+        ASSERT_NEAR (c->sample->frames.getSample (1, i), expected.getSample (1, i), 1.0f / 16384.0f) << i;
     }
 }
 
@@ -97,7 +97,7 @@ TEST (SharedSamples, TheDecodedBlockLivesExactlyAsLongAsSomethingViewsIt)
     EXPECT_EQ (DecodedMonolith::numAlive(), before + 1);
 
     const auto expected = fixtures::sineWave (330.0, 0.3, rate, 0.25f, 2, 0.5f);
-    EXPECT_NEAR (held->buffer.getSample (0, 1234), expected.getSample (0, 1234), 1.0f / 16384.0f);
+    EXPECT_NEAR (held->frames.getSample (0, 1234), expected.getSample (0, 1234), 1.0f / 16384.0f);
 
     held = nullptr;
     EXPECT_EQ (DecodedMonolith::numAlive(), before);

@@ -131,8 +131,8 @@ TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
         {
             auto* sampler = dynamic_cast<SamplerSoundPoint*> (point.get());
             ASSERT_NE (sampler, nullptr);
-            ASSERT_EQ (sampler->sample->buffer.getNumChannels(), 2);
-            EXPECT_NEAR (sampler->sample->buffer.getSample (1, 20), signatures[5][20], 2e-3f);
+            ASSERT_EQ (sampler->sample->frames.getNumChannels(), 2);
+            EXPECT_NEAR (sampler->sample->frames.getSample (1, 20), signatures[5][20], 2e-3f);
         }
 
     (folder / "bad.gig").replaceWithText ("RIFF....DLS junk");

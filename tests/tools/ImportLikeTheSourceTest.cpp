@@ -75,7 +75,7 @@ TEST_F (ImportLikeTheSource, AStereoPairArrivesAsOneStereoRecordingWithBothChann
     auto point = player.processor.synth.layers[0]->findPoint (1, 60, 0.8f);
     auto* sampler = dynamic_cast<SamplerSoundPoint*> (point.get());
     ASSERT_NE (sampler, nullptr);
-    const auto& audio = sampler->sample->buffer;
+    const auto& audio = sampler->sample->frames;
     ASSERT_EQ (audio.getNumChannels(), 2);
 
     float worst = 0.0f;

@@ -32,17 +32,17 @@ namespace
 int identify (SamplerSoundPoint& point, const Signatures& signatures)
 {
     const auto data = point.sample;
-    if (data == nullptr || data->buffer.getNumSamples() == 0)
+    if (data == nullptr || data->frames.getNumSamples() == 0)
         return -1;
 
     for (size_t i = 0; i < signatures.size(); ++i)
     {
         const auto& sig = signatures[i];
-        if ((int) sig.size() > data->buffer.getNumSamples())
+        if ((int) sig.size() > data->frames.getNumSamples())
             continue;
         bool same = true;
         for (size_t f = 0; f < sig.size() && same; ++f)
-            same = std::abs (data->buffer.getSample (0, point.startSample.get() + (int) f) - sig[f]) < 2.0e-3f;
+            same = std::abs (data->frames.getSample (0, point.startSample.get() + (int) f) - sig[f]) < 2.0e-3f;
         if (same)
             return (int) i;
     }

@@ -124,7 +124,7 @@ TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
                 auto* sampler = dynamic_cast<SamplerSoundPoint*> (multi->points[turn % 3].get());
                 ASSERT_NE (sampler, nullptr);
                 for (int s = 4; s <= 6; ++s)
-                    if (std::abs (sampler->sample->buffer.getSample (0, 10) - sigs[(size_t) s][10]) < 2e-3f)
+                    if (std::abs (sampler->sample->frames.getSample (0, 10) - sigs[(size_t) s][10]) < 2e-3f)
                         order.push_back (s);
             }
             EXPECT_EQ (order, (std::vector<int> { 4, 5, 6 }));

@@ -17,7 +17,7 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 
     // The instrument's decoder: its memory grows with the frames the file really holds.
     const auto decoded = decodeMonolith (file, {});
-    if (decoded == nullptr || decoded->audio.getNumSamples() <= 0)
+    if (decoded == nullptr || decoded->frames.getNumSamples() <= 0)
     {
         error = file.getFullPathName() + ": no audio frames";
         return false;
@@ -25,10 +25,10 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 
     out.name = file.getFileName();
     out.sampleRate = reader->sampleRate;
-    const auto& audio = decoded->audio;
-    out.audio.setSize (juce::jmin (2, audio.getNumChannels()), audio.getNumSamples());
+    const auto& frames = decoded->frames;
+    out.audio.setSize (juce::jmin (2, frames.getNumChannels()), frames.getNumSamples());
     for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
-        out.audio.copyFrom (ch, 0, audio, ch, 0, audio.getNumSamples());
+        frames.copyTo (out.audio, ch, ch, 0, frames.getNumSamples());
     return true;
 }
 

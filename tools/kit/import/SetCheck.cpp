@@ -60,9 +60,10 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         return false;
     }
 
-    const juce::AudioBuffer<float>* data = nullptr;
+    const SampleFrames* data = nullptr;
     int first = 0, length = 0;
     juce::AudioBuffer<float> ownFile;
+    SampleFrames ownFrames;
 
     if ((bool) s[Ids::usingMonolith])
     {
@@ -75,13 +76,13 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
             c.problems.add (where + ": empty slice " + juce::String (first) + ".." + juce::String (last));
             return false;
         }
-        if (last > c.monolith->audio.getNumSamples())
+        if (last > c.monolith->frames.getNumSamples())
         {
             c.problems.add (where + ": slice ends at frame " + juce::String (last) + ", past the monolith's end at "
-                            + juce::String (c.monolith->audio.getNumSamples()));
+                            + juce::String (c.monolith->frames.getNumSamples()));
             return false;
         }
-        data = &c.monolith->audio;
+        data = &c.monolith->frames;
         length = last - first;
     }
     else
@@ -101,7 +102,8 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         length = std::isfinite (wanted) ? (int) juce::jlimit (0.0, (double) reader->lengthInSamples, wanted) : 0;
         ownFile.setSize ((int) juce::jmin (2u, reader->numChannels), juce::jmax (0, length));
         reader->read (&ownFile, 0, length, 0, true, true);
-        data = &ownFile;
+        ownFrames = SampleFrames (ownFile);
+        data = &ownFrames;
         if (length <= 0)
         {
             c.problems.add (where + ": empty sample");

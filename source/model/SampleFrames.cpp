@@ -1,0 +1,60 @@
+#include "SampleFrames.h"
+
+#include <cmath>
+
+namespace
+{
+const void* offsetBy (const void* channel, SampleWidth width, int frames) noexcept
+{
+    return width == SampleWidth::int16 ? (const void*) (static_cast<const std::int16_t*> (channel) + frames)
+                                       : (const void*) (static_cast<const float*> (channel) + frames);
+}
+} // namespace
+
+SampleFrames::SampleFrames (SampleWidth w, const void* const* sourceChannels, int numChannels, int firstFrame, int frames)
+    : width (w), numFrames (juce::jmax (0, frames))
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels.push_back (offsetBy (sourceChannels[ch], width, firstFrame));
+}
+
+SampleFrames::SampleFrames (const juce::AudioBuffer<float>& buffer)
+    : SampleFrames (SampleWidth::float32, reinterpret_cast<const void* const*> (buffer.getArrayOfReadPointers()),
+                    buffer.getNumChannels(), 0, buffer.getNumSamples())
+{
+}
+
+SampleFrames SampleFrames::slice (int first, int count) const
+{
+    first = juce::jlimit (0, numFrames, first);
+    return SampleFrames (width, channels.data(), getNumChannels(), first, juce::jlimit (0, numFrames - first, count));
+}
+
+float SampleFrames::getRMSLevel (int channel, int first, int count) const noexcept
+{
+    if (count <= 0)
+        return 0.0f;
+
+    double sum = 0.0;
+    for (int i = first; i < first + count; ++i)
+    {
+        const auto v = getSample (channel, i);
+        sum += v * v;
+    }
+    return (float) std::sqrt (sum / count);
+}
+
+float SampleFrames::getMagnitude (int channel, int first, int count) const noexcept
+{
+    float most = 0.0f;
+    for (int i = first; i < first + count; ++i)
+        most = juce::jmax (most, std::abs (getSample (channel, i)));
+    return most;
+}
+
+void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count, int outFirst) const
+{
+    auto* dest = out.getWritePointer (outChannel, outFirst);
+    for (int i = 0; i < count; ++i)
+        dest[i] = getSample (channel, first + i);
+}
