@@ -68,7 +68,8 @@ double decodeWithLibFlacAlone (const juce::File& file, Output output)
         }
     };
 
-    const auto write = [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* client)
+    const auto write =
+        [] (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* client)
     {
         auto& s = *static_cast<Sink*> (client);
         const auto n = frame->header.blocksize;
@@ -92,8 +93,9 @@ double decodeWithLibFlacAlone (const juce::File& file, Output output)
 
     const auto start = processCpuSeconds();
     auto* decoder = FLAC__stream_decoder_new();
-    FLAC__stream_decoder_init_file (decoder, file.getFullPathName().toRawUTF8(), write, metadata,
-                                    [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}, &sink);
+    FLAC__stream_decoder_init_file (
+        decoder, file.getFullPathName().toRawUTF8(), write, metadata,
+        [] (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}, &sink);
     FLAC__stream_decoder_process_until_end_of_stream (decoder);
     FLAC__stream_decoder_finish (decoder);
     FLAC__stream_decoder_delete (decoder);
@@ -134,7 +136,8 @@ int main()
         for (int turn = 0; turn < 2; ++turn)
         {
             if ((round + turn) % 2 == 0)
-                sameMemory = std::min (sameMemory, decodeWithLibFlacAlone (monolith, Output::sameMemoryAsTheInstrument));
+                sameMemory = std::min (sameMemory,
+                                       decodeWithLibFlacAlone (monolith, Output::sameMemoryAsTheInstrument));
             else
                 ours = std::min (ours, loadThroughTheInstrument (entry));
         }
@@ -144,7 +147,8 @@ int main()
     std::printf ("libFLAC alone into the same kind of memory %.3f s (%.3fx), into a plain buffer %.3f s (%.3fx),\n"
                  "  into a scratch block that keeps nothing %.3f s (%.3fx)\n",
                  sameMemory, ours / sameMemory, plainBuffer, ours / plainBuffer, scratchOnly, ours / scratchOnly);
-    std::printf ("summary: loading the set takes %.3fx the CPU time of libFLAC alone decoding its FLAC into the same memory (target <= 1.1)\n",
+    std::printf ("summary: loading the set takes %.3fx the CPU time of libFLAC alone decoding its FLAC into the same "
+                 "memory (target <= 1.1)\n",
                  ours / sameMemory);
     return ours / sameMemory <= 1.1 ? 0 : 1;
 }

@@ -1,19 +1,21 @@
 // Instructions the sampler spends per stereo voice-frame on a dense looping passage of the demo
-// piano, against a bare linear-interpolation stereo mix over the same number of voice-frames.
+// piano, against a bare linear-interpolation stereo mix over the same number of voice-frames, and
+// with the set held at 16 bits (as its monolith is written) against the same set held as floats
+// (its monolith rewritten at 24 bits, which loads as floats of the same values).
 // Counted by callgrind: run natively, the program runs itself again under valgrind and reads the
 // dumps. `--native [--dump file]` renders without valgrind (and writes the passage as raw floats).
 #include "CallgrindSupport.h"
 #include "engine/PointSynthesizer.h"
 #include "engine/SamplerSoundPlayer.h"
 #include "kit/DemoPiano.h"
+#include "kit/SampleSetWriter.h"
 #include "loading/MappingFile.h"
 #include "model/SamplerSoundPoint.h"
 
-#include <valgrind/callgrind.h>
-#include <valgrind/valgrind.h>
-
 #include <cstdio>
 #include <cstring>
+#include <valgrind/callgrind.h>
+#include <valgrind/valgrind.h>
 
 namespace
 {
@@ -32,7 +34,8 @@ int soundingSamplerPlayers (const PointSynthesizer& synth)
     int count = 0;
     for (int v = 0; v < synth.getNumVoices(); ++v)
         for (auto& player : synth.getPointVoice (v)->players)
-            if (dynamic_cast<const SamplerSoundPlayer*> (player.get()) != nullptr && player->isStarted && ! player->isFinished)
+            if (dynamic_cast<const SamplerSoundPlayer*> (player.get()) != nullptr && player->isStarted
+                && ! player->isFinished)
                 ++count;
     return count;
 }
@@ -128,7 +131,8 @@ const SamplerSoundPoint* firstNotePoint (const PointSynthesizer& synth)
     for (auto* layer : synth.layers)
         if (layer->trigger.get() == SoundLayer::noteOn)
             for (auto* point : layer->points)
-                if (auto* sampler = dynamic_cast<const SamplerSoundPoint*> (point); sampler != nullptr && sampler->sample != nullptr)
+                if (auto* sampler = dynamic_cast<const SamplerSoundPoint*> (point);
+                    sampler != nullptr && sampler->sample != nullptr)
                     return sampler;
     return nullptr;
 }
@@ -164,8 +168,8 @@ int measure (const juce::File& folder, const juce::String& dumpPath)
     CALLGRIND_STOP_INSTRUMENTATION;
 
     std::printf ("voice-frames: %lld\n", passage.voiceFrames);
-    std::printf ("passage peak: %.6f, mix peak: %.6f\n", (double) passage.output.getMagnitude (0, passage.output.getNumSamples()),
-                 (double) mixLevel);
+    std::printf ("passage peak: %.6f, mix peak: %.6f\n",
+                 (double) passage.output.getMagnitude (0, passage.output.getNumSamples()), (double) mixLevel);
 
     if (dumpPath.isNotEmpty())
     {
@@ -183,26 +187,63 @@ long long voiceFramesFrom (const juce::String& output)
     return output.fromFirstOccurrenceOf ("voice-frames:", false, false).trim().getLargeIntValue();
 }
 
-int runUnderCallgrind (const juce::File& folder)
+struct Costs
+{
+    double render = -1.0, mix = -1.0; // instructions per stereo voice-frame
+};
+
+Costs measureUnderCallgrind (const juce::File& folder)
 {
     juce::File dumps;
     const auto output = callgrind::runChild (folder, dumps);
     if (output.isEmpty())
-        return 1;
+        return {};
 
     const auto voiceFrames = (double) voiceFramesFrom (output);
     const auto render = callgrind::instructionsOf (dumps, "render");
     const auto mix = callgrind::instructionsOf (dumps, "mix");
     if (voiceFrames <= 0 || render <= 0 || mix <= 0)
     {
-        std::fprintf (stderr, "no callgrind figures (voice-frames %.0f, render %.0f, mix %.0f)\n", voiceFrames, render, mix);
-        return 1;
+        std::fprintf (stderr, "no callgrind figures (voice-frames %.0f, render %.0f, mix %.0f)\n", voiceFrames, render,
+                      mix);
+        return {};
     }
+    std::printf ("render: %.0f instructions, mix loop: %.0f instructions, over %.0f stereo voice-frames\n", render, mix,
+                 voiceFrames);
+    return { render / voiceFrames, mix / voiceFrames };
+}
 
-    const auto renderCost = render / voiceFrames, mixCost = mix / voiceFrames;
-    std::printf ("render: %.0f instructions, mix loop: %.0f instructions, over %.0f stereo voice-frames\n", render, mix, voiceFrames);
-    std::printf ("render cost: %.2f instr per stereo voice-frame, mix loop %.2f, ratio %.2f (target <= 1.5)\n", renderCost,
-                 mixCost, renderCost / mixCost);
+/** A copy of the set in `to` whose monolith holds 24-bit frames. */
+bool writeFloatCopy (const juce::File& from, const juce::File& to)
+{
+    const auto name = juce::String (kit::demoBaseName);
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        flac.createReaderFor (new juce::FileInputStream (from.getChildFile (name + ".flac")), true));
+    if (reader == nullptr || ! to.createDirectory()
+        || ! from.getChildFile (name + ".kmap").copyFileTo (to.getChildFile (name + ".kmap")))
+        return false;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    juce::String error;
+    return kit::writeAudioFile (to.getChildFile (name + ".flac"), audio, reader->sampleRate, 24, error);
+}
+
+int runUnderCallgrind (const juce::File& folder)
+{
+    const auto floats = folder.getSiblingFile (folder.getFileName() + "-float");
+    const bool copied = writeFloatCopy (folder, floats);
+    const auto held16 = measureUnderCallgrind (folder);
+    const auto heldFloat = copied ? measureUnderCallgrind (floats) : Costs {};
+    floats.deleteRecursively();
+    if (held16.render <= 0 || heldFloat.render <= 0)
+        return 1;
+
+    std::printf ("render cost: %.2f instr per stereo voice-frame at 16 bits, %.2f as floats; mix loop %.2f\n",
+                 held16.render, heldFloat.render, held16.mix);
+    std::printf ("summary: 16-bit frames cost %.3fx the float frames' instructions (target <= 1.1), "
+                 "render %.2fx the bare mix loop (target <= 1.5)\n",
+                 held16.render / heldFloat.render, held16.render / held16.mix);
     return 0;
 }
 } // namespace
@@ -212,7 +253,8 @@ int main (int argc, char** argv)
     if (RUNNING_ON_VALGRIND)
         return argc > 2 && std::strcmp (argv[1], "--child") == 0 ? measure (juce::File (argv[2]), {}) : 1;
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-render-bench", "");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-render-bench", "");
     juce::String error;
     if (! folder.createDirectory() || ! kit::writeDemoSet (folder, 1, error))
     {
@@ -222,7 +264,8 @@ int main (int argc, char** argv)
 
     int result = 0;
     if (argc > 1 && std::strcmp (argv[1], "--native") == 0)
-        result = measure (folder, argc > 3 && std::strcmp (argv[2], "--dump") == 0 ? juce::String (argv[3]) : juce::String());
+        result = measure (folder,
+                          argc > 3 && std::strcmp (argv[2], "--dump") == 0 ? juce::String (argv[3]) : juce::String());
     else
         result = runUnderCallgrind (folder);
 

@@ -23,17 +23,21 @@ struct Rig
             juce::AudioBuffer<float> tone (2, (int) rate);
             for (int i = 0; i < tone.getNumSamples(); ++i)
             {
-                const auto phase = juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (root - 69) / 12.0) * i / rate;
+                const auto phase = juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (root - 69) / 12.0) * i
+                                   / rate;
                 tone.setSample (0, i, (float) std::sin (phase) * 0.3f);
                 tone.setSample (1, i, (float) std::sin (phase + 0.5) * 0.3f);
             }
             sounds.push_back (kit::monolithSampler (monolith.append (tone), rate, root, 100,
-                                                    { { Ids::loopStart, 0.2 }, { Ids::loopEnd, 0.8 },
-                                                      { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } }));
+                                                    { { Ids::loopStart, 0.2 },
+                                                      { Ids::loopEnd, 0.8 },
+                                                      { Ids::loopCrossfadeSeconds, 0.05 },
+                                                      { Ids::loopMode, 1 } }));
         }
 
         juce::String error;
-        kit::writeSampleSet (folder, "bench", kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }), monolith, error);
+        kit::writeSampleSet (folder, "bench", kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }),
+                             monolith, error);
         synth.setCurrentPlaybackSampleRate (rate);
         synth.loadMapping (readMappingFile (folder.getChildFile ("bench.kmap"), folder));
         while (synth.getLoadingProgress() < 1.0f)
@@ -47,7 +51,8 @@ struct Rig
 
     ~Rig() { folder.deleteRecursively(); }
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-bench", "");
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-bench", "");
     PointSynthesizer synth;
     juce::AudioBuffer<float> block { 2, blockSize };
 };
@@ -92,7 +97,8 @@ void plainMixLoop (benchmark::State& state)
         auto& b = *copies.emplace_back (std::make_unique<juce::AudioBuffer<float>> (2, frames.getNumSamples()));
         for (int ch = 0; ch < 2; ++ch)
             frames.copyTo (b, juce::jmin (ch, frames.getNumChannels() - 1), ch, 0, frames.getNumSamples());
-        voices.push_back ({ b.getReadPointer (0), b.getReadPointer (1), 100.0, 1.0 + i * 0.003, 0.2 * rate, 0.8 * rate });
+        voices.push_back (
+            { b.getReadPointer (0), b.getReadPointer (1), 100.0, 1.0 + i * 0.003, 0.2 * rate, 0.8 * rate });
     }
 
     for (auto _ : state)
@@ -130,7 +136,8 @@ int main (int argc, char** argv)
     const auto instrument = reporter.get ("instrumentVoices");
     const auto plain = reporter.get ("plainMixLoop");
     const auto perVoiceSample = instrument / (numVoices * blockSize);
-    std::printf ("summary: 64 looping stereo sample voices: %.2f ns per voice per sample, %.2fx the plain mix loop (aim: within 2x)\n",
+    std::printf ("summary: 64 looping stereo sample voices: %.2f ns per voice per sample, %.2fx the plain mix loop "
+                 "(aim: within 2x)\n",
                  perVoiceSample, plain > 0 ? instrument / plain : 0.0);
     return 0;
 }

@@ -2,9 +2,58 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
+/** A run reads 16-bit frames in their own units and leaves their scale to the gain: scaling by a
+    power of two commutes with every rounding on the way (sums, blends and products alike), so
+    the output is the same float, one multiply a read cheaper. */
+template <typename Sample>
+constexpr float unitScale = 1.0f;
+template <>
+constexpr float unitScale<std::int16_t> = int16Scale;
+
+inline float readInUnits (const float* data, double x) noexcept
+{
+    return interpolateAt (data, x);
+}
+inline float readInUnits (const std::int16_t* data, double x) noexcept
+{
+    return interpolateUnitsAt (data, x);
+}
+
+/** Both channels' interpolated reads at x, in the frames' units. */
+template <typename Sample, bool stereoSource>
+inline void readFrame (const Sample* left, const Sample* right, double x, float& l, float& r) noexcept
+{
+    l = readInUnits (left, x);
+    r = stereoSource ? readInUnits (right, x) : l;
+}
+
+/** A 16-bit stereo frame converts its four values (two per channel) in one vector step; the
+    arithmetic is interpolateAt's, lane by lane, so the result is the same float. */
+template <>
+inline void readFrame<std::int16_t, true> (const std::int16_t* left, const std::int16_t* right, double x, float& l,
+                                           float& r) noexcept
+{
+    const auto i = (std::int64_t) x;
+    const auto f = (float) (x - (double) i);
+
+    std::int32_t leftPair, rightPair;
+    std::memcpy (&leftPair, left + i, sizeof leftPair);
+    std::memcpy (&rightPair, right + i, sizeof rightPair);
+    const auto pairs = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 (leftPair), _mm_cvtsi32_si128 (rightPair));
+    const auto values = _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (pairs, pairs), 16)); // aL bL aR bR
+
+    const auto a = _mm_shuffle_ps (values, values, _MM_SHUFFLE (2, 0, 2, 0));
+    const auto b = _mm_shuffle_ps (values, values, _MM_SHUFFLE (3, 1, 3, 1));
+    const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (f), _mm_sub_ps (b, a)));
+    l = _mm_cvtss_f32 (read);
+    r = _mm_cvtss_f32 (_mm_shuffle_ps (read, read, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
 // Every expression below is the per-sample path's own, in the same order, so a run adds exactly
 // the values that path would.
 template <typename Sample, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam>
@@ -15,7 +64,7 @@ void render (SampleRun& run, int count) noexcept
     float* const outLeft = run.outLeft;
     float* const outRight = run.outRight;
     const double r = run.ratio;
-    const float gain = run.gain, velocityLeft = run.velocityLeft, velocityRight = run.velocityRight;
+    const float gain = run.gain * unitScale<Sample>, velocityLeft = run.velocityLeft, velocityRight = run.velocityRight;
     const float levelStep = run.levelStep;
     const SeamPartner seamPartner = run.seamPartner;
     const double blendFrames = run.blendFrames, span = run.blendSpan;
@@ -26,8 +75,8 @@ void render (SampleRun& run, int count) noexcept
 
     for (int s = 0; s < count; ++s)
     {
-        auto l = interpolateAt (left, p);
-        auto rr = stereoSource ? interpolateAt (right, p) : l;
+        float l, rr;
+        readFrame<Sample, stereoSource> (left, right, p, l, rr);
 
         if constexpr (seam != SeamBlend::none)
         {
@@ -35,8 +84,10 @@ void render (SampleRun& run, int count) noexcept
             const double x = seamPartner.partner (d);
             const auto w = SeamPartner::weight (seam, p, d, seamPartner.edge, blendFrames, span);
 
-            l = interpolateAt (left, x) * w + l * (1.0f - w);
-            rr = stereoSource ? interpolateAt (right, x) * w + rr * (1.0f - w) : l;
+            float pl, pr;
+            readFrame<Sample, stereoSource> (left, right, x, pl, pr);
+            l = pl * w + l * (1.0f - w);
+            rr = stereoSource ? pr * w + rr * (1.0f - w) : l;
         }
 
         if constexpr (fadingIn)
@@ -94,7 +145,8 @@ SampleRunRenderer pickLayout (bool stereoSource, bool stereoOutput, bool fadingI
 }
 } // namespace
 
-SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept
+SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn,
+                                     SeamBlend seam) noexcept
 {
     return width == SampleWidth::int16 ? pickLayout<std::int16_t> (stereoSource, stereoOutput, fadingIn, seam)
                                        : pickLayout<float> (stereoSource, stereoOutput, fadingIn, seam);

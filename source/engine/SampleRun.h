@@ -46,7 +46,7 @@ struct SeamPartner
     (and every seam partner's read) has both its frames in the data. */
 struct SampleRun
 {
-    const void* left = nullptr;   // frames of the source's width
+    const void* left = nullptr;  // frames of the source's width
     const void* right = nullptr; // unused for a mono source
     float* outLeft = nullptr;
     float* outRight = nullptr; // unused for mono output
@@ -68,7 +68,8 @@ using SampleRunRenderer = void (*) (SampleRun& run, int count) noexcept;
 
 /** The renderer for one kind of run. One that fades in renders exactly as one that does not once
     the fade has reached 1, so a run may keep it. */
-SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam) noexcept;
+SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn,
+                                     SeamBlend seam) noexcept;
 
 /** One linearly interpolated read at x (0 <= x, both frames inside the data). A 16-bit source
     interpolates its integers and scales the result: the same float, bit for bit, as
@@ -82,10 +83,16 @@ inline float interpolateAt (const float* data, double x) noexcept
     return data[i] + f * (data[i + 1] - data[i]);
 }
 
-inline float interpolateAt (const std::int16_t* data, double x) noexcept
+/** The 16-bit read in the frames' own units (before the scale). */
+inline float interpolateUnitsAt (const std::int16_t* data, double x) noexcept
 {
     const auto i = (std::int64_t) x;
     const auto f = (float) (x - (double) i);
     const int a = data[i], b = data[i + 1];
-    return ((float) a + f * (float) (b - a)) * int16Scale;
+    return (float) a + f * (float) (b - a);
+}
+
+inline float interpolateAt (const std::int16_t* data, double x) noexcept
+{
+    return interpolateUnitsAt (data, x) * int16Scale;
 }

@@ -597,7 +597,8 @@ int SamplerSoundPlayer::continueCarriedRun (const Channels& io, int numSamples) 
     auto& run = carried.run;
     if (carried.fadingIn && ! (run.fadeIn < 1.0f))
     {
-        carried.renderer = sampleRunRenderer (sampleWidth, io.right != nullptr, carried.stereoOutput, false, SeamBlend::none);
+        carried.renderer = sampleRunRenderer (sampleWidth, io.right != nullptr, carried.stereoOutput, false,
+                                              SeamBlend::none);
         carried.fadingIn = false;
     }
     run.outLeft = io.outLeft;

@@ -150,8 +150,8 @@ private:
 
     SampleData::Ptr data; // kept for the player's life, so the frames outlive every read
     SampleWidth sampleWidth = SampleWidth::float32;
-    int regionStart = 0;  // first readable frame
-    int regionEnd = 0;    // one past the last readable frame, never beyond the loaded data
+    int regionStart = 0; // first readable frame
+    int regionEnd = 0;   // one past the last readable frame, never beyond the loaded data
     bool followerPrimed = false;
     double crossfadeFrames = 0.0; // per block: source rate x crossfade seconds, at most the loop
     bool compressible = false;    // per block: only note-on sounds follow the compression setting

@@ -6,7 +6,8 @@ namespace
 {
 std::atomic<int> monolithsAlive { 0 };
 
-bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& numFrames, const FlacDecoding::Progress& keepGoing)
+bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& numFrames,
+                                const FlacDecoding::Progress& keepGoing)
 {
     // A header can claim anything: the reader is refused when the file's size could not hold it.
     juce::String why;
@@ -44,9 +45,18 @@ bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& 
 }
 } // namespace
 
-DecodedMonolith::DecodedMonolith() { monolithsAlive.fetch_add (1); }
-DecodedMonolith::~DecodedMonolith() { monolithsAlive.fetch_sub (1); }
-int DecodedMonolith::numAlive() noexcept { return monolithsAlive.load(); }
+DecodedMonolith::DecodedMonolith()
+{
+    monolithsAlive.fetch_add (1);
+}
+DecodedMonolith::~DecodedMonolith()
+{
+    monolithsAlive.fetch_sub (1);
+}
+int DecodedMonolith::numAlive() noexcept
+{
+    return monolithsAlive.load();
+}
 
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing)
 {

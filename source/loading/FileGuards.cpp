@@ -86,7 +86,9 @@ bool wavChunksFit (const juce::File& file, bool rf64)
 
 juce::String whyNotRegular (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (file.getFullPathName().isEmpty() || ::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? "no such file" : juce::String (std::strerror (errno));
     return S_ISREG (info.st_mode) ? juce::String() : describeMode (info.st_mode);
@@ -126,7 +128,8 @@ std::unique_ptr<juce::AudioFormatReader> openAudioReader (const juce::File& file
         return nullptr;
     }
 
-    if (dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr && ! wavChunksFit (file, std::memcmp (magic, "RF64", 4) == 0))
+    if (dynamic_cast<juce::WavAudioFormat*> (format.get()) != nullptr
+        && ! wavChunksFit (file, std::memcmp (magic, "RF64", 4) == 0))
     {
         error = "damaged WAV file: a chunk claims more bytes than the file holds";
         return nullptr;

@@ -1,7 +1,6 @@
 #include "FlacDecoding.h"
 
 #include <FLAC/stream_decoder.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -58,10 +57,12 @@ FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffe
     d.bytesSinceFrame += (juce::int64) *bytes;
     if (*bytes > 0)
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    return std::ferror (d.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    return std::ferror (d.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT
+                                : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
 }
 
-FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* client)
+FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                      const FLAC__int32* const buffer[], void* client)
 {
     auto& d = *static_cast<Decoding*> (client);
     const auto& header = frame->header;
@@ -87,7 +88,8 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
             auto* dest = d.out.getInt16Channel (ch) + d.frames;
             const auto* src = buffer[ch];
             for (unsigned i = 0; i < header.blocksize; ++i)
-                dest[i] = (std::int16_t) juce::jlimit ((std::int64_t) -32768, (std::int64_t) 32767, (std::int64_t) src[i] * (1 << shift));
+                dest[i] = (std::int16_t) juce::jlimit ((std::int64_t) -32768, (std::int64_t) 32767,
+                                                       (std::int64_t) src[i] * (1 << shift));
         }
     }
     else
@@ -126,7 +128,8 @@ void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, vo
     {
         d.channels = (int) block->data.stream_info.channels;
         d.bits = block->data.stream_info.bits_per_sample;
-        d.claimed = (juce::int64) juce::jmin (block->data.stream_info.total_samples, (FLAC__uint64) std::numeric_limits<int>::max());
+        d.claimed = (juce::int64) juce::jmin (block->data.stream_info.total_samples,
+                                              (FLAC__uint64) std::numeric_limits<int>::max());
     }
 }
 
@@ -154,7 +157,8 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
 
     bool ok = false;
     if (d.file != nullptr
-        && FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, metadata, error, &d)
+        && FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, metadata, error,
+                                             &d)
                == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__stream_decoder_process_until_end_of_stream (decoder);

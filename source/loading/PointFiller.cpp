@@ -15,7 +15,8 @@ float rmsOfFirstChannel (const SampleFrames& frames, int numFrames)
 } // namespace
 
 PointFiller::PointFiller (DecodedMonolith::Ptr decodedMonolith, bool monolithFileExists)
-    : monolith (std::move (decodedMonolith)), monolithExists (monolithFileExists)
+    : monolith (std::move (decodedMonolith)),
+      monolithExists (monolithFileExists)
 {
 }
 

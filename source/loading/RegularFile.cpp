@@ -7,7 +7,10 @@
 
 namespace
 {
-juce::String tooBig (size_t maxBytes) { return "larger than " + juce::String ((juce::int64) maxBytes) + " bytes"; }
+juce::String tooBig (size_t maxBytes)
+{
+    return "larger than " + juce::String ((juce::int64) maxBytes) + " bytes";
+}
 } // namespace
 
 juce::String readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
@@ -22,7 +25,9 @@ juce::String readRegularFile (const juce::File& file, size_t maxBytes, juce::Mem
         ~Closer() { ::close (fd); }
     } closer { fd };
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
         return "not a regular file";
     if ((juce::uint64) info.st_size > maxBytes)

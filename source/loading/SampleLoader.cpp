@@ -6,7 +6,8 @@
 #include <algorithm>
 
 SampleLoader::SampleLoader (ProgressCallback onProgress)
-    : juce::Thread ("SampleLoader"), progress (std::move (onProgress))
+    : juce::Thread ("SampleLoader"),
+      progress (std::move (onProgress))
 {
     passDone.signal(); // no pass is running yet
 }
@@ -62,12 +63,15 @@ void SampleLoader::runPass()
 
     {
         // Only points that use the monolith need it decoded.
-        const bool needed = monolithExists && std::any_of (points.begin(), points.end(), [] (const auto& p)
-                                                           { return p->usingMonolith.get() && ! p->loadStarted.load(); });
+        const bool needed = monolithExists
+                            && std::any_of (points.begin(), points.end(),
+                                            [] (const auto& p)
+                                            { return p->usingMonolith.get() && ! p->loadStarted.load(); });
 
         DecodedMonolith::Ptr monolith;
         if (needed)
-            monolith = decodeMonolith (monolithFile, [this] (double fraction)
+            monolith = decodeMonolith (monolithFile,
+                                       [this] (double fraction)
                                        {
                                            report ((float) fraction * 0.5f);
                                            return ! threadShouldExit();

@@ -19,7 +19,8 @@ size_t SampleMemory::bytesFor (juce::int64 frames) const noexcept
 
 SampleFrames SampleMemory::view (int frames) const
 {
-    return SampleFrames (width, channels.data(), getNumChannels(), 0, (int) juce::jlimit ((juce::int64) 0, capacity, (juce::int64) frames));
+    return SampleFrames (width, channels.data(), getNumChannels(), 0,
+                         (int) juce::jlimit ((juce::int64) 0, capacity, (juce::int64) frames));
 }
 
 SampleMemory::~SampleMemory()
@@ -47,7 +48,8 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sam
     for (int ch = 0; ch < numChannels; ++ch)
     {
         void* mapping = channels.empty()
-                            ? mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+                            ? mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
                             : mapOrNull (mremap (channels[(size_t) ch], bytesFor (capacity), newBytes, MREMAP_MAYMOVE));
 
         if (mapping == nullptr)

@@ -31,7 +31,10 @@ public:
     SampleWidth getWidth() const noexcept { return width; }
     void* getChannel (int channel) const noexcept { return channels[(size_t) channel]; }
     float* getFloatChannel (int channel) const noexcept { return static_cast<float*> (getChannel (channel)); }
-    std::int16_t* getInt16Channel (int channel) const noexcept { return static_cast<std::int16_t*> (getChannel (channel)); }
+    std::int16_t* getInt16Channel (int channel) const noexcept
+    {
+        return static_cast<std::int16_t*> (getChannel (channel));
+    }
 
     /** The first `frames` frames of every channel. */
     SampleFrames view (int frames) const;

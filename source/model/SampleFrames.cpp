@@ -11,8 +11,10 @@ const void* offsetBy (const void* channel, SampleWidth width, int frames) noexce
 }
 } // namespace
 
-SampleFrames::SampleFrames (SampleWidth w, const void* const* sourceChannels, int numChannels, int firstFrame, int frames)
-    : width (w), numFrames (juce::jmax (0, frames))
+SampleFrames::SampleFrames (SampleWidth w, const void* const* sourceChannels, int numChannels, int firstFrame,
+                            int frames)
+    : width (w),
+      numFrames (juce::jmax (0, frames))
 {
     for (int ch = 0; ch < numChannels; ++ch)
         channels.push_back (offsetBy (sourceChannels[ch], width, firstFrame));
@@ -52,7 +54,8 @@ float SampleFrames::getMagnitude (int channel, int first, int count) const noexc
     return most;
 }
 
-void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count, int outFirst) const
+void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count,
+                           int outFirst) const
 {
     auto* dest = out.getWritePointer (outChannel, outFirst);
     for (int i = 0; i < count; ++i)

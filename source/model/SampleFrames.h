@@ -17,8 +17,14 @@ enum class SampleWidth : std::uint8_t
     recording sounds bit for bit the same whichever way it is held. */
 constexpr float int16Scale = 1.0f / 32768.0f;
 
-inline float sampleValue (const float* data, std::int64_t i) noexcept { return data[i]; }
-inline float sampleValue (const std::int16_t* data, std::int64_t i) noexcept { return (float) data[i] * int16Scale; }
+inline float sampleValue (const float* data, std::int64_t i) noexcept
+{
+    return data[i];
+}
+inline float sampleValue (const std::int16_t* data, std::int64_t i) noexcept
+{
+    return (float) data[i] * int16Scale;
+}
 
 /** A read-only view of planar frames at their stored width; the memory belongs to whoever made
     the view. Cheap to copy only in the sense that it holds one pointer per channel: made on a
@@ -47,8 +53,9 @@ public:
 
     float getSample (int channel, int frame) const noexcept
     {
-        return width == SampleWidth::int16 ? sampleValue (static_cast<const std::int16_t*> (getChannel (channel)), frame)
-                                           : sampleValue (static_cast<const float*> (getChannel (channel)), frame);
+        return width == SampleWidth::int16
+                   ? sampleValue (static_cast<const std::int16_t*> (getChannel (channel)), frame)
+                   : sampleValue (static_cast<const float*> (getChannel (channel)), frame);
     }
 
     /** The same view over frames [first, first + count). */
@@ -59,7 +66,8 @@ public:
     float getMagnitude (int channel, int first, int count) const noexcept;
 
     /** The frames as floats, into `out`'s channels from `outFirst` on. */
-    void copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count, int outFirst = 0) const;
+    void copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count,
+                 int outFirst = 0) const;
 
     /** Bytes the frames of the view take. */
     juce::int64 getNumBytes() const noexcept

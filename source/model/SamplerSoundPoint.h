@@ -22,7 +22,8 @@ struct SampleData : public juce::ReferenceCountedObject
 
     /** Refers to `view`, frames that `owner` keeps. */
     SampleData (juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> owner, SampleFrames view)
-        : frames (std::move (view)), keepAlive (std::move (owner))
+        : frames (std::move (view)),
+          keepAlive (std::move (owner))
     {
     }
 

@@ -23,9 +23,15 @@ struct Playback
     reads fall between frames and the pitch changes between blocks, with an
     envelope whose attack, decay, sustain and release all sound within the render, loud enough that
     1e-6 is a fine tolerance. */
-juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize)
+juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize, int bitsPerSample = 24)
 {
-    SamplerRig rig (sineWave (220, 2.0, 44100, 0.5f, layout.sourceChannels, 0.7f), 44100, 48000, 60,
+    // Of 16-bit values, so a 24-bit monolith holds exactly what a 16-bit one does.
+    auto recording = sineWave (220, 2.0, 44100, 0.5f, layout.sourceChannels, 0.7f);
+    for (int ch = 0; ch < recording.getNumChannels(); ++ch)
+        for (int i = 0; i < recording.getNumSamples(); ++i)
+            recording.setSample (ch, i, std::round (recording.getSample (ch, i) * 32768.0f) / 32768.0f);
+
+    SamplerRig rig (recording, 44100, 48000, 60,
                     { { Ids::loopStart, 0.3 },
                       { Ids::loopEnd, 0.6 },
                       { Ids::loopCrossfadeSeconds, 0.05 },
@@ -34,7 +40,8 @@ juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blo
                       { Ids::decay, 0.4 },
                       { Ids::sustain, 0.3 },
                       { Ids::release, 0.3 },
-                      { Ids::gain, 40.0 } });
+                      { Ids::gain, 40.0 } },
+                    nullptr, bitsPerSample);
     rig.setting (Ids::reversesamplers, playback.reverse);
     rig.setting (Ids::reversesamplelength, 0.9);
     return render (
@@ -50,24 +57,44 @@ TEST (RenderPathAgreement, EveryLayoutAndLoopModeRendersLikeThePerSamplePath)
         { "loop off", 0, 0 }, { "forward loop", 1, 0 }, { "ping-pong loop", 2, 0 }, { "reversed", 0, 1 }
     };
 
-    for (const auto& layout : layouts)
+    for (const int bits : { 24, 16 })
     {
-        for (const auto& playback : playbacks)
+        for (const auto& layout : layouts)
         {
-            // Blocks shorter than the steady path's minimum take the per-sample path throughout;
-            // small blocks carry runs across their boundaries.
-            const auto perSample = playInBlocks (layout, playback, 7);
-            for (const int blockSize : { 512, 64, 33 })
+            for (const auto& playback : playbacks)
             {
-                const auto steady = playInBlocks (layout, playback, blockSize);
-                const auto what = std::to_string (layout.sourceChannels) + " into "
-                                  + std::to_string (layout.outputChannels) + " channels, " + playback.name
-                                  + ", blocks of " + std::to_string (blockSize);
-                EXPECT_LT (maxDifference (perSample, steady), 1e-6f) << what;
-                EXPECT_GT (peak (steady, 0, 40000), 0.1f) << what;
+                // Blocks shorter than the steady path's minimum take the per-sample path throughout;
+                // small blocks carry runs across their boundaries.
+                const auto perSample = playInBlocks (layout, playback, 7, bits);
+                for (const int blockSize : { 512, 64, 33 })
+                {
+                    const auto steady = playInBlocks (layout, playback, blockSize, bits);
+                    const auto what = std::to_string (layout.sourceChannels) + " into "
+                                      + std::to_string (layout.outputChannels) + " channels, " + playback.name
+                                      + ", blocks of " + std::to_string (blockSize) + ", " + std::to_string (bits)
+                                      + " bits";
+                    EXPECT_LT (maxDifference (perSample, steady), 1e-6f) << what;
+                    EXPECT_GT (peak (steady, 0, 40000), 0.1f) << what;
+                }
             }
         }
     }
+}
+
+TEST (RenderPathAgreement, SixteenBitFramesSoundBitForBitAsTheirFloats)
+{
+    // A recording of 16-bit values, held once as 16-bit integers and once as floats of the same
+    // values (a 24-bit monolith): every path renders the same floats.
+    const Playback playbacks[] = { { "forward loop", 1, 0 }, { "reversed", 0, 1 } };
+    for (const int channels : { 1, 2 })
+        for (const auto& playback : playbacks)
+            for (const int blockSize : { 512, 33, 7 })
+            {
+                const auto held16 = playInBlocks ({ channels, 2 }, playback, blockSize, 16);
+                const auto heldAsFloat = playInBlocks ({ channels, 2 }, playback, blockSize, 24);
+                EXPECT_EQ (maxDifference (held16, heldAsFloat), 0.0f)
+                    << channels << " channels, " << playback.name << ", blocks of " << blockSize;
+            }
 }
 
 TEST (RenderPathAgreement, ANoteCutOffInsideARunStopsAsOnThePerSamplePath)
@@ -77,7 +104,8 @@ TEST (RenderPathAgreement, ANoteCutOffInsideARunStopsAsOnThePerSamplePath)
     {
         SamplerRig rig (sineWave (220, 2.0, 44100, 0.5f, 2, 0.7f), 44100, 48000, 60,
                         { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopMode, 1 }, { Ids::gain, 40.0 } });
-        return render (rig.synth, { { 0, noteOn (64, 90) }, { 30011, juce::MidiMessage::allSoundOff (1) } }, 36000, blockSize, 2);
+        return render (rig.synth, { { 0, noteOn (64, 90) }, { 30011, juce::MidiMessage::allSoundOff (1) } }, 36000,
+                       blockSize, 2);
     };
 
     const auto perSample = play (7);

@@ -18,13 +18,15 @@ TempFolder::~TempFolder()
 
 namespace fixtures
 {
-juce::AudioBuffer<float> sineWave (double hz, double seconds, double rate, float amplitude, int channels, float rightScale)
+juce::AudioBuffer<float> sineWave (double hz, double seconds, double rate, float amplitude, int channels,
+                                   float rightScale)
 {
     juce::AudioBuffer<float> out (channels, (int) (seconds * rate));
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < out.getNumSamples(); ++i)
-            out.setSample (ch, i, (ch == 1 ? rightScale : 1.0f) * amplitude
-                                      * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
+            out.setSample (ch, i,
+                           (ch == 1 ? rightScale : 1.0f) * amplitude
+                               * (float) std::sin (juce::MathConstants<double>::twoPi * hz * i / rate));
     return out;
 }
 
@@ -40,8 +42,9 @@ juce::AudioBuffer<float> steppedSquare (double periodFrames, int frames, float a
 }
 
 MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& baseName,
-                                  const std::vector<juce::AudioBuffer<float>>& recordings, const std::vector<int>& roots,
-                                  double rate, const kit::Properties& pointProperties, int channels)
+                                  const std::vector<juce::AudioBuffer<float>>& recordings,
+                                  const std::vector<int>& roots, double rate, const kit::Properties& pointProperties,
+                                  int channels, int bitsPerSample)
 {
     kit::MonolithBuilder monolith (channels, rate);
     std::vector<juce::ValueTree> sounds;
@@ -49,14 +52,15 @@ MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& 
     for (size_t i = 0; i < recordings.size(); ++i)
         sounds.push_back (kit::monolithSampler (monolith.append (recordings[i]), rate, roots[i], 100, pointProperties));
 
-    return writeSet (folder, baseName, kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }), monolith);
+    return writeSet (folder, baseName, kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }), monolith,
+                     bitsPerSample);
 }
 
 MappingEntry writeSet (const juce::File& folder, const juce::String& baseName, const juce::ValueTree& mappingRoot,
-                       const kit::MonolithBuilder& monolith)
+                       const kit::MonolithBuilder& monolith, int bitsPerSample)
 {
     juce::String error;
-    const bool written = kit::writeSampleSet (folder, baseName, mappingRoot, monolith, error, 24);
+    const bool written = kit::writeSampleSet (folder, baseName, mappingRoot, monolith, error, bitsPerSample);
     jassert (written);
     juce::ignoreUnused (written);
     return readMappingFile (folder.getChildFile (baseName + ".kmap"), folder);

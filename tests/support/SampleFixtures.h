@@ -26,15 +26,18 @@ juce::AudioBuffer<float> sineWave (double hz, double seconds, double rate, float
 juce::AudioBuffer<float> steppedSquare (double periodFrames, int frames, float amplitude, float tailAmplitude);
 
 /** Writes a one-layer set whose sampler points each play one of the recordings (root notes given)
-    and returns the entry read back from disk. */
+    and returns the entry read back from disk. The monolith holds 24-bit frames (loaded as floats)
+    unless asked for 16 (loaded as 16-bit integers). */
 MappingEntry writeSingleLayerSet (const juce::File& folder, const juce::String& baseName,
-                                  const std::vector<juce::AudioBuffer<float>>& recordings, const std::vector<int>& roots,
-                                  double rate, const kit::Properties& pointProperties = {}, int channels = 1);
+                                  const std::vector<juce::AudioBuffer<float>>& recordings,
+                                  const std::vector<int>& roots, double rate,
+                                  const kit::Properties& pointProperties = {}, int channels = 1,
+                                  int bitsPerSample = 24);
 
 /** Writes a set of any layers whose sampler nodes point into the monolith, and returns the entry
     read back from disk. */
 MappingEntry writeSet (const juce::File& folder, const juce::String& baseName, const juce::ValueTree& mappingRoot,
-                       const kit::MonolithBuilder& monolith);
+                       const kit::MonolithBuilder& monolith, int bitsPerSample = 24);
 
 /** Loads the entry and waits for the loader's pass. */
 void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry);

@@ -10,12 +10,12 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> FixedTempo::getPosition() cons
 }
 
 SamplerRig::SamplerRig (const juce::AudioBuffer<float>& recording, double sourceRate, double outputRate, int root,
-                        const kit::Properties& props, juce::AudioPlayHead* playHead)
+                        const kit::Properties& props, juce::AudioPlayHead* playHead, int bitsPerSample)
     : synth ([playHead] { return playHead; })
 {
     synth.setCurrentPlaybackSampleRate (outputRate);
     fixtures::loadAndWait (synth, fixtures::writeSingleLayerSet (dir.get(), "set", { recording }, { root }, sourceRate,
-                                                                 props, recording.getNumChannels()));
+                                                                 props, recording.getNumChannels(), bitsPerSample));
 }
 
 SamplerSoundPlayer* SamplerRig::start (int note, float velocity)

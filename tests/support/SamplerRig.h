@@ -16,7 +16,7 @@ struct FixedTempo : juce::AudioPlayHead
 struct SamplerRig
 {
     SamplerRig (const juce::AudioBuffer<float>& recording, double sourceRate, double outputRate, int root,
-                const kit::Properties& props = {}, juce::AudioPlayHead* playHead = nullptr);
+                const kit::Properties& props = {}, juce::AudioPlayHead* playHead = nullptr, int bitsPerSample = 24);
 
     /** Starts the note at once and returns its player, or null when none started. */
     SamplerSoundPlayer* start (int note, float velocity = 1.0f);

@@ -1,7 +1,6 @@
 #include "SetCheck.h"
 
 #include "PointPlacement.h"
-
 #include "SlicePreparation.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FileGuards.h"
@@ -91,7 +90,7 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         juce::String why = "no such file";
         // Relative paths resolve as the instrument's loader resolves them.
         const auto reader = path.isNotEmpty() ? FileGuards::openAudioReader (
-                                                    juce::File::getCurrentWorkingDirectory().getChildFile (path), why)
+                                juce::File::getCurrentWorkingDirectory().getChildFile (path), why)
                                               : nullptr;
         if (reader == nullptr)
         {
@@ -216,15 +215,16 @@ void checkReach (Context& c, const juce::String& layer, const std::vector<Checke
         if (found < 0 || ! reaches (points[(size_t) found], key))
             unreached.add (key);
     }
-    const bool ranged = std::any_of (points.begin(), points.end(), [] (const CheckedPoint& p) { return p.lowKey >= 0; });
+    const bool ranged = std::any_of (points.begin(), points.end(),
+                                     [] (const CheckedPoint& p) { return p.lowKey >= 0; });
     for (int i = 0; i < unreached.size();)
     {
         int j = i;
         while (j + 1 < unreached.size() && unreached[j + 1] == unreached[j] + 1)
             ++j;
-        c.problems.add ("layer \"" + layer + "\": keys " + rangeText (unreached[i], unreached[j])
-                        + (ranged ? " play no recording their source gave them"
-                                  : " reach no playable recording within an octave"));
+        c.problems.add (
+            "layer \"" + layer + "\": keys " + rangeText (unreached[i], unreached[j])
+            + (ranged ? " play no recording their source gave them" : " reach no playable recording within an octave"));
         i = j + 1;
     }
 
