@@ -1,5 +1,5 @@
-// Memory of a loaded sample set against its decoded size, on a monolith of over 100 MB decoded in
-// which 51 of 123 points reuse a recording: what the process holds once loaded (VmRSS) and at the
+// Memory of a loaded sample set against its size decoded as floats, on a 16-bit monolith of over
+// 100 MB so decoded in which 51 of 123 points reuse a recording (held at its own 16 bits): what the process holds once loaded (VmRSS) and at the
 // peak of the load (VmHWM, reset just before it), both over what it held before the load.
 #include "LargeSampleSet.h"
 #include "engine/PointSynthesizer.h"
@@ -40,10 +40,10 @@ int main (int argc, char** argv)
     const auto peak = largeSet::statusBytes ("VmHWM") - before;
     const auto decoded = largeSet::decodedBytes();
 
-    std::printf ("decoded monolith %.1f MB; monoliths alive %d\n", decoded / 1e6, DecodedMonolith::numAlive());
+    std::printf ("monolith decoded as floats %.1f MB; monoliths alive %d\n", decoded / 1e6, DecodedMonolith::numAlive());
     std::printf ("resident after the load +%.1f MB (%.3fx), peak during it +%.1f MB (%.3fx)\n", resident / 1e6,
                  resident / decoded, peak / 1e6, peak / decoded);
-    std::printf ("summary: loaded set resident %.3fx its decoded size (target <= 1.05), peak %.3fx (target <= 1.1)\n",
+    std::printf ("summary: loaded set resident %.3fx its size as floats (target <= 0.55), peak %.3fx (target <= 0.6)\n",
                  resident / decoded, peak / decoded);
-    return resident / decoded <= 1.05 && peak / decoded <= 1.1 ? 0 : 1;
+    return resident / decoded <= 0.55 && peak / decoded <= 0.6 ? 0 : 1;
 }
