@@ -5,7 +5,10 @@
 #include "Resources.h"
 #include "core/Sampler1AudioProcessor.h"
 
-SampleButton::SampleButton (Sampler1AudioProcessor& p, int i) : juce::ImageButton (juce::String()), processor (p), index (i)
+SampleButton::SampleButton (Sampler1AudioProcessor& p, int i)
+    : juce::ImageButton (juce::String()),
+      processor (p),
+      index (i)
 {
     processor.synth.addChangeListener (this);
     const auto mappings = config->getMappings();
@@ -85,12 +88,24 @@ void SampleButton::paint (juce::Graphics& g)
         const auto picture = getNormalImage();
         const int pw = picture.isValid() ? picture.getWidth() : getWidth();
         const int ph = picture.isValid() ? picture.getHeight() : getHeight();
-        const juce::Rectangle<float> area ((float) ((getWidth() - pw) / 2), (float) ((getHeight() - ph) / 2), (float) pw, (float) ph);
+        const juce::Rectangle<float> area ((float) ((getWidth() - pw) / 2), (float) ((getHeight() - ph) / 2),
+                                           (float) pw, (float) ph);
 
         juce::Path pie;
         pie.addPieSegment (area, -(1.0f - progress) * juce::MathConstants<float>::twoPi, 0.0f, 0.0f);
         g.setColour (lightColour.withAlpha ((juce::uint8) 0xCC));
         g.fillPath (pie);
+        return;
+    }
+
+    // A set that could not be loaded says why where it was chosen.
+    if (const auto problem = processor.synth.getLoadProblem(); problem.isNotEmpty())
+    {
+        g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xB0));
+        g.setColour (lightColour);
+        g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (13.0f));
+        g.drawFittedText ("Not loaded: " + problem, getLocalBounds().reduced (8), juce::Justification::centred, 8,
+                          1.0f);
     }
 }
 

@@ -173,7 +173,9 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
 
     // The soft pedal colours the notes struck while it is down, for as long as they sound.
-    const float soft = validChannel && ! voice->isReserved ? softDepths[(size_t) midiChannel] * settings.softPedalDepth.get() : 0.0f;
+    const float soft = validChannel && ! voice->isReserved
+                           ? softDepths[(size_t) midiChannel] * settings.softPedalDepth.get()
+                           : 0.0f;
     voice->softTone.start (soft, sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
 
     for (auto& point : points)
@@ -204,7 +206,8 @@ void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool
 
                 if (! pedalDown)
                     voice->releaseNote (midiNoteNumber, allowTailOff, false);
-                else if (! voice->sostenutoPedalDown && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
+                else if (! voice->sostenutoPedalDown
+                         && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
                     dampKeyUpNote (*voice, midiChannel);
 
                 break; // releasing again for further points changes nothing
@@ -467,14 +470,17 @@ void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSamp
         }
 
         for (int note = 0; note < 128; ++note)
-            damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] ? 1.0f : pedal;
+            damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note]
+                                             ? 1.0f
+                                             : pedal;
 
         // A key whose note sounds is the recording of its own string: that string is heard
         // already and does not ring again in sympathy with itself.
         for (auto* v : voices)
         {
             const auto* voice = static_cast<const VoicePoint*> (v);
-            if (! voice->isReserved && voice->isVoiceActive() && juce::isPositiveAndBelow (voice->currentlyPlayingNote, 128))
+            if (! voice->isReserved && voice->isVoiceActive()
+                && juce::isPositiveAndBelow (voice->currentlyPlayingNote, 128))
                 damperLifts[(size_t) voice->currentlyPlayingNote] = 0.0f;
         }
     }

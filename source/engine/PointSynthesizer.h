@@ -5,8 +5,8 @@
 #include "SympatheticStrings.h"
 #include "Synthesizer.h"
 #include "VoicePoint.h"
-#include "model/InstrumentSettings.h"
 #include "loading/MappingFile.h"
+#include "model/InstrumentSettings.h"
 #include "model/SoundLayer.h"
 
 #include <functional>
@@ -38,8 +38,8 @@ public:
         going down (from 0) is a press, reaching 0 a release, and between them key-up notes fade
         at a speed that follows the depth. */
     void handleSustainPedalDepth (int midiChannel, float depth);
-    void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
-                          int startSample, int numSamples) override;
+    void renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi, int startSample,
+                          int numSamples) override;
 
     /** Renders every voice, then applies the rule that concerns them all: single-instance sounds
         end when nothing else sounds. */
@@ -80,6 +80,11 @@ public:
 
     /** Current mapping's monolith path. Any thread. */
     juce::String getMonolithPath() const;
+
+    /** Why the current mapping's recordings were not loaded (its monolith too large for the
+        memory that can be had, past the frame limit, unreadable), or empty. Complete once the
+        loader's pass is (progress 1). Any thread. */
+    juce::String getLoadProblem() const;
 
     float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
     void setLoadingProgress (float progress, bool notify);
@@ -155,8 +160,8 @@ private:
     void resonate (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
 
     std::function<juce::AudioPlayHead*()> playHeadSource;
-    juce::String monolithPath;         // under monolithPathLock
-    juce::String loadedMappingName;    // under monolithPathLock
+    juce::String monolithPath;      // under monolithPathLock
+    juce::String loadedMappingName; // under monolithPathLock
     mutable juce::SpinLock monolithPathLock;
     std::vector<SoundPoint::Ptr> notePoints;
     std::vector<SoundPoint::Ptr> singlePoint;

@@ -1,5 +1,4 @@
 #include "PointSynthesizer.h"
-
 #include "loading/SampleLoader.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)
@@ -67,6 +66,11 @@ juce::String PointSynthesizer::getLoadedMappingName() const
 {
     const juce::SpinLock::ScopedLockType sl (monolithPathLock);
     return loadedMappingName;
+}
+
+juce::String PointSynthesizer::getLoadProblem() const
+{
+    return sampleLoader->getProblem();
 }
 
 bool PointSynthesizer::waitForLoader (int timeoutMilliseconds) const

@@ -1,10 +1,24 @@
 #include "DecodedMonolith.h"
 
 #include "FileGuards.h"
+#include "MemoryBudget.h"
 
 namespace
 {
 std::atomic<int> monolithsAlive { 0 };
+
+constexpr juce::int64 maxFrames = std::numeric_limits<int>::max();
+
+/** A load leaves a tenth of the free memory to the host and the rest of the machine. */
+juce::int64 memoryForFrames()
+{
+    return MemoryBudget::availableBytes() / 10 * 9;
+}
+
+int bytesPerValue (int bitsPerSample)
+{
+    return bitsPerSample <= 16 ? 2 : 4;
+}
 
 bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& numFrames,
                                 const FlacDecoding::Progress& keepGoing)
@@ -58,20 +72,79 @@ int DecodedMonolith::numAlive() noexcept
     return monolithsAlive.load();
 }
 
-DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing)
+juce::String whyMonolithCannotLoad (const juce::File& file)
 {
-    if (FileGuards::whyNotRegular (file).isNotEmpty())
+    juce::int64 frames = 0;
+    int channels = 0, bits = 32;
+
+    if (FlacDecoding::StreamInfo info; FlacDecoding::readStreamInfo (file, info))
+    {
+        frames = info.frames;
+        channels = info.channels;
+        bits = info.bitsPerSample;
+    }
+    else if (! FlacDecoding::isFlacFile (file))
+    {
+        juce::String why;
+        if (const auto reader = FileGuards::openAudioReader (file, why))
+        {
+            frames = reader->lengthInSamples;
+            channels = (int) reader->numChannels;
+        }
+    }
+
+    const auto name = "\"" + file.getFileName() + "\"";
+    if (frames > maxFrames)
+        return name + " holds " + juce::String (frames) + " frames; a sample set may hold at most "
+               + juce::String (maxFrames);
+
+    const auto needed = frames * channels * bytesPerValue (bits);
+    if (const auto available = memoryForFrames(); needed > available)
+        return name + " needs " + MemoryBudget::describe (needed) + " of memory; only "
+               + MemoryBudget::describe (available) + " are free for it";
+
+    return {};
+}
+
+DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
+                                     juce::String* problem)
+{
+    const auto tell = [problem] (const juce::String& why)
+    {
+        if (problem != nullptr)
+            *problem = why;
         return nullptr;
+    };
+
+    if (const auto why = FileGuards::whyNotRegular (file); why.isNotEmpty())
+        return tell ("\"" + file.getFileName() + "\": " + why);
+
+    if (const auto why = whyMonolithCannotLoad (file); why.isNotEmpty())
+        return tell (why);
 
     DecodedMonolith::Ptr monolith = new DecodedMonolith();
 
     auto& memory = monolith->memory;
     int frames = 0;
-    const bool ok = FlacDecoding::isFlacFile (file) ? FlacDecoding::decode (file, memory, frames, keepGoing)
-                                                    : decodeWithFrameworkReader (file, memory, frames, keepGoing);
+    bool outgrew = false;
+    bool ok = false;
+    if (FlacDecoding::StreamInfo info; FlacDecoding::readStreamInfo (file, info))
+    {
+        // A header may not say its length (or lie about it): the memory is held to the budget as it grows.
+        const auto room = memoryForFrames() / juce::jmax (1, info.channels * bytesPerValue (info.bitsPerSample));
+        ok = FlacDecoding::decode (file, memory, frames, keepGoing, juce::jmin (room, maxFrames), outgrew);
+    }
+    else if (! FlacDecoding::isFlacFile (file))
+    {
+        ok = decodeWithFrameworkReader (file, memory, frames, keepGoing);
+    }
+
+    if (outgrew)
+        return tell ("\"" + file.getFileName() + "\" holds more frames than the memory that can be had ("
+                     + MemoryBudget::describe (memoryForFrames()) + ")");
 
     if (! ok || memory.getNumChannels() == 0 || frames <= 0)
-        return nullptr;
+        return tell ("\"" + file.getFileName() + "\" holds no audio that can be read");
 
     monolith->frames = memory.view (frames);
 

@@ -30,5 +30,15 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
 /** Decodes a whole monolith, reporting the decoded fraction (0..1) to `keepGoing`, which stops it
     by returning false. FLAC is decoded directly, as its header's length is only a claim; other
     formats go through the framework's readers and are refused when their header claims more than
-    the file could hold. Null when the file is missing, unreadable or empty, or when stopped. */
-DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing);
+    the file could hold. Null when the file is missing, unreadable or empty, or when stopped.
+
+    Before a byte is decoded, what the header says the frames need is held against the frame
+    limit (a frame index is an int) and the memory the process can have (MemoryBudget): a
+    monolith past either is refused, and so is one whose frames outgrow the memory while they
+    decode. Why it gave nothing, when it is worth telling, goes to `problem`. */
+DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
+                                     juce::String* problem = nullptr);
+
+/** Why the monolith will not be loaded, from its header alone (too many frames, not enough
+    memory), or empty when it may be. */
+juce::String whyMonolithCannotLoad (const juce::File& file);

@@ -30,17 +30,25 @@ struct Decoding
     int frames = 0;
     int nextReport = 0;
     bool stopped = false;
+    juce::int64 maxFrames = std::numeric_limits<int>::max();
+    bool overLimit = false;
 
     bool reserve (juce::int64 needed)
     {
         if (needed <= out.getCapacity())
             return true;
 
+        if (needed > maxFrames)
+        {
+            overLimit = true;
+            return false;
+        }
+
         // An honest header sizes the memory once; a lying one cannot make it outgrow the file
         // (no FLAC frame holds fewer than one byte per frame in practice, silence aside, which
         // grows the memory step by step instead; growing never copies).
         auto capacity = out.getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out.getCapacity() * 3 / 2;
-        capacity = juce::jlimit (needed, (juce::int64) std::numeric_limits<int>::max(), capacity);
+        capacity = juce::jlimit (needed, maxFrames, capacity);
         return out.reserve (channels, capacity, bits <= 16 ? SampleWidth::int16 : SampleWidth::float32);
     }
 };
@@ -143,7 +151,31 @@ bool isFlacFile (const juce::File& file)
     return in.openedOk() && in.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
 }
 
+bool readStreamInfo (const juce::File& file, StreamInfo& info)
+{
+    // "fLaC", a metadata block header, then the stream info block: rate (20 bits), channels - 1
+    // (3), bits - 1 (5) and frames (36) start 18 bytes in.
+    juce::uint8 head[26] = {};
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || in.read (head, (int) sizeof head) != (int) sizeof head || std::memcmp (head, "fLaC", 4) != 0
+        || (head[4] & 0x7f) != FLAC__METADATA_TYPE_STREAMINFO)
+        return false;
+
+    info.channels = ((head[20] >> 1) & 0x07) + 1;
+    info.bitsPerSample = (((head[20] & 0x01) << 4) | (head[21] >> 4)) + 1;
+    info.frames = ((juce::int64) (head[21] & 0x0f) << 32) | ((juce::int64) head[22] << 24)
+                  | ((juce::int64) head[23] << 16) | ((juce::int64) head[24] << 8) | (juce::int64) head[25];
+    return true;
+}
+
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
+{
+    bool overLimit = false;
+    return decode (file, out, numFrames, keepGoing, std::numeric_limits<int>::max(), overLimit);
+}
+
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
+             juce::int64 maxFrames, bool& overLimit)
 {
     numFrames = 0;
 
@@ -152,6 +184,7 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
         return false;
 
     Decoding d { out, keepGoing };
+    d.maxFrames = juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), maxFrames);
     d.fileBytes = file.getSize();
     d.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
 
@@ -169,6 +202,9 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
     FLAC__stream_decoder_delete (decoder);
     if (d.file != nullptr)
         std::fclose (d.file);
+
+    overLimit = d.overLimit;
+    ok = ok && ! d.overLimit;
 
     // The unused tail of the reservation goes back.
     numFrames = ok ? d.frames : 0;

@@ -11,6 +11,18 @@ namespace FlacDecoding
 {
 bool isFlacFile (const juce::File& file);
 
+/** What a FLAC file's header says of its stream (claims only: the frames may be fewer, or 0
+    for "not said"). */
+struct StreamInfo
+{
+    juce::int64 frames = 0;
+    int channels = 0;
+    int bitsPerSample = 0;
+};
+
+/** Reads the stream header, which a FLAC file must begin with; false when there is none. */
+bool readStreamInfo (const juce::File& file, StreamInfo& info);
+
 /** Called now and then with the decoded fraction of the claimed length (0..1); returning false
     stops the decode. */
 using Progress = std::function<bool (double)>;
@@ -20,4 +32,9 @@ using Progress = std::function<bool (double)>;
     or truncated file ends with the frames before the damage. False when nothing decodes or
     `keepGoing` stopped it. */
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing);
+
+/** As decode, holding at most `maxFrames` frames: a stream that holds more stops, and
+    `overLimit` says so. */
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
+             juce::int64 maxFrames, bool& overLimit);
 } // namespace FlacDecoding

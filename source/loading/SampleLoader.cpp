@@ -39,6 +39,10 @@ void SampleLoader::load (std::vector<SamplerSoundPoint::Ptr> pointsToFill, const
 
     points = std::move (pointsToFill); // the previous pass's points are let go of here
     monolithPath = monolith;
+    {
+        const juce::SpinLock::ScopedLockType lock (problemLock);
+        problem.clear();
+    }
 
     passDone.reset();
     startThread();
@@ -48,6 +52,12 @@ void SampleLoader::run()
 {
     runPass();
     passDone.signal();
+}
+
+juce::String SampleLoader::getProblem() const
+{
+    const juce::SpinLock::ScopedLockType lock (problemLock);
+    return problem;
 }
 
 void SampleLoader::report (float value)
@@ -69,16 +79,25 @@ void SampleLoader::runPass()
                                             { return p->usingMonolith.get() && ! p->loadStarted.load(); });
 
         DecodedMonolith::Ptr monolith;
+        juce::String why;
         if (needed)
-            monolith = decodeMonolith (monolithFile,
-                                       [this] (double fraction)
-                                       {
-                                           report ((float) fraction * 0.5f);
-                                           return ! threadShouldExit();
-                                       });
+            monolith = decodeMonolith (
+                monolithFile,
+                [this] (double fraction)
+                {
+                    report ((float) fraction * 0.5f);
+                    return ! threadShouldExit();
+                },
+                &why);
 
         if (threadShouldExit())
             return;
+
+        if (monolith == nullptr && why.isNotEmpty())
+        {
+            const juce::SpinLock::ScopedLockType lock (problemLock);
+            problem = why;
+        }
 
         report (0.5f);
 

@@ -33,6 +33,10 @@ public:
     /** Waits until the running pass (if any) has ended; true when it has. Not the loader thread. */
     bool waitForPass (int timeoutMilliseconds) const { return passDone.wait ((double) timeoutMilliseconds); }
 
+    /** Why the last pass filled no monolith point (the monolith refused as too large for the
+        memory or the frame limit, unreadable, not a file), or empty. Any thread. */
+    juce::String getProblem() const;
+
     /** Every sampler point of a layer, those inside multi points included. */
     static void collectSamplerPoints (const SoundLayer& layer, std::vector<SamplerSoundPoint::Ptr>& out);
 
@@ -49,4 +53,8 @@ private:
 
     // Signalled when a pass ends, after the monolith is let go of and the last progress sent.
     juce::WaitableEvent passDone { true };
+
+    //--- Written by the pass (cleared by load), read by any thread.
+    juce::String problem;
+    mutable juce::SpinLock problemLock;
 };

@@ -36,7 +36,10 @@ std::vector<SamplerSoundPoint*> allSamplers (const PointSynthesizer& synth)
     return out;
 }
 
-void writeText (const juce::File& f, const juce::String& text) { ASSERT_TRUE (f.replaceWithText (text)); }
+void writeText (const juce::File& f, const juce::String& text)
+{
+    ASSERT_TRUE (f.replaceWithText (text));
+}
 
 TEST (MappingFile, MonolithFallsBackToTheFlacNamedLikeTheMapping)
 {
@@ -80,13 +83,15 @@ TEST (MappingFile, RelativePathFromTheSampleFolder)
     auto sub = dir / "pianos";
     writeSingleLayerSet (sub, "grand", { sineWave (440, 0.1, rate) }, { 69 }, rate);
     const auto entry = readMappingFile (sub.getChildFile ("grand.kmap"), dir.get());
-    EXPECT_EQ (entry.mapping[Ids::relativepath].toString(), juce::String ("pianos") + juce::File::getSeparatorString() + "grand.kmap");
+    EXPECT_EQ (entry.mapping[Ids::relativepath].toString(),
+               juce::String ("pianos") + juce::File::getSeparatorString() + "grand.kmap");
 }
 
 TEST (MappingLoad, BuildsLayersRecordsTheMappingAndLoadsEveryPoint)
 {
     TempFolder dir;
-    const auto entry = writeSingleLayerSet (dir.get(), "set", { sineWave (220, 0.2, rate), sineWave (440, 0.2, rate) }, { 57, 69 }, rate);
+    const auto entry = writeSingleLayerSet (dir.get(), "set", { sineWave (220, 0.2, rate), sineWave (440, 0.2, rate) },
+                                            { 57, 69 }, rate);
 
     PointSynthesizer synth;
     loadAndWait (synth, entry);
@@ -121,7 +126,8 @@ TEST (MappingLoad, EmptyEntryAndLayerlessMappingGetOneEmptyLayer)
     kit::MonolithBuilder monolith (1, rate);
     monolith.append (sineWave (440, 0.05, rate));
     juce::String error;
-    ASSERT_TRUE (kit::writeSampleSet (dir.get(), "bare", kit::mappingNode ({}, { { Ids::name, "Bare" } }), monolith, error));
+    ASSERT_TRUE (
+        kit::writeSampleSet (dir.get(), "bare", kit::mappingNode ({}, { { Ids::name, "Bare" } }), monolith, error));
     loadAndWait (synth, readMappingFile (dir / "bare.kmap", dir.get()));
     ASSERT_EQ (synth.layers.size(), 1);
     EXPECT_EQ (synth.layers[0]->getName(), "Layer 1");
@@ -172,8 +178,8 @@ TEST (MappingLoad, PointsInsideMultiPointsAreLoaded)
     const auto inner = kit::multiNode (60, 100, 2, { kit::monolithSampler (b, rate, 60, 100) });
     const auto multi = kit::multiNode (60, 100, 1, { kit::monolithSampler (a, rate, 60, 100), inner });
     juce::String error;
-    ASSERT_TRUE (kit::writeSampleSet (dir.get(), "multi", kit::mappingNode ({ kit::layerNode ("notes", "Note On", { multi }) }),
-                                      monolith, error));
+    ASSERT_TRUE (kit::writeSampleSet (
+        dir.get(), "multi", kit::mappingNode ({ kit::layerNode ("notes", "Note On", { multi }) }), monolith, error));
 
     PointSynthesizer synth;
     loadAndWait (synth, readMappingFile (dir / "multi.kmap", dir.get()));
@@ -215,8 +221,8 @@ TEST (SampleFiles, SeparateFilesSetRateRegionAndAtMostTwoChannels)
     }
 
     juce::String error;
-    ASSERT_TRUE (kit::writeSampleSet (dir.get(), "files", kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }),
-                                      unused, error));
+    ASSERT_TRUE (kit::writeSampleSet (
+        dir.get(), "files", kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }), unused, error));
     juce::ScopedJuceInitialiser_GUI framework;
     PointSynthesizer synth;
     loadAndWait (synth, readMappingFile (dir / "files.kmap", dir.get()));
@@ -287,7 +293,8 @@ TEST (CorruptInput, BrokenMonolithsAndAbsurdRangesStaySilentAndFinite)
     juce::MemoryBlock original;
     ASSERT_TRUE ((dir / "set.flac").loadFileAsData (original));
     const Variant variants[] = {
-        { "truncated monolith", [&] { (dir / "set.flac").replaceWithData (original.getData(), original.getSize() / 2); }, true },
+        { "truncated monolith",
+          [&] { (dir / "set.flac").replaceWithData (original.getData(), original.getSize() / 2); }, true },
         { "not audio", [&] { writeText (dir / "set.flac", "this is not a FLAC file"); }, false },
         { "range past the end", [&] { setRange (frames - 100, frames + 100000); }, true },
         { "inverted range", [&] { setRange (5000, 100); }, false },
@@ -331,10 +338,11 @@ TEST (LoaderStop, ANewLoadInterruptsALongMonolithReadPromptly)
     const auto range = big.append (longSilence);
     longSilence.setSize (1, 0);
     juce::String error;
-    ASSERT_TRUE (kit::writeSampleSet (dir.get(), "big",
-                                      kit::mappingNode ({ kit::layerNode ("notes", "Note On",
-                                                                          { kit::monolithSampler ({ range.getEnd() - 1000, range.getEnd() }, rate, 60, 100) }) }),
-                                      big, error));
+    ASSERT_TRUE (kit::writeSampleSet (
+        dir.get(), "big",
+        kit::mappingNode ({ kit::layerNode (
+            "notes", "Note On", { kit::monolithSampler ({ range.getEnd() - 1000, range.getEnd() }, rate, 60, 100) }) }),
+        big, error));
     const auto small = writeSingleLayerSet (dir / "small", "small", { sineWave (440, 0.1, rate) }, { 69 }, rate);
 
     PointSynthesizer synth;
@@ -347,7 +355,8 @@ TEST (LoaderStop, ANewLoadInterruptsALongMonolithReadPromptly)
     SoundPoint::Ptr keep (oldPoints[0]);
 
     loadAndWait (synth, small);
-    EXPECT_FALSE (static_cast<SamplerSoundPoint*> (keep.get())->isLoaded()) << "the old pass stopped inside the monolith read";
+    EXPECT_FALSE (static_cast<SamplerSoundPoint*> (keep.get())->isLoaded())
+        << "the old pass stopped inside the monolith read";
     for (auto* p : allSamplers (synth))
         EXPECT_TRUE (p->isLoaded());
     EXPECT_EQ (synth.getMonolithPath(), small.monolithPath);

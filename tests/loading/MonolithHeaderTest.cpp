@@ -12,7 +12,7 @@ struct Header
 {
     const char* what;
     juce::uint64 claimedFrames;
-    size_t keptBytes; // 0: the whole file
+    size_t keptBytes;   // 0: the whole file
     int expectedFrames; // -1: some, fewer than written
 };
 
@@ -29,7 +29,8 @@ TEST (MonolithHeader, ALyingHeaderEndsWithTheFramesThatExist)
 
     const Header headers[] = {
         { "honest", frames, 0, frames },
-        { "claims 571 M frames", 571000000, 0, frames },
+        { "claims 57 M frames", 57000000, 0, frames },
+        { "claims more frames than a set may hold", 3000000000ull, 0, 0 },
         { "claims 100 M frames, cut to 266 bytes", 100000000, 266, -1 },
         { "claims fewer frames", 1000, 0, frames },
         { "claims no length", 0, 0, frames },
@@ -59,7 +60,8 @@ TEST (MonolithHeader, ALyingHeaderEndsWithTheFramesThatExist)
         {
             EXPECT_EQ (decoded.getNumChannels(), 2) << h.what;
             for (int i = 0; i < decoded.getNumSamples(); i += 97)
-                ASSERT_NEAR (decoded.getSample (1, i), audio.getSample (1, i), 1.0f / 16384.0f) << h.what << " frame " << i;
+                ASSERT_NEAR (decoded.getSample (1, i), audio.getSample (1, i), 1.0f / 16384.0f)
+                    << h.what << " frame " << i;
         }
     }
 }

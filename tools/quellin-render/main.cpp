@@ -43,17 +43,27 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
         }
 
         const juce::String value (argv[++i]);
-        if (arg == "--samples") o.samples = cwd.getChildFile (value);
-        else if (arg == "--mapping") o.mapping = cwd.getChildFile (value);
-        else if (arg == "--midi") o.midi = cwd.getChildFile (value);
-        else if (arg == "--out") o.out = cwd.getChildFile (value);
-        else if (arg == "--state-in") o.stateIn = cwd.getChildFile (value);
-        else if (arg == "--state-out") o.stateOut = cwd.getChildFile (value);
-        else if (arg == "--rate") o.rate = value.getDoubleValue();
-        else if (arg == "--block") o.block = value.getIntValue();
-        else if (arg == "--tail") o.tail = value.getDoubleValue();
+        if (arg == "--samples")
+            o.samples = cwd.getChildFile (value);
+        else if (arg == "--mapping")
+            o.mapping = cwd.getChildFile (value);
+        else if (arg == "--midi")
+            o.midi = cwd.getChildFile (value);
+        else if (arg == "--out")
+            o.out = cwd.getChildFile (value);
+        else if (arg == "--state-in")
+            o.stateIn = cwd.getChildFile (value);
+        else if (arg == "--state-out")
+            o.stateOut = cwd.getChildFile (value);
+        else if (arg == "--rate")
+            o.rate = value.getDoubleValue();
+        else if (arg == "--block")
+            o.block = value.getIntValue();
+        else if (arg == "--tail")
+            o.tail = value.getDoubleValue();
         else if (arg == "--param" && value.containsChar ('='))
-            o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false), value.fromFirstOccurrenceOf ("=", false, false).getFloatValue() });
+            o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false),
+                                  value.fromFirstOccurrenceOf ("=", false, false).getFloatValue() });
         else
         {
             error = "unexpected argument: " + arg;
@@ -126,8 +136,10 @@ juce::String configure (Sampler1AudioProcessor& processor, const Options& option
         // Room for the header, the largest settings text and its closing zero byte.
         juce::MemoryBlock state;
         const auto problem = readRegularFile (options.stateIn, UntrustedXml::settingsLimits.maxBytes + 9, state);
-        if (problem.isNotEmpty() || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
-            return "unreadable state file: " + options.stateIn.getFullPathName() + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String());
+        if (problem.isNotEmpty()
+            || Sampler1AudioProcessor::readStateBlob (state.getData(), (int) state.getSize()) == nullptr)
+            return "unreadable state file: " + options.stateIn.getFullPathName()
+                   + (problem.isNotEmpty() ? " (" + problem + ")" : juce::String());
         processor.setStateInformation (state.getData(), (int) state.getSize());
     }
 
@@ -223,7 +235,8 @@ int main (int argc, char** argv)
 
     const auto entry = readMappingFile (options.mapping, options.samples);
     if (entry.isEmpty())
-        return fail ("unusable mapping (unreadable XML or no monolith beside it): " + options.mapping.getFullPathName());
+        return fail ("unusable mapping (unreadable XML or no monolith beside it): "
+                     + options.mapping.getFullPathName());
 
     const auto performance = readPerformance (options.midi, error);
     if (error.isNotEmpty())
@@ -243,6 +256,8 @@ int main (int argc, char** argv)
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (-1); // the loader is out of the progress callback after this
     processor.synth.onLoadingProgress = nullptr;
+    if (const auto problem = processor.synth.getLoadProblem(); problem.isNotEmpty())
+        return fail ("cannot load " + options.mapping.getFullPathName() + ": " + problem);
 
     const auto seconds = performance.getEndTime() + options.tail;
     const auto totalFrames = (juce::int64) std::ceil (seconds * options.rate);
@@ -263,7 +278,8 @@ int main (int argc, char** argv)
     }
 
     const auto rms = std::sqrt (levels.sumSquares / juce::jmax ((double) totalFrames * 2.0, 1.0));
-    std::printf ("wrote %s: %.1f s, peak %.1f dBFS, RMS %.1f dBFS\n", options.out.getFullPathName().toRawUTF8(), seconds,
-                 juce::Decibels::gainToDecibels (levels.peak, -200.0f), juce::Decibels::gainToDecibels ((float) rms, -200.0f));
+    std::printf ("wrote %s: %.1f s, peak %.1f dBFS, RMS %.1f dBFS\n", options.out.getFullPathName().toRawUTF8(),
+                 seconds, juce::Decibels::gainToDecibels (levels.peak, -200.0f),
+                 juce::Decibels::gainToDecibels ((float) rms, -200.0f));
     return 0;
 }
