@@ -11,11 +11,17 @@ namespace kitprocess
 {
 Outcome run (const juce::StringArray& args, double deadlineSeconds)
 {
+    return runProgram (QUELLIN_KIT, args, deadlineSeconds);
+}
+
+Outcome runProgram (const char* program, const juce::StringArray& args, double deadlineSeconds,
+                    long long addressSpaceBytes)
+{
     // Output goes to files, so a chatty child never blocks on a full pipe.
     const auto scratch = juce::File::createTempFile ("kit-output");
     const auto outFile = scratch.withFileExtension ("out"), errFile = scratch.withFileExtension ("err");
 
-    std::vector<std::string> argv { QUELLIN_KIT };
+    std::vector<std::string> argv { program };
     for (const auto& a : args)
         argv.push_back (a.toStdString());
     std::vector<char*> pointers;
@@ -36,6 +42,11 @@ Outcome run (const juce::StringArray& args, double deadlineSeconds)
         const int err = ::open (errFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2 (out, 1);
         ::dup2 (err, 2);
+        if (addressSpaceBytes > 0)
+        {
+            const rlimit limit { (rlim_t) addressSpaceBytes, (rlim_t) addressSpaceBytes };
+            ::setrlimit (RLIMIT_AS, &limit);
+        }
         ::execv (pointers[0], pointers.data());
         ::_exit (127);
     }

@@ -8,7 +8,7 @@ namespace kitprocess
 {
 struct Outcome
 {
-    int exitCode = -1;     // -1 when it did not exit (killed at the deadline, or by a signal)
+    int exitCode = -1; // -1 when it did not exit (killed at the deadline, or by a signal)
     bool timedOut = false;
     double seconds = 0.0;
     /** Peak resident memory. A child starts counting from the size of the process that forked it
@@ -21,4 +21,8 @@ struct Outcome
 };
 
 Outcome run (const juce::StringArray& args, double deadlineSeconds = 30.0);
+
+/** Runs any program so; with `addressSpaceBytes` > 0 the child may map no more than that. */
+Outcome runProgram (const char* program, const juce::StringArray& args, double deadlineSeconds = 30.0,
+                    long long addressSpaceBytes = 0);
 } // namespace kitprocess

@@ -1,0 +1,50 @@
+// quellin-render on a set the machine cannot hold: a message and a failing exit, never a file of
+// silence that looks like a render.
+#include "KitProcess.h"
+#include "support/HostileInput.h"
+#include "support/SampleFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (RenderRefusal, ASetLargerThanTheMemoryEndsWithAMessageAndNoRender)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+#endif
+    TempFolder dir;
+    constexpr double rate = 44100.0;
+    const auto entry = fixtures::writeSingleLayerSet (
+        dir.get(), "large", { fixtures::sineWave (220.0, 0.5, rate, 0.5f, 2) }, { 60 }, rate, {}, 2, 16);
+    const juce::File monolith (entry.monolithPath);
+    juce::MemoryBlock bytes;
+    monolith.loadFileAsData (bytes);
+    ASSERT_TRUE (hostile::claimFlacLength (bytes, 400000000)); // 1.6 GB of 16-bit stereo frames
+    ASSERT_TRUE (monolith.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (notes);
+    const auto midiFile = dir / "note.mid";
+    {
+        juce::FileOutputStream out (midiFile);
+        ASSERT_TRUE (midi.writeTo (out));
+    }
+
+    const auto wav = dir / "out.wav";
+    const auto outcome = kitprocess::runProgram (QUELLIN_RENDER,
+                                                 { "--mapping", dir.get().getChildFile ("large.kmap").getFullPathName(),
+                                                   "--midi", midiFile.getFullPathName(), "--out",
+                                                   wav.getFullPathName() },
+                                                 60.0, 1024ll * 1024 * 1024);
+    EXPECT_EQ (outcome.exitCode, 1) << outcome.err;
+    EXPECT_TRUE (outcome.err.contains ("needs 1.5 GB of memory")) << outcome.err;
+    EXPECT_FALSE (wav.exists());
+}
+} // namespace
