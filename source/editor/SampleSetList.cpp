@@ -101,7 +101,7 @@ void SampleButton::paint (juce::Graphics& g)
     // A set that could not be loaded says why where it was chosen.
     if (const auto problem = processor.synth.getLoadProblem(); problem.isNotEmpty())
     {
-        g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xB0));
+        g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xD8));
         g.setColour (lightColour);
         g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (13.0f));
         g.drawFittedText ("Not loaded: " + problem, getLocalBounds().reduced (8), juce::Justification::centred, 8,

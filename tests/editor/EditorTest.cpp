@@ -60,7 +60,9 @@ struct Layout
 
 TEST_F (Editor, WindowWidthFollowsThePanelFlagsAndSurvivesReopening)
 {
-    const Layout layouts[] = { { false, false, 500 }, { false, true, 650 }, { true, false, 1000 }, { true, true, 1150 } };
+    const Layout layouts[] = {
+        { false, false, 500 }, { false, true, 650 }, { true, false, 1000 }, { true, true, 1150 }
+    };
 
     for (const auto& l : layouts)
     {
@@ -85,7 +87,9 @@ TEST_F (Editor, WindowWidthFollowsThePanelFlagsAndSurvivesReopening)
 TEST_F (Editor, InAFramedWindowTheEditorKeepsItsFullWidth)
 {
     // As in the standalone application: the editor is the content of a window with a frame.
-    const Layout layouts[] = { { false, true, 650 }, { true, true, 1150 }, { true, false, 1000 }, { false, false, 500 } };
+    const Layout layouts[] = {
+        { false, true, 650 }, { true, true, 1150 }, { true, false, 1000 }, { false, false, 500 }
+    };
     auto& e = open();
     juce::DocumentWindow window ("quellin", juce::Colours::black, juce::DocumentWindow::allButtons, false);
     window.setUsingNativeTitleBar (false);
@@ -168,9 +172,9 @@ TEST_F (Editor, ClickingASetLoadsItUnlessALoadRuns)
 {
     auto& e = open();
     auto& buttons = e.panel.soundPanel.sampleSetList.list.buttons;
-    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
-                                  0.0f, 0.0f, 0.0f, 0.0f, buttons[2], buttons[2], juce::Time::getCurrentTime(), {},
-                                  juce::Time::getCurrentTime(), 1, false);
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, buttons[2],
+                                  buttons[2], juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
 
     processor->synth.setLoadingProgress (0.5f, false); // as if a load were running
     buttons[2]->mouseDown (click);
@@ -185,9 +189,15 @@ TEST_F (Editor, ClickingASetLoadsItUnlessALoadRuns)
 
 TEST_F (Editor, ScreenshotsShowTheFixedColours)
 {
-    const auto close = [] (juce::Colour a, juce::Colour b) { return std::abs ((int) a.getRed() - (int) b.getRed()) < 4 && std::abs ((int) a.getGreen() - (int) b.getGreen()) < 4 && std::abs ((int) a.getBlue() - (int) b.getBlue()) < 4; };
+    const auto close = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs ((int) a.getRed() - (int) b.getRed()) < 4
+               && std::abs ((int) a.getGreen() - (int) b.getGreen()) < 4
+               && std::abs ((int) a.getBlue() - (int) b.getBlue()) < 4;
+    };
 
-    for (const auto& l : { Layout { false, false, 500 }, Layout { true, false, 1000 }, Layout { false, true, 650 }, Layout { true, true, 1150 } })
+    for (const auto& l : { Layout { false, false, 500 }, Layout { true, false, 1000 }, Layout { false, true, 650 },
+                           Layout { true, true, 1150 } })
     {
         auto& e = open();
         e.panel.setDynamicsPanelOpen (l.dynamics);
@@ -281,13 +291,49 @@ TEST_F (Editor, LoadingPieCoversThePartStillToLoad)
 
     const auto brightness = [] (juce::Colour c) { return c.getBrightness(); };
     const int cx = button.getWidth() / 2, cy = button.getHeight() / 2;
-    EXPECT_GT (brightness (image.getPixelAt (cx - 15, cy - 15)), brightness (plain.getPixelAt (cx - 15, cy - 15)) + 0.2f)
+    EXPECT_GT (brightness (image.getPixelAt (cx - 15, cy - 15)),
+               brightness (plain.getPixelAt (cx - 15, cy - 15)) + 0.2f)
         << "upper left is still to load";
-    EXPECT_NEAR (brightness (image.getPixelAt (cx + 15, cy - 15)), brightness (plain.getPixelAt (cx + 15, cy - 15)), 0.15f)
+    EXPECT_NEAR (brightness (image.getPixelAt (cx + 15, cy - 15)), brightness (plain.getPixelAt (cx + 15, cy - 15)),
+                 0.15f)
         << "the loaded quarter runs from 12 to 3 o'clock";
 
-    const auto veiled = e.panel.soundPanel.sampleSetList.list.buttons[1]->createComponentSnapshot ({ 0, 0, 80, 76 }, true, 1.0f);
+    const auto veiled = e.panel.soundPanel.sampleSetList.list.buttons[1]->createComponentSnapshot ({ 0, 0, 80, 76 },
+                                                                                                   true, 1.0f);
     EXPECT_GT (brightness (veiled.getPixelAt (40, 60)), 0.75f) << "sets that are not loaded are veiled";
+}
+
+TEST_F (Editor, ASetThatCannotLoadSaysWhyOnItsButton)
+{
+    auto& e = open();
+    auto& button = *e.panel.soundPanel.sampleSetList.list.buttons[2];
+    const auto loadedLook = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+
+    ASSERT_TRUE (sandbox.sampleFolder().getChildFile ("Set 3.flac").replaceWithText ("not audio at all"));
+    processor->loadSampleSet (processor->config->getMappings()[2]);
+    processor->synth.waitForLoader (-1);
+    EXPECT_TRUE (processor->synth.getLoadProblem().contains ("\"Set 3.flac\" holds no audio that can be read"))
+        << processor->synth.getLoadProblem();
+
+    const auto refusedLook = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+    const auto brightness = [] (const juce::Image& image)
+    {
+        float sum = 0.0f;
+        for (int y = 0; y < image.getHeight(); y += 3)
+            for (int x = 0; x < image.getWidth(); x += 3)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum;
+    };
+    EXPECT_LT (brightness (refusedLook), brightness (loadedLook) * 0.7f)
+        << "the set's picture is darkened under the message";
+
+    // The text itself: light pixels in the middle rows, where the picture alone has none so bright.
+    int lightInText = 0;
+    for (int x = 8; x < refusedLook.getWidth() - 8; ++x)
+        for (int y = refusedLook.getHeight() / 2 - 12; y < refusedLook.getHeight() / 2 + 12; ++y)
+            lightInText += refusedLook.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
+    EXPECT_GT (lightInText, 20);
+    snapshot ("set-not-loaded");
 }
 
 TEST_F (Editor, VersionLineAndDimmedColumns)

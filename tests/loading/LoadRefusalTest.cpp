@@ -67,6 +67,11 @@ TEST (LoadRefusal, ASetPastTheFrameLimitIsRefusedBeforeItsFirstFrameDecodes)
 
 TEST (LoadRefusal, ASetLargerThanTheMemoryThatCanBeHadIsRefusedWithAMessage)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer's shadow memory makes an address-space limit meaningless";
+#endif
+#endif
     TempFolder dir;
     const auto entry = setClaiming (dir, 400000000ull); // 1.6 GB at 16 bits, two channels
 
