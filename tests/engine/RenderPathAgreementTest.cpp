@@ -23,7 +23,8 @@ struct Playback
     reads fall between frames and the pitch changes between blocks, with an
     envelope whose attack, decay, sustain and release all sound within the render, loud enough that
     1e-6 is a fine tolerance. */
-juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize, int bitsPerSample = 24)
+juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blockSize, int bitsPerSample = 24,
+                                       float compression = 0.0f)
 {
     // Of 16-bit values, so a 24-bit monolith holds exactly what a 16-bit one does.
     auto recording = sineWave (220, 2.0, 44100, 0.5f, layout.sourceChannels, 0.7f);
@@ -43,6 +44,7 @@ juce::AudioBuffer<float> playInBlocks (Layout layout, Playback playback, int blo
                       { Ids::gain, 40.0 } },
                     nullptr, bitsPerSample);
     rig.setting (Ids::reversesamplers, playback.reverse);
+    rig.setting (Ids::forwardcompressvoices, compression);
     rig.setting (Ids::reversesamplelength, 0.9);
     return render (
         rig.synth,
@@ -90,10 +92,14 @@ TEST (RenderPathAgreement, SixteenBitFramesSoundBitForBitAsTheirFloats)
         for (const auto& playback : playbacks)
             for (const int blockSize : { 512, 33, 7 })
             {
-                const auto held16 = playInBlocks ({ channels, 2 }, playback, blockSize, 16);
-                const auto heldAsFloat = playInBlocks ({ channels, 2 }, playback, blockSize, 24);
-                EXPECT_EQ (maxDifference (held16, heldAsFloat), 0.0f)
-                    << channels << " channels, " << playback.name << ", blocks of " << blockSize;
+                for (const float compression : { 0.0f, 0.7f }) // the compression reads ahead sample by sample
+                {
+                    const auto held16 = playInBlocks ({ channels, 2 }, playback, blockSize, 16, compression);
+                    const auto heldAsFloat = playInBlocks ({ channels, 2 }, playback, blockSize, 24, compression);
+                    EXPECT_EQ (maxDifference (held16, heldAsFloat), 0.0f)
+                        << channels << " channels, " << playback.name << ", blocks of " << blockSize << ", compression "
+                        << compression;
+                }
             }
 }
 
