@@ -32,3 +32,9 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
     formats go through the framework's readers and are refused when their header claims more than
     the file could hold. Null when the file is missing, unreadable or empty, or when stopped. */
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing);
+
+/** Reads a monolith as decodeMonolith does, handing it over stretch by stretch instead of holding
+    it (see FlacDecoding::decodeInStretches); `numFrames` counts the frames handed over. False
+    when the file is missing, unreadable or empty, or when stopped. */
+bool readMonolithInStretches (const juce::File& file, const FlacDecoding::Stretch& stretch, int& numFrames,
+                              const FlacDecoding::Progress& keepGoing);

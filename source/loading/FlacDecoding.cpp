@@ -1,11 +1,11 @@
 #include "FlacDecoding.h"
 
 #include <FLAC/stream_decoder.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace FlacDecoding
 {
@@ -20,8 +20,10 @@ constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
 
 struct Decoding
 {
-    SampleMemory& out;
+    SampleMemory* out;      // the whole file, or
+    const Stretch* stretch; // each stretch handed over
     const Progress& keepGoing;
+    std::vector<float> scratch;
     std::FILE* file = nullptr;
     juce::int64 bytesSinceFrame = 0;
     juce::int64 fileBytes = 0;
@@ -34,15 +36,15 @@ struct Decoding
 
     bool reserve (juce::int64 needed)
     {
-        if (needed <= out.getCapacity())
+        if (out == nullptr || needed <= out->getCapacity())
             return true;
 
         // An honest header sizes the memory once; a lying one cannot make it outgrow the file
         // (no FLAC frame holds fewer than one byte per frame in practice, silence aside, which
         // grows the memory step by step instead; growing never copies).
-        auto capacity = out.getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out.getCapacity() * 3 / 2;
+        auto capacity = out->getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out->getCapacity() * 3 / 2;
         capacity = juce::jlimit (needed, (juce::int64) std::numeric_limits<int>::max(), capacity);
-        return out.reserve (channels, capacity);
+        return out->reserve (channels, capacity);
     }
 };
 
@@ -58,10 +60,12 @@ FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffe
     d.bytesSinceFrame += (juce::int64) *bytes;
     if (*bytes > 0)
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    return std::ferror (d.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    return std::ferror (d.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT
+                                : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
 }
 
-FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const buffer[], void* client)
+FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                      const FLAC__int32* const buffer[], void* client)
 {
     auto& d = *static_cast<Decoding*> (client);
     const auto& header = frame->header;
@@ -78,12 +82,33 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
     const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+    float* channels[maxChannels] = {};
+    if (d.stretch != nullptr)
+    {
+        if (d.frames > std::numeric_limits<int>::max() - (int) header.blocksize)
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        d.scratch.resize ((size_t) d.channels * header.blocksize);
+        for (int ch = 0; ch < d.channels; ++ch)
+            channels[ch] = d.scratch.data() + (size_t) ch * header.blocksize;
+    }
+    else
+    {
+        for (int ch = 0; ch < d.channels; ++ch)
+            channels[ch] = d.out->getChannel (ch) + d.frames;
+    }
+
     for (int ch = 0; ch < d.channels; ++ch)
     {
-        auto* dest = d.out.getChannel (ch) + d.frames;
+        auto* dest = channels[ch];
         const auto* src = buffer[ch];
         for (unsigned i = 0; i < header.blocksize; ++i)
             dest[i] = (float) src[i] * scale;
+    }
+
+    if (d.stretch != nullptr && ! (*d.stretch) (channels, d.channels, (int) header.blocksize))
+    {
+        d.stopped = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
     d.frames += (int) header.blocksize;
@@ -110,7 +135,8 @@ void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, vo
     {
         d.channels = (int) block->data.stream_info.channels;
         d.bits = block->data.stream_info.bits_per_sample;
-        d.claimed = (juce::int64) juce::jmin (block->data.stream_info.total_samples, (FLAC__uint64) std::numeric_limits<int>::max());
+        d.claimed = (juce::int64) juce::jmin (block->data.stream_info.total_samples,
+                                              (FLAC__uint64) std::numeric_limits<int>::max());
     }
 }
 
@@ -124,21 +150,21 @@ bool isFlacFile (const juce::File& file)
     return in.openedOk() && in.read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
 }
 
-bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
+namespace
 {
-    numFrames = 0;
-
+bool run (Decoding& d, const juce::File& file)
+{
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return false;
 
-    Decoding d { out, keepGoing };
     d.fileBytes = file.getSize();
     d.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
 
     bool ok = false;
     if (d.file != nullptr
-        && FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, metadata, error, &d)
+        && FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, metadata, error,
+                                             &d)
                == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__stream_decoder_process_until_end_of_stream (decoder);
@@ -149,10 +175,26 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
     FLAC__stream_decoder_delete (decoder);
     if (d.file != nullptr)
         std::fclose (d.file);
+    return ok;
+}
+} // namespace
+
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
+{
+    Decoding d { &out, nullptr, keepGoing, {} };
+    const bool ok = run (d, file);
 
     // The unused tail of the reservation goes back.
     numFrames = ok ? d.frames : 0;
     out.trim (numFrames);
+    return ok;
+}
+
+bool decodeInStretches (const juce::File& file, const Stretch& stretch, int& numFrames, const Progress& keepGoing)
+{
+    Decoding d { nullptr, &stretch, keepGoing, {} };
+    const bool ok = run (d, file);
+    numFrames = ok ? d.frames : 0;
     return ok;
 }
 } // namespace FlacDecoding

@@ -4,15 +4,15 @@
 
 namespace kit::import
 {
-float lowpassLevelDb (const Region& region, const Recording& recording, int key)
+float lowpassLevelDb (const Region& region, const juce::AudioBuffer<float>& audio, double sampleRate, int key)
 {
-    if (region.filterCutoffHz <= 0.0 || recording.audio.getNumSamples() == 0)
+    if (region.filterCutoffHz <= 0.0 || audio.getNumSamples() == 0)
         return 0.0f;
 
     // The filter runs on the played (repitched) sound; on the recording its cutoff moves the other way.
     const double pitch = std::pow (2.0, (key - region.rootKey + region.tuneCents / 100.0) / 12.0);
     const double cutoff = region.filterCutoffHz / pitch;
-    const double rate = recording.sampleRate;
+    const double rate = sampleRate;
     if (cutoff >= 0.45 * rate)
         return 0.0f;
 
@@ -25,9 +25,9 @@ float lowpassLevelDb (const Region& region, const Recording& recording, int key)
     const double b0 = (1.0 - cosine) * 0.5 * gain / a0, b1 = (1.0 - cosine) * gain / a0;
     const double a1 = -2.0 * cosine / a0, a2 = (1.0 - alpha) / a0;
 
-    const int start = juce::jlimit (0, recording.audio.getNumSamples(), region.start);
-    const int frames = juce::jmin (recording.audio.getNumSamples() - start, (int) rate);
-    const float* in = recording.audio.getReadPointer (0, start);
+    const int start = juce::jlimit (0, audio.getNumSamples(), region.start);
+    const int frames = juce::jmin (audio.getNumSamples() - start, (int) rate);
+    const float* in = audio.getReadPointer (0, start);
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0, before = 0, after = 0;
     for (int i = 0; i < frames; ++i)
     {

@@ -9,5 +9,5 @@ namespace kit::import
 /** Level change in decibels (0 or below) of the region played at `key`, through the second-order
     low-pass the SoundFont players run at the region's cutoff and resonance, over its first
     second. 0 for regions without a filter. */
-float lowpassLevelDb (const Region& region, const Recording& recording, int key);
+float lowpassLevelDb (const Region& region, const juce::AudioBuffer<float>& audio, double sampleRate, int key);
 } // namespace kit::import

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
 #include <vector>
 
 /** What every importer produces: recordings and the regions that play them, in the terms the
@@ -11,8 +12,17 @@ namespace kit::import
 struct Recording
 {
     juce::String name;              // shown in errors and warnings
-    juce::AudioBuffer<float> audio; // one or two channels
+    juce::AudioBuffer<float> audio; // one or two channels, when read with the source
     double sampleRate = 44100.0;
+
+    /** Reads the frames from the source when the set comes to them (again, if it needs them again
+        after letting them go), for recordings not read with the source: `frames` and `channels`
+        say what it delivers. The error names the recording. */
+    std::function<bool (juce::AudioBuffer<float>& audio, juce::String& error)> read;
+    int frames = 0, channels = 0;
+
+    int numFrames() const { return read ? frames : audio.getNumSamples(); }
+    int numChannels() const { return read ? channels : audio.getNumChannels(); }
 };
 
 struct Region
@@ -35,8 +45,8 @@ struct Region
     double sustainDb = 0.0;             // down to this level (0 or below)
     double filterCutoffHz = 0.0;        // the source's low-pass, 0 for none
     double filterResonanceDb = 0.0;
-    std::vector<float> velocityDb;      // the source's level at velocity 0..127 in decibels; empty:
-                                        // in proportion to the velocity, as the instrument plays
+    std::vector<float> velocityDb; // the source's level at velocity 0..127 in decibels; empty:
+                                   // in proportion to the velocity, as the instrument plays
 };
 
 struct SourceInstrument
@@ -45,6 +55,7 @@ struct SourceInstrument
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
+    std::shared_ptr<void> openSource; // what the recordings' readers read from, while they may
 };
 
 /** Reports how far a long step has come, 0..1. */
