@@ -113,6 +113,32 @@ private:
     int held = -1;
 };
 
+/** What the source's low-pass leaves of the region's level: by key as velocity 127 plays it, and
+    by velocity (at its middle key) in its velocity response, so that each velocity's points play
+    the level the filter gives it there. */
+void keepFilterLevels (Region& r, const PowerSpectrum& spectrum, std::vector<float>& keyLevels)
+{
+    keyLevels.assign (128, 0.0f);
+    for (int key = r.loKey; key <= r.hiKey; ++key)
+        keyLevels[(size_t) key] = lowpassLevelDb (r, spectrum, key, 127);
+
+    const int middle = (r.loKey + r.hiKey) / 2;
+    std::vector<float> byVelocity (128, 0.0f);
+    bool moves = false;
+    for (int v = 1; v < 128; ++v)
+    {
+        byVelocity[(size_t) v] = lowpassLevelDb (r, spectrum, middle, v) - keyLevels[(size_t) middle];
+        moves = moves || std::abs (byVelocity[(size_t) v]) > 0.01f;
+    }
+    if (! moves)
+        return;
+
+    std::vector<float> velocityDb (128);
+    for (int v = 0; v < 128; ++v)
+        velocityDb[(size_t) v] = sourceVelocityDb (r, v) + byVelocity[(size_t) juce::jmax (1, v)];
+    r.velocityDb = std::move (velocityDb);
+}
+
 juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale,
                             float keyLevelDb)
 {
@@ -278,6 +304,7 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
     // What the source's filters leave of each region's level, key by key, and each slice's
     // levels, measured while its recording is at hand.
     KeyLevels keyLevels (source.regions.size());
+    std::map<std::pair<int, int>, PowerSpectrum> spectra; // by recording and first frame
     RecordingAtHand atHand (source);
     float loudest = 0.0f;
     for (size_t i = 0; i < source.regions.size(); ++i)
@@ -286,8 +313,10 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
         const auto& recording = source.recordings[(size_t) r.recording];
         auto& info = slices[i];
         const bool newSlice = sameAs[i] == i;
+        const auto spectrumKey = std::make_pair (r.recording, r.start);
+        const bool newSpectrum = r.lowpass && spectra.count (spectrumKey) == 0;
         const juce::AudioBuffer<float>* audio = nullptr;
-        if (newSlice || r.filterCutoffHz > 0.0)
+        if (newSlice || newSpectrum)
             if ((audio = atHand.get (r.recording, error)) == nullptr)
                 return false;
 
@@ -310,11 +339,11 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
             info.peak = slices[sameAs[i]].peak;
         }
 
-        if (r.filterCutoffHz > 0.0)
+        if (r.lowpass)
         {
-            keyLevels[i].assign (128, 0.0f);
-            for (int key = r.loKey; key <= r.hiKey; ++key)
-                keyLevels[i][(size_t) key] = lowpassLevelDb (r, *audio, recording.sampleRate, key);
+            if (newSpectrum)
+                spectra.emplace (spectrumKey, PowerSpectrum (*audio, recording.sampleRate, r.start));
+            keepFilterLevels (source.regions[i], spectra.at (spectrumKey), keyLevels[i]);
         }
 
         if (! r.release)

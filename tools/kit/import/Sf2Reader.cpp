@@ -150,18 +150,6 @@ private:
     centibels), as the EMU synthesizers the format comes from did; FluidSynth does the same. */
 constexpr double sf2AttenuationScale = 0.4;
 
-/** Whether any of the zone's modulators drives the filter's cutoff, directly or through the
-    modulation envelope. */
-bool movesTheFilter (const Sf2ZoneModulators& m)
-{
-    for (const auto* list : { &m.instrumentGlobal, &m.instrumentZone, &m.presetGlobal, &m.presetZone })
-        for (const auto& modulator : *list)
-            if ((modulator.destination == sf2::INITIAL_FILTER_FC || modulator.destination == sf2::MOD_ENV_TO_FILTER_FC)
-                && modulator.amount != 0)
-                return true;
-    return false;
-}
-
 int rangeLow (int v, int fallback)
 {
     return v < 0 || v > 127 ? fallback : v;
@@ -362,31 +350,48 @@ void readEnvelope (const Zone& z, Region& r)
     r.releaseSeconds = releaseFalling96DbIn (z.ir->GetEG1Release (z.pr));
 }
 
-/** The filter as the players run it: the zone's and the preset's cutoffs added up before the
-    limit of 13500 cents, opened or closed by the modulation envelope as far as it has come a
-    third of a second into the note. Its level is kept (point gains by key), its colour is not.
-    Zones whose own cutoff lies above the limit are taken as unfiltered, and a filter that
-    modulators move (by velocity or key) is left out: only a fixed filter the zone sets below the
-    limit is modelled. */
+/** The filter as the players run it: the zone's and the preset's cutoffs added up with what
+    their modulators make of the velocity and the key, before the limit of 13500 cents; opened or
+    closed by the modulation envelope (as far as velocity and key scale its reach) as far as it has
+    come a third of a second into the note. Its level is kept (point gains by key and velocity),
+    its colour and its movement over the note are not. */
 void readFilter (const Zone& z, const Sf2ZoneModulators& modulators, Region& r, juce::StringArray& ignored)
 {
-    const double modEnvelopeLevel = juce::jmax (
-        1.0 - juce::jlimit (0, 1000, z.ir->GetEG2Sustain (z.pr)) / 1000.0,
-        1.0
-            - juce::jmax (0.0, 0.35 - z.ir->GetEG2Attack (z.pr) - z.ir->GetEG2Hold (z.pr))
-                  / juce::jmax (1.0e-3, z.ir->GetEG2Decay (z.pr)));
-    const double staticCents = z.summed (sf2::INITIAL_FILTER_FC, 13500);
-    const double cutoffCents = staticCents
-                               + z.summed (sf2::MOD_ENV_TO_FILTER_FC, 0) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
-    if (staticCents < 13500.0 && movesTheFilter (modulators))
+    const double modEnvelopeLevel = juce::jlimit (
+        0.0, 1.0,
+        juce::jmax (1.0 - juce::jlimit (0, 1000, z.ir->GetEG2Sustain (z.pr)) / 1000.0,
+                    1.0
+                        - juce::jmax (0.0, 0.35 - z.ir->GetEG2Attack (z.pr) - z.ir->GetEG2Hold (z.pr))
+                              / juce::jmax (1.0e-3, z.ir->GetEG2Decay (z.pr))));
+    const double fixedCents = z.summed (sf2::INITIAL_FILTER_FC, 13500);
+    const double envelopeCents = z.summed (sf2::MOD_ENV_TO_FILTER_FC, 0);
+    const double fixedResonanceCb = z.summed (sf2::INITIAL_FILTER_Q, 0);
+
+    auto lowpass = [=] (int key, int velocity) -> LowPass
     {
-        ignored.addIfNotAlreadyThere ("filter");
-    }
-    else if (staticCents < 13500.0 && cutoffCents < 13500.0)
+        const double cents = fixedCents + sf2ModulatedAmount (modulators, sf2::INITIAL_FILTER_FC, velocity, key)
+                             + (envelopeCents
+                                + sf2ModulatedAmount (modulators, sf2::MOD_ENV_TO_FILTER_FC, velocity, key))
+                                   * modEnvelopeLevel;
+        if (cents >= 13500.0)
+            return {};
+        const double resonanceCb = fixedResonanceCb
+                                   + sf2ModulatedAmount (modulators, sf2::INITIAL_FILTER_Q, velocity, key);
+        return { 8.176 * std::pow (2.0, juce::jmax (1500.0, cents) / 1200.0),
+                 juce::jlimit (0.0, 960.0, resonanceCb) / 10.0 };
+    };
+
+    // A filter that stays open over the zone's keys and velocities is none.
+    bool closes = false;
+    const int middle = (r.loKey + r.hiKey) / 2;
+    for (int key = r.loKey; key <= r.hiKey && ! closes; ++key)
+        closes = lowpass (key, r.loVel).cutoffHz > 0.0 || lowpass (key, r.hiVel).cutoffHz > 0.0;
+    for (int velocity = r.loVel; velocity <= r.hiVel && ! closes; ++velocity)
+        closes = lowpass (middle, velocity).cutoffHz > 0.0;
+    if (closes)
     {
-        ignored.addIfNotAlreadyThere ("filter (its level is kept)");
-        r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jmax (1500.0, cutoffCents) / 1200.0);
-        r.filterResonanceDb = juce::jlimit (0, 960, z.summed (sf2::INITIAL_FILTER_Q, 0)) / 10.0;
+        ignored.addIfNotAlreadyThere ("filter (its level is kept, by key and velocity)");
+        r.lowpass = std::move (lowpass);
     }
 }
 
