@@ -62,7 +62,7 @@ struct SourceInstrument
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
-    std::shared_ptr<void> openSource; // what the recordings' readers read from, while they may
+    std::shared_ptr<void> openSource; // the source file, kept open for the recordings' readers
 };
 
 /** Reports how far a long step has come, 0..1. */
