@@ -3,6 +3,8 @@
 #include "FileGuards.h"
 #include "MemoryBudget.h"
 
+#include <limits>
+
 namespace
 {
 std::atomic<int> monolithsAlive { 0 };
@@ -55,6 +57,35 @@ bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& 
     }
 
     numFrames = (int) totalFrames;
+    return true;
+}
+
+bool readWithFrameworkReaderInStretches (const juce::File& file, const FlacDecoding::Stretch& stretch, int& numFrames,
+                                         const FlacDecoding::Progress& keepGoing)
+{
+    juce::String why;
+    const auto reader = FileGuards::openAudioReader (file, why);
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
+        || reader->numChannels == 0 || reader->numChannels > 64)
+        return false;
+
+    const auto totalFrames = (int) reader->lengthInSamples;
+    const auto numChannels = (int) reader->numChannels;
+    constexpr int blockFrames = 10000;
+    juce::AudioBuffer<float> block (numChannels, blockFrames);
+
+    for (int position = 0; position < totalFrames; position += blockFrames)
+    {
+        if (keepGoing != nullptr && ! keepGoing ((double) position / (double) totalFrames))
+            return false;
+
+        const auto count = juce::jmin (blockFrames, totalFrames - position);
+        block.clear();
+        reader->read (block.getArrayOfWritePointers(), numChannels, position, count);
+        if (! stretch (block.getArrayOfReadPointers(), numChannels, count))
+            return false;
+        numFrames = position + count;
+    }
     return true;
 }
 } // namespace
@@ -152,4 +183,22 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
         keepGoing (1.0);
 
     return monolith;
+}
+
+bool readMonolithInStretches (const juce::File& file, const FlacDecoding::Stretch& stretch, int& numFrames,
+                              const FlacDecoding::Progress& keepGoing)
+{
+    numFrames = 0;
+    if (FileGuards::whyNotRegular (file).isNotEmpty())
+        return false;
+
+    const bool ok = FlacDecoding::isFlacFile (file)
+                        ? FlacDecoding::decodeInStretches (file, stretch, numFrames, keepGoing)
+                        : readWithFrameworkReaderInStretches (file, stretch, numFrames, keepGoing);
+    if (! ok || numFrames <= 0)
+        return false;
+
+    if (keepGoing != nullptr)
+        keepGoing (1.0);
+    return true;
 }

@@ -42,3 +42,9 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
 /** Why the monolith will not be loaded, from its header alone (too many frames, not enough
     memory), or empty when it may be. */
 juce::String whyMonolithCannotLoad (const juce::File& file);
+
+/** Reads a monolith as decodeMonolith does, handing it over stretch by stretch instead of holding
+    it (see FlacDecoding::decodeInStretches); `numFrames` counts the frames handed over. False
+    when the file is missing, unreadable or empty, or when stopped. */
+bool readMonolithInStretches (const juce::File& file, const FlacDecoding::Stretch& stretch, int& numFrames,
+                              const FlacDecoding::Progress& keepGoing);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace FlacDecoding
 {
@@ -19,8 +20,10 @@ constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
 
 struct Decoding
 {
-    SampleMemory& out;
+    SampleMemory* out;      // the whole file, or
+    const Stretch* stretch; // each stretch handed over
     const Progress& keepGoing;
+    std::vector<float> scratch;
     std::FILE* file = nullptr;
     juce::int64 bytesSinceFrame = 0;
     juce::int64 fileBytes = 0;
@@ -35,7 +38,7 @@ struct Decoding
 
     bool reserve (juce::int64 needed)
     {
-        if (needed <= out.getCapacity())
+        if (out == nullptr || needed <= out->getCapacity())
             return true;
 
         if (needed > maxFrames)
@@ -47,9 +50,9 @@ struct Decoding
         // An honest header sizes the memory once; a lying one cannot make it outgrow the file
         // (no FLAC frame holds fewer than one byte per frame in practice, silence aside, which
         // grows the memory step by step instead; growing never copies).
-        auto capacity = out.getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out.getCapacity() * 3 / 2;
+        auto capacity = out->getCapacity() == 0 ? juce::jmin (claimed, fileBytes) : out->getCapacity() * 3 / 2;
         capacity = juce::jlimit (needed, maxFrames, capacity);
-        return out.reserve (channels, capacity, bits <= 16 ? SampleWidth::int16 : SampleWidth::float32);
+        return out->reserve (channels, capacity, bits <= 16 ? SampleWidth::int16 : SampleWidth::float32);
     }
 };
 
@@ -86,14 +89,24 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         || d.channels > maxChannels || ! d.reserve ((juce::int64) d.frames + header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-    // Up to 16 bits a value moves to the top of a 16-bit word, which then reads as the same
-    // fraction of full scale; wider values become that fraction as a float.
-    if (d.out.getWidth() == SampleWidth::int16)
+    const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+    float* channels[maxChannels] = {};
+    if (d.stretch != nullptr)
     {
+        if (d.frames > std::numeric_limits<int>::max() - (int) header.blocksize)
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        d.scratch.resize ((size_t) d.channels * header.blocksize);
+        for (int ch = 0; ch < d.channels; ++ch)
+            channels[ch] = d.scratch.data() + (size_t) ch * header.blocksize;
+    }
+    else if (d.out->getWidth() == SampleWidth::int16)
+    {
+        // Up to 16 bits a value moves to the top of a 16-bit word, which then reads as the same
+        // fraction of full scale; wider values become that fraction as a float.
         const int shift = 16 - (int) d.bits;
         for (int ch = 0; ch < d.channels; ++ch)
         {
-            auto* dest = d.out.getInt16Channel (ch) + d.frames;
+            auto* dest = d.out->getInt16Channel (ch) + d.frames;
             const auto* src = buffer[ch];
             for (unsigned i = 0; i < header.blocksize; ++i)
                 dest[i] = (std::int16_t) juce::jlimit ((std::int64_t) -32768, (std::int64_t) 32767,
@@ -102,14 +115,23 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     }
     else
     {
-        const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+        for (int ch = 0; ch < d.channels; ++ch)
+            channels[ch] = d.out->getFloatChannel (ch) + d.frames;
+    }
+
+    if (channels[0] != nullptr)
         for (int ch = 0; ch < d.channels; ++ch)
         {
-            auto* dest = d.out.getFloatChannel (ch) + d.frames;
+            auto* dest = channels[ch];
             const auto* src = buffer[ch];
             for (unsigned i = 0; i < header.blocksize; ++i)
                 dest[i] = (float) src[i] * scale;
         }
+
+    if (d.stretch != nullptr && ! (*d.stretch) (channels, d.channels, (int) header.blocksize))
+    {
+        d.stopped = true;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
     d.frames += (int) header.blocksize;
@@ -168,23 +190,14 @@ bool readStreamInfo (const juce::File& file, StreamInfo& info)
     return true;
 }
 
-bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
+namespace
 {
-    bool overLimit = false;
-    return decode (file, out, numFrames, keepGoing, std::numeric_limits<int>::max(), overLimit);
-}
-
-bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
-             juce::int64 maxFrames, bool& overLimit)
+bool run (Decoding& d, const juce::File& file)
 {
-    numFrames = 0;
-
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return false;
 
-    Decoding d { out, keepGoing };
-    d.maxFrames = juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), maxFrames);
     d.fileBytes = file.getSize();
     d.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
 
@@ -202,13 +215,35 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
     FLAC__stream_decoder_delete (decoder);
     if (d.file != nullptr)
         std::fclose (d.file);
+    return ok;
+}
+} // namespace
 
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
+{
+    bool overLimit = false;
+    return decode (file, out, numFrames, keepGoing, std::numeric_limits<int>::max(), overLimit);
+}
+
+bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
+             juce::int64 maxFrames, bool& overLimit)
+{
+    Decoding d { &out, nullptr, keepGoing, {} };
+    d.maxFrames = juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), maxFrames);
+    const bool ok = run (d, file) && ! d.overLimit;
     overLimit = d.overLimit;
-    ok = ok && ! d.overLimit;
 
     // The unused tail of the reservation goes back.
     numFrames = ok ? d.frames : 0;
     out.trim (numFrames);
+    return ok;
+}
+
+bool decodeInStretches (const juce::File& file, const Stretch& stretch, int& numFrames, const Progress& keepGoing)
+{
+    Decoding d { nullptr, &stretch, keepGoing, {} };
+    const bool ok = run (d, file);
+    numFrames = ok ? d.frames : 0;
     return ok;
 }
 } // namespace FlacDecoding

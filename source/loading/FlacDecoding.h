@@ -37,4 +37,12 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
     `overLimit` says so. */
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
              juce::int64 maxFrames, bool& overLimit);
+
+/** Receives the decoded frames stretch by stretch, as floats as decode gives them (one pointer per
+    channel); returning false stops the decode. */
+using Stretch = std::function<bool (const float* const* channels, int numChannels, int numFrames)>;
+
+/** Decodes as decode does, handing each stretch over instead of keeping it: memory stays that of
+    one stretch however long the file is. Sets `numFrames` to the frames handed over. */
+bool decodeInStretches (const juce::File& file, const Stretch& stretch, int& numFrames, const Progress& keepGoing);
 } // namespace FlacDecoding

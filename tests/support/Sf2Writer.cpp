@@ -59,16 +59,33 @@ struct Generators
     }
 };
 
-/** A bag list: each bag starts at the generator list's current end (no modulators). */
+/** A modulator list that counts its entries, as the bag records index into it. */
+struct Modulators
+{
+    Chunk chunk;
+    int count = 0;
+
+    void add (const Modulator& m)
+    {
+        chunk.u16 (m.source);
+        chunk.u16 (m.destination);
+        chunk.u16 (m.amount);
+        chunk.u16 (m.amountSource);
+        chunk.u16 (m.transform);
+        ++count;
+    }
+};
+
+/** A bag list: each bag starts at the generator and modulator lists' current ends. */
 struct Bags
 {
     Chunk chunk;
     int count = 0;
 
-    void add (const Generators& generators)
+    void add (const Generators& generators, const Modulators& modulators = {})
     {
         chunk.u16 (generators.count);
-        chunk.u16 (0);
+        chunk.u16 (modulators.count);
         ++count;
     }
 };
@@ -101,9 +118,10 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         position += (int) s.frames.size() + 46;
     }
 
-    Chunk phdr, pmod, inst, imod, shdr;
+    Chunk phdr, pmod, inst, shdr;
     Bags pbag, ibag;
     Generators pgen, igen;
+    Modulators imod;
     for (size_t p = 0; p < presets.size(); ++p)
     {
         const auto& preset = presets[p];
@@ -118,12 +136,14 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         inst.u16 (ibag.count);
         if (preset.globalAttenuationCb != 0)
         {
-            ibag.add (igen);
+            ibag.add (igen, imod);
             igen.add (48, preset.globalAttenuationCb);
         }
         for (const auto& z : preset.zones)
         {
-            ibag.add (igen);
+            ibag.add (igen, imod);
+            for (const auto& m : z.modulators)
+                imod.add (m);
             igen.addRange (43, z.loKey, z.hiKey);
             igen.addRange (44, z.loVel, z.hiVel);
             if (z.attenuationCb != 0)
@@ -147,9 +167,8 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
     pgen.add (0, 0);
     inst.name ("EOI");
     inst.u16 (ibag.count);
-    ibag.add (igen);
-    for (int i = 0; i < 10; ++i)
-        imod.u8 (0);
+    ibag.add (igen, imod);
+    imod.add ({});
     igen.add (0, 0);
 
     for (size_t i = 0; i < samples.size(); ++i)
@@ -196,7 +215,7 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
     chunk (pdta, "pgen", pgen.chunk.data.getMemoryBlock());
     chunk (pdta, "inst", inst.data.getMemoryBlock());
     chunk (pdta, "ibag", ibag.chunk.data.getMemoryBlock());
-    chunk (pdta, "imod", imod.data.getMemoryBlock());
+    chunk (pdta, "imod", imod.chunk.data.getMemoryBlock());
     chunk (pdta, "igen", igen.chunk.data.getMemoryBlock());
     chunk (pdta, "shdr", shdr.data.getMemoryBlock());
 

@@ -19,6 +19,12 @@ struct Sample
     int type = 1;                   // 1 mono, 2 right, 4 left
 };
 
+/** A modulator record: sources, destination and amount as the format codes them. */
+struct Modulator
+{
+    int source = 0, destination = 0, amount = 0, amountSource = 0, transform = 0;
+};
+
 struct Zone
 {
     int sample = 0;
@@ -26,8 +32,9 @@ struct Zone
     int attenuationCb = 0;
     int fineTune = 0;
     bool loop = false;
-    int rootKey = -1;                           // overriding the sample's, when set
+    int rootKey = -1;                               // overriding the sample's, when set
     std::vector<std::pair<int, int>> generators {}; // further generators: operator, amount
+    std::vector<Modulator> modulators {};           // the zone's own
 };
 
 struct Preset

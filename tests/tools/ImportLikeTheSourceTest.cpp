@@ -338,4 +338,74 @@ TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
             EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
     }
 }
+/** A tone of 147 Hz with its first 20 harmonics, all as strong: what a low-pass takes from it
+    depends on where the cutoff lies among them. */
+std::vector<float> harmonicTone (int frames)
+{
+    std::vector<float> out ((size_t) frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        double v = 0.0;
+        for (int h = 1; h <= 20; ++h)
+            v += std::sin (juce::MathConstants<double>::twoPi * 147.0 * h * i / rate + h);
+        out[(size_t) i] = (float) (0.05 * v);
+    }
+    return out;
+}
+
+/** The level, in decibels, the SoundFont players' low-pass leaves of the tone: the tone run
+    through the biquad sample by sample, its steady part compared with the tone's. The response
+    is flat without resonance (3 dB below the resonance given) and its pass band falls by half
+    the resonance in decibels. */
+double filteredLevelDb (const std::vector<float>& tone, double cutoffHz, double resonanceDb)
+{
+    const double q = std::pow (10.0, (resonanceDb - 3.01) / 20.0);
+    const double omega = juce::MathConstants<double>::twoPi * cutoffHz / rate;
+    const double alpha = std::sin (omega) / (2.0 * q), a0 = 1.0 + alpha;
+    const double gain = std::pow (10.0, -resonanceDb / 40.0);
+    const double b0 = (1.0 - std::cos (omega)) * 0.5 * gain / a0, b1 = 2.0 * b0;
+    const double a1 = -2.0 * std::cos (omega) / a0, a2 = (1.0 - alpha) / a0;
+
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, in = 0, out = 0;
+    for (size_t i = 0; i < tone.size(); ++i)
+    {
+        const double x = tone[i], y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        if (i >= tone.size() / 3)
+            in += x * x, out += y * y;
+    }
+    return 10.0 * std::log10 (out / in);
+}
+
+TEST_F (ImportLikeTheSource, AFilterThatVelocityOpensKeepsItsLevelAtEveryVelocity)
+{
+    // A low-pass at 262 Hz that velocity opens through the modulation envelope by up to five
+    // octaves (the envelope holds for 5.6 s), with 3 dB of resonance.
+    const auto tone = harmonicTone (rate);
+    auto s = sampleOf ("tone", tone, 60);
+    sf2test::Preset preset;
+    preset.name = "Opening";
+    sf2test::Zone z { 0, 0, 127, 0, 127, 0 };
+    z.generators = { { 8, 6000 }, { 9, 30 }, { 27, 3000 }, { 29, 1000 } };
+    z.modulators = { { 2, 11, 6000 } }; // velocity, linear, to the envelope's reach on the cutoff
+    preset.zones = { z };
+    const auto result = import ({ s }, preset);
+    EXPECT_TRUE (result.warnings.joinIntoString (" ").contains ("filter (its level is kept"))
+        << result.warnings.joinIntoString ("\n");
+    probe::Player player (result.mappingFile);
+
+    const auto filterDb = [&] (int velocity)
+    {
+        const double cents = 6000.0 + 6000.0 * velocity / 127.0;
+        return filteredLevelDb (tone, 8.176 * std::pow (2.0, cents / 1200.0), 3.0);
+    };
+    const double full = probe::heldLevelDb (player, 60, 127);
+    for (const int velocity : { 10, 30, 50, 70, 90, 110, 127 })
+    {
+        const double expected = squareLaw (velocity) + filterDb (velocity) - filterDb (127);
+        EXPECT_NEAR (probe::heldLevelDb (player, 60, velocity) - full, expected, 1.5) << "velocity " << velocity;
+    }
+    // The filter is what makes the soft notes this much softer than the velocity alone would.
+    EXPECT_LT (filterDb (10) - filterDb (127), -6.0);
+}
 } // namespace

@@ -1,4 +1,5 @@
 #include "kit/import/ImportSet.h"
+#include "kit/import/SourceReaders.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 #include "support/Sf2Writer.h"
@@ -217,5 +218,26 @@ TEST_F (ImportSf2, DamagedFilesFailNamingTheFileAndLeaveNothing)
         (folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles),
         0);
     EXPECT_EQ ((folder / "broken").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F (ImportSf2, RecordingsAreReadWhenTheSetComesToThemNotWithTheSource)
+{
+    kit::import::SourceInstrument source;
+    juce::String error;
+    ASSERT_TRUE (kit::import::readSource (folder / "Test Grand.sf2", withPreset ("0:0"), source, error)) << error;
+    ASSERT_FALSE (source.recordings.empty());
+    for (const auto& recording : source.recordings)
+    {
+        EXPECT_EQ (recording.audio.getNumSamples(), 0) << recording.name;
+        ASSERT_TRUE (recording.read != nullptr) << recording.name;
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (recording.read (audio, error)) << error;
+        EXPECT_EQ (audio.getNumSamples(), recording.numFrames()) << recording.name;
+        EXPECT_EQ (audio.getNumChannels(), recording.numChannels()) << recording.name;
+        EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples()), 0.05f) << recording.name;
+    }
 }
 } // namespace

@@ -2,7 +2,10 @@
 
 namespace kit
 {
-MonolithBuilder::MonolithBuilder (int channels, double rate) : numChannels (channels), sampleRate (rate), audio (channels, 0)
+MonolithBuilder::MonolithBuilder (int channels, double rate)
+    : numChannels (channels),
+      sampleRate (rate),
+      audio (channels, 0)
 {
 }
 
@@ -20,8 +23,8 @@ void MonolithBuilder::reserve (int totalFrames)
 juce::AudioBuffer<float> MonolithBuilder::view() const
 {
     // The frames are only read through it (the framework's buffer has no read-only view).
-    return juce::AudioBuffer<float> (const_cast<juce::AudioBuffer<float>&> (audio).getArrayOfWritePointers(), numChannels,
-                                     used);
+    return juce::AudioBuffer<float> (const_cast<juce::AudioBuffer<float>&> (audio).getArrayOfWritePointers(),
+                                     numChannels, used);
 }
 
 juce::Range<int> MonolithBuilder::append (const juce::AudioBuffer<float>& source, int start, int frames)
@@ -64,8 +67,10 @@ juce::ValueTree monolithSampler (juce::Range<int> range, double sampleRate, int 
     return withProperties (node, properties);
 }
 
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-                     juce::String& error)
+namespace
+{
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate, int numChannels,
+                                                       int bitsPerSample, juce::String& error)
 {
     std::unique_ptr<juce::AudioFormat> format;
     if (file.hasFileExtension ("flac"))
@@ -75,7 +80,7 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     else
     {
         error = "unsupported audio file type: " + file.getFileName();
-        return false;
+        return nullptr;
     }
 
     file.deleteFile();
@@ -83,22 +88,95 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     if (stream == nullptr)
     {
         error = "cannot write " + file.getFullPathName();
-        return false;
+        return nullptr;
     }
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
         error = "cannot encode " + file.getFileName();
-        return false;
+        return nullptr;
     }
 
     stream.release(); // the writer owns the stream now
+    return writer;
+}
+} // namespace
+
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                     int bitsPerSample, juce::String& error)
+{
+    const auto writer = createWriter (file, sampleRate, audio.getNumChannels(), bitsPerSample, error);
+    if (writer == nullptr)
+        return false;
 
     if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
     {
         error = "write failed: " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
+MonolithWriter::MonolithWriter (int channels, double rate) : numChannels (channels), sampleRate (rate) {}
+
+MonolithWriter::~MonolithWriter() = default;
+
+bool MonolithWriter::open (const juce::File& target, int bitsPerSample, juce::String& error)
+{
+    file = target;
+    writer = createWriter (file, sampleRate, numChannels, bitsPerSample, error);
+    return writer != nullptr;
+}
+
+juce::Range<int> MonolithWriter::append (const juce::AudioBuffer<float>& audio)
+{
+    const int frames = audio.getNumSamples();
+    if (writer == nullptr || failed || frames <= 0)
+        return {};
+
+    if (audio.getNumChannels() == numChannels)
+    {
+        failed = ! writer->writeFromAudioSampleBuffer (audio, 0, frames);
+    }
+    else
+    {
+        const float* channels[2] = { audio.getReadPointer (0),
+                                     audio.getReadPointer (juce::jmin (1, audio.getNumChannels() - 1)) };
+        failed = numChannels > 2 || ! writer->writeFromFloatArrays (channels, numChannels, frames);
+    }
+    if (failed)
+        return {};
+
+    const juce::Range<int> range (used, used + frames);
+    used += frames;
+    return range;
+}
+
+bool MonolithWriter::finish (juce::String& error)
+{
+    if (writer == nullptr || failed)
+    {
+        error = "write failed: " + file.getFullPathName();
+        writer.reset();
+        return false;
+    }
+    writer.reset(); // completes the file
+    return true;
+}
+
+bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
+                   const juce::String& monolithFileName, juce::String& error)
+{
+    mappingRoot.setProperty (Ids::monolithpath, monolithFileName, nullptr);
+
+    const auto xml = mappingRoot.createXml();
+    const auto mappingFile = folder.getChildFile (baseName + ".kmap");
+    if (xml == nullptr || ! xml->writeTo (mappingFile))
+    {
+        error = "cannot write " + mappingFile.getFullPathName();
         return false;
     }
 
@@ -118,16 +196,6 @@ bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juc
     if (! writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error))
         return false;
 
-    mappingRoot.setProperty (Ids::monolithpath, flac.getFileName(), nullptr);
-
-    const auto xml = mappingRoot.createXml();
-    const auto mappingFile = folder.getChildFile (baseName + ".kmap");
-    if (xml == nullptr || ! xml->writeTo (mappingFile))
-    {
-        error = "cannot write " + mappingFile.getFullPathName();
-        return false;
-    }
-
-    return true;
+    return writeMapping (folder, baseName, mappingRoot, flac.getFileName(), error);
 }
 } // namespace kit

@@ -36,13 +36,50 @@ private:
     int used = 0;
 };
 
+/** Writes a monolith's audio file as recordings are appended, so that nothing but the recording
+    being appended is held in memory. */
+class MonolithWriter
+{
+public:
+    MonolithWriter (int numChannels, double sampleRate);
+    ~MonolithWriter();
+
+    /** Starts the file (flac or wav, by its extension), replacing one that is there. */
+    bool open (const juce::File& file, int bitsPerSample, juce::String& error);
+
+    /** Appends the audio (a mono source feeds every channel); returns its frame range, empty when
+        the write failed (see finish). */
+    juce::Range<int> append (const juce::AudioBuffer<float>& audio);
+
+    /** Completes the file; false when any write failed. */
+    bool finish (juce::String& error);
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+    int getNumFrames() const noexcept { return used; }
+
+private:
+    int numChannels;
+    double sampleRate;
+    juce::File file;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    int used = 0;
+    bool failed = false;
+
+    JUCE_DECLARE_NON_COPYABLE (MonolithWriter)
+};
+
 /** A sampler node that plays a monolith range at its own rate. */
 juce::ValueTree monolithSampler (juce::Range<int> range, double sampleRate, int rootNote, int velocity,
                                  const Properties& properties = {});
 
 /** Writes an audio file in the format its extension names (flac, wav). */
-bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-                     juce::String& error);
+bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+                     int bitsPerSample, juce::String& error);
+
+/** Writes "<baseName>.kmap" into the folder, its "monolithpath" naming the monolith file beside it. */
+bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
+                   const juce::String& monolithFileName, juce::String& error);
 
 /** Writes "<baseName>.flac" and "<baseName>.kmap" (with "monolithpath") into the folder. */
 bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,

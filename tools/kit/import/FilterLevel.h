@@ -2,12 +2,29 @@
 
 #include "SourceInstrument.h"
 
-/** How much quieter a source's low-pass filter makes a region at a played key. The instrument has
-    no filter; the set keeps the level the filter leaves (its colour is named in the warning). */
+/** How much quieter a source's low-pass filter makes a region at a played key and velocity. The
+    instrument has no filter; the set keeps the level the filter leaves (its colour is named in the
+    warning). */
 namespace kit::import
 {
-/** Level change in decibels (0 or below) of the region played at `key`, through the second-order
-    low-pass the SoundFont players run at the region's cutoff and resonance, over its first
-    second. 0 for regions without a filter. */
-float lowpassLevelDb (const Region& region, const Recording& recording, int key);
+/** The power of a recording's first second from a frame on, in narrow bands: what any low-pass
+    leaves of its level follows from it without running the filter over the frames again. */
+class PowerSpectrum
+{
+public:
+    PowerSpectrum (const juce::AudioBuffer<float>& audio, double sampleRate, int start);
+
+    /** Level change in decibels of the recording through the second-order low-pass the SoundFont
+        players run, at this cutoff (on the recording) and resonance. */
+    float lowpassLevelDb (double cutoffHz, double resonanceDb) const;
+
+private:
+    double sampleRate;
+    std::vector<double> bandCosine, bandPower; // cos of each band's centre in radians per frame, its power
+    double totalPower = 0.0;
+};
+
+/** Level change in decibels of the region played at the key and velocity through its source's
+    low-pass, measured on the recording's spectrum; 0 for regions without one. */
+float lowpassLevelDb (const Region& region, const PowerSpectrum& spectrum, int key, int velocity);
 } // namespace kit::import

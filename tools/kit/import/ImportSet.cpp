@@ -29,17 +29,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         return false;
     result.warnings = instrument.warnings;
 
-    BuiltSet built;
-    if (! buildSet (instrument, built, error, progress))
-    {
-        error = source.getFullPathName() + ": " + error;
-        return false;
-    }
-    result.numPoints = built.numPoints;
-
-    if (instrument.name.isEmpty())
-        built.mapping.setProperty (Ids::name, name, nullptr);
-
+    const bool outputFolderExisted = outputFolder.isDirectory();
     if (! outputFolder.createDirectory())
     {
         error = "cannot create folder " + outputFolder.getFullPathName();
@@ -48,20 +38,47 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     removeAbandonedStaging (outputFolder);
 
     // Written into a hidden folder beside the target first: the set appears whole or not at all.
-    StagingFolder staging (outputFolder, name);
-    if (! staging.create (error))
+    // The monolith is written there as the set is built.
+    auto staging = std::make_unique<StagingFolder> (outputFolder, name);
+    const auto failed = [&]
+    {
+        staging.reset();
+        if (! outputFolderExisted)
+            outputFolder.deleteFile(); // only while it is empty
         return false;
+    };
+    if (! staging->create (error))
+        return failed();
+
+    const auto layout = monolithLayoutFor (instrument);
+    MonolithWriter monolith (layout.channels, layout.sampleRate);
+    const auto monolithFile = staging->get().getChildFile (name + ".flac");
+    if (! monolith.open (monolithFile, 24, error))
+        return failed();
+
+    BuiltSet built;
+    if (! buildSet (instrument, monolith, built, error, progress))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return failed();
+    }
+    result.numPoints = built.numPoints;
+    instrument = {}; // the source is let go before the set is checked
+
+    if (built.mapping[Ids::name].toString().isEmpty())
+        built.mapping.setProperty (Ids::name, name, nullptr);
+
     if (progress)
         progress ("writing", 0.0);
-    if (! writeSampleSet (staging.get(), name, built.mapping, *built.monolith, error, 24))
-        return false;
+    if (! monolith.finish (error)
+        || ! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+        return failed();
 
     if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
         return false;
-    if (! moveSetIntoPlace (staging.get(), outputFolder, name, error))
+    if (! moveSetIntoPlace (staging->get(), outputFolder, name, error))
         return false;
     result.mappingFile = outputFolder.getChildFile (name + ".kmap");
-    built.monolith.reset(); // the check reads the set back from disk
     if (progress)
         progress ("writing", 1.0);
 

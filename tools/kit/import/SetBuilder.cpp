@@ -57,8 +57,87 @@ struct SliceInfo
 {
     juce::Range<int> range;
     SlicePlan plan;
-    float rms = 0.0f;
+    float rms = 0.0f;  // channel 0
+    float peak = 0.0f; // every channel
 };
+
+/** The audio of the recording the builder is at: read on demand, let go for the next. */
+class RecordingAtHand
+{
+public:
+    explicit RecordingAtHand (SourceInstrument& s) : source (s) {}
+
+    const juce::AudioBuffer<float>* get (int index, juce::String& error)
+    {
+        auto& recording = source.recordings[(size_t) index];
+        if (! recording.read)
+            return &recording.audio;
+        if (held != index)
+        {
+            letGo();
+            if (! recording.read (audio, error))
+                return nullptr;
+            if (audio.getNumSamples() != recording.frames || audio.getNumChannels() != recording.channels)
+            {
+                error = recording.name + ": the source delivers other frames than it said";
+                return nullptr;
+            }
+            held = index;
+        }
+        return &audio;
+    }
+
+    /** After the recording's last use: its memory goes back. */
+    void done (int index)
+    {
+        if (source.recordings[(size_t) index].read)
+        {
+            if (held == index)
+                letGo();
+        }
+        else
+        {
+            source.recordings[(size_t) index].audio.setSize (0, 0);
+        }
+    }
+
+private:
+    void letGo()
+    {
+        audio.setSize (0, 0);
+        held = -1;
+    }
+
+    SourceInstrument& source;
+    juce::AudioBuffer<float> audio;
+    int held = -1;
+};
+
+/** What the source's low-pass leaves of the region's level: by key as velocity 127 plays it, and
+    by velocity (at its middle key) in its velocity response, so that each velocity's points play
+    the level the filter gives it there. */
+void keepFilterLevels (Region& r, const PowerSpectrum& spectrum, std::vector<float>& keyLevels)
+{
+    keyLevels.assign (128, 0.0f);
+    for (int key = r.loKey; key <= r.hiKey; ++key)
+        keyLevels[(size_t) key] = lowpassLevelDb (r, spectrum, key, 127);
+
+    const int middle = (r.loKey + r.hiKey) / 2;
+    std::vector<float> byVelocity (128, 0.0f);
+    bool moves = false;
+    for (int v = 1; v < 128; ++v)
+    {
+        byVelocity[(size_t) v] = lowpassLevelDb (r, spectrum, middle, v) - keyLevels[(size_t) middle];
+        moves = moves || std::abs (byVelocity[(size_t) v]) > 0.01f;
+    }
+    if (! moves)
+        return;
+
+    std::vector<float> velocityDb (128);
+    for (int v = 0; v < 128; ++v)
+        velocityDb[(size_t) v] = sourceVelocityDb (r, v) + byVelocity[(size_t) juce::jmax (1, v)];
+    r.velocityDb = std::move (velocityDb);
+}
 
 juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale,
                             float keyLevelDb)
@@ -161,7 +240,18 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
 }
 } // namespace
 
-bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, const ProgressCallback& progress)
+MonolithLayout monolithLayoutFor (const SourceInstrument& source)
+{
+    MonolithLayout layout;
+    for (const auto& recording : source.recordings)
+        layout.channels = juce::jmax (layout.channels, juce::jmin (2, recording.numChannels()));
+    if (! source.recordings.empty())
+        layout.sampleRate = source.recordings.front().sampleRate;
+    return layout;
+}
+
+bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& result, juce::String& error,
+               const ProgressCallback& progress)
 {
     if (source.regions.empty())
     {
@@ -169,24 +259,18 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
         return false;
     }
 
-    double rate = 44100.0;
-    int channels = 1;
-    for (const auto& recording : source.recordings)
-        channels = juce::jmax (channels, juce::jmin (2, recording.audio.getNumChannels()));
-    if (! source.recordings.empty())
-        rate = source.recordings.front().sampleRate;
-    result.monolith = std::make_unique<MonolithBuilder> (channels, rate);
+    const int channels = monolith.getNumChannels();
 
     // One slice per recording and region frames, written once however many regions and points
-    // play it; planned first so the monolith is sized once.
+    // play it.
     std::vector<SliceInfo> slices (source.regions.size());
     // Regions can repeat their recordings without end: the set holds at most a few times the
     // source's frames.
     juce::int64 sourceFrames = 0;
     for (const auto& recording : source.recordings)
-        sourceFrames += recording.audio.getNumSamples();
+        sourceFrames += recording.numFrames();
     const auto budget = juce::jmin ((juce::int64) std::numeric_limits<int>::max() / 2,
-                                    8 * sourceFrames + (juce::int64) (600.0 * rate));
+                                    8 * sourceFrames + (juce::int64) (600.0 * monolith.getSampleRate()));
 
     std::map<std::tuple<int, int, int, bool, int, int>, size_t> firstWith;
     std::vector<size_t> sameAs (source.regions.size());
@@ -211,50 +295,62 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
             return false;
         }
     }
-    result.monolith->reserve ((int) totalFrames);
 
-    // What the source's filters leave of each region's level, key by key, read while the
-    // recordings are still at hand.
-    KeyLevels keyLevels (source.regions.size());
-    for (size_t i = 0; i < source.regions.size(); ++i)
-    {
-        const auto& r = source.regions[i];
-        if (r.filterCutoffHz > 0.0)
-        {
-            keyLevels[i].assign (128, 0.0f);
-            for (int key = r.loKey; key <= r.hiKey; ++key)
-                keyLevels[i][(size_t) key] = lowpassLevelDb (r, source.recordings[(size_t) r.recording], key);
-        }
-    }
-
-    // Recordings are written in order and let go once the last region playing them is written.
+    // Recordings are let go once the last region playing them is written.
     std::vector<size_t> lastUse (source.recordings.size(), 0);
     for (size_t i = 0; i < source.regions.size(); ++i)
         lastUse[(size_t) source.regions[i].recording] = i;
 
+    // What the source's filters leave of each region's level, key by key, and each slice's
+    // levels, measured while its recording is at hand.
+    KeyLevels keyLevels (source.regions.size());
+    std::map<std::pair<int, int>, PowerSpectrum> spectra; // by recording and first frame
+    RecordingAtHand atHand (source);
     float loudest = 0.0f;
     for (size_t i = 0; i < source.regions.size(); ++i)
     {
         const auto& r = source.regions[i];
+        const auto& recording = source.recordings[(size_t) r.recording];
         auto& info = slices[i];
-        if (sameAs[i] != i)
+        const bool newSlice = sameAs[i] == i;
+        const auto spectrumKey = std::make_pair (r.recording, r.start);
+        const bool newSpectrum = r.lowpass && spectra.count (spectrumKey) == 0;
+        const juce::AudioBuffer<float>* audio = nullptr;
+        if (newSlice || newSpectrum)
+            if ((audio = atHand.get (r.recording, error)) == nullptr)
+                return false;
+
+        if (newSlice)
         {
-            info.range = slices[sameAs[i]].range;
-            info.rms = slices[sameAs[i]].rms;
+            const auto slice = sliceAudio (info.plan, *audio, channels);
+            info.rms = slice.getRMSLevel (0, 0, slice.getNumSamples());
+            info.peak = slice.getMagnitude (0, slice.getNumSamples());
+            info.range = monolith.append (slice);
+            if (info.range.isEmpty())
+            {
+                monolith.finish (error);
+                return false;
+            }
         }
         else
         {
-            info.range = appendSlice (*result.monolith, info.plan, source.recordings[(size_t) r.recording]);
-            info.rms = result.monolith->view().getRMSLevel (0, info.range.getStart(), info.range.getLength());
+            info.range = slices[sameAs[i]].range;
+            info.rms = slices[sameAs[i]].rms;
+            info.peak = slices[sameAs[i]].peak;
         }
-        if (! r.release)
+
+        if (r.lowpass)
         {
-            const float peak = result.monolith->view().getMagnitude (info.range.getStart(), info.range.getLength());
-            loudest = juce::jmax (loudest, peak * juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f)
-                                               * juce::Decibels::decibelsToGain (sourceVelocityDb (r, 127), -200.0f));
+            if (newSpectrum)
+                spectra.emplace (spectrumKey, PowerSpectrum (*audio, recording.sampleRate, r.start));
+            keepFilterLevels (source.regions[i], spectra.at (spectrumKey), keyLevels[i]);
         }
+
+        if (! r.release)
+            loudest = juce::jmax (loudest, info.peak * juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f)
+                                               * juce::Decibels::decibelsToGain (sourceVelocityDb (r, 127), -200.0f));
         if (lastUse[(size_t) r.recording] == i)
-            source.recordings[(size_t) r.recording].audio.setSize (0, 0);
+            atHand.done (r.recording);
 
         if (progress)
             progress ("building", (double) (i + 1) / (double) source.regions.size());
@@ -285,8 +381,9 @@ bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error, 
 
         result.numPoints += (int) nodes.size();
         const auto& triggers = SoundLayer::getTriggerTexts();
-        layers.push_back (release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
-                                  : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
+        layers.push_back (
+            release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
+                    : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
     }
 
     result.mapping = mappingNode (layers, { { Ids::name, source.name } });

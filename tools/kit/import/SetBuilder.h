@@ -10,18 +10,30 @@ namespace kit::import
 struct BuiltSet
 {
     juce::ValueTree mapping;
-    std::unique_ptr<MonolithBuilder> monolith;
     int numPoints = 0;
 };
+
+/** The monolith a source's set needs: two channels when any recording has two, and the first
+    recording's rate. */
+struct MonolithLayout
+{
+    int channels = 1;
+    double sampleRate = 44100.0;
+};
+
+MonolithLayout monolithLayoutFor (const SourceInstrument& source);
 
 /** Level the point gains aim at: the loudest recording, at the source's own gain, peaks this far
     below full scale, so that a loud chord of a few notes lands near 0 dB. */
 constexpr float loudestNotePeakDb = -10.0f;
 
 /** The set for the instrument: "notes" (Note On) and, when the source has release recordings,
-    "release" (Note Off). Fails when no region has playable audio. Lets go of each recording's
-    audio once it is written, so the source and the set are not held in full at once. */
-bool buildSet (SourceInstrument& source, BuiltSet& result, juce::String& error,
+    "release" (Note Off). Fails when no region has playable audio. Each recording's slices go into
+    the monolith (laid out as monolithLayoutFor says) as the regions come to them, with everything
+    the mapping needs of their audio measured on the way; a recording is read when a region needs
+    its audio and let go when the next region plays another, so the set is written holding one
+    recording at a time. */
+bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& result, juce::String& error,
                const ProgressCallback& progress = {});
 
 /** Per trigger, the sounds (sets of region indices) each key and velocity plays in the source. */

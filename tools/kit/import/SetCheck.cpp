@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <map>
 #include <set>
 
 namespace kit::import
@@ -38,11 +39,83 @@ bool reaches (const CheckedPoint& p, int key)
     return ! p.repitch || std::abs (p.root - key) <= 12;
 }
 
+/** What the check needs of a monolith: how many frames it holds and the peak of each slice the
+    set plays, measured as it decodes, so that no more than a stretch of it is held at once. */
+struct MonolithLevels
+{
+    bool readable = false;
+    int frames = 0;
+    std::map<std::pair<int, int>, float> peaks; // by slice (first frame, end), over every channel
+};
+
 struct Context
 {
-    DecodedMonolith::Ptr monolith;
+    MonolithLevels monolith;
     juce::StringArray problems;
 };
+
+/** The monolith slices a mapping's samplers play, each with its peak still to be measured. */
+void collectSlices (const juce::ValueTree& node, std::map<std::pair<int, int>, float>& peaks)
+{
+    for (const auto& child : node)
+    {
+        if ((bool) child[Ids::usingMonolith])
+        {
+            const int first = (int) child[Ids::monolithStartSample], last = (int) child[Ids::monolithEndSample];
+            if (first >= 0 && last > first)
+                peaks.emplace (std::make_pair (first, last), 0.0f);
+        }
+        collectSlices (child, peaks);
+    }
+}
+
+/** Decodes the monolith, measuring the slices' peaks as its stretches pass. */
+MonolithLevels measureMonolith (const juce::File& file, std::map<std::pair<int, int>, float> slices,
+                                const ProgressCallback& progress)
+{
+    MonolithLevels levels;
+    levels.peaks = std::move (slices);
+
+    // Slices by their first frame; those a stretch reaches are measured over their part of it.
+    std::vector<std::pair<const std::pair<int, int>, float>*> byStart;
+    for (auto& slice : levels.peaks)
+        byStart.push_back (&slice);
+    size_t next = 0;
+    std::vector<std::pair<const std::pair<int, int>, float>*> open;
+    int position = 0;
+
+    const auto stretch = [&] (const float* const* channels, int numChannels, int numFrames)
+    {
+        const int end = position + numFrames;
+        while (next < byStart.size() && byStart[next]->first.first < end)
+            open.push_back (byStart[next++]);
+
+        for (auto* slice : open)
+        {
+            const int from = juce::jmax (slice->first.first, position), to = juce::jmin (slice->first.second, end);
+            for (int ch = 0; ch < numChannels && to > from; ++ch)
+            {
+                const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch] + (from - position),
+                                                                               to - from);
+                slice->second = juce::jmax (slice->second, -range.getStart(), range.getEnd());
+            }
+        }
+        open.erase (
+            std::remove_if (open.begin(), open.end(), [end] (const auto* slice) { return slice->first.second <= end; }),
+            open.end());
+        position = end;
+        return true;
+    };
+
+    levels.readable = readMonolithInStretches (file, stretch, levels.frames,
+                                               [&] (double fraction)
+                                               {
+                                                   if (progress)
+                                                       progress ("reading", fraction);
+                                                   return true;
+                                               });
+    return levels;
+}
 
 juce::String describe (const juce::String& layer, const juce::ValueTree& sound)
 {
@@ -59,14 +132,13 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         return false;
     }
 
-    const SampleFrames* data = nullptr;
+    const juce::AudioBuffer<float>* data = nullptr;
     int first = 0, length = 0;
     juce::AudioBuffer<float> ownFile;
-    SampleFrames ownFrames;
 
     if ((bool) s[Ids::usingMonolith])
     {
-        if (c.monolith == nullptr)
+        if (! c.monolith.readable)
             return false; // reported once for the whole set
         first = (int) s[Ids::monolithStartSample];
         const int last = (int) s[Ids::monolithEndSample];
@@ -75,13 +147,12 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
             c.problems.add (where + ": empty slice " + juce::String (first) + ".." + juce::String (last));
             return false;
         }
-        if (last > c.monolith->frames.getNumSamples())
+        if (last > c.monolith.frames)
         {
             c.problems.add (where + ": slice ends at frame " + juce::String (last) + ", past the monolith's end at "
-                            + juce::String (c.monolith->frames.getNumSamples()));
+                            + juce::String (c.monolith.frames));
             return false;
         }
-        data = &c.monolith->frames;
         length = last - first;
     }
     else
@@ -101,8 +172,7 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         length = std::isfinite (wanted) ? (int) juce::jlimit (0.0, (double) reader->lengthInSamples, wanted) : 0;
         ownFile.setSize ((int) juce::jmin (2u, reader->numChannels), juce::jmax (0, length));
         reader->read (&ownFile, 0, length, 0, true, true);
-        ownFrames = SampleFrames (ownFile);
-        data = &ownFrames;
+        data = &ownFile;
         if (length <= 0)
         {
             c.problems.add (where + ": empty sample");
@@ -111,8 +181,11 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
     }
 
     float peak = 0.0f;
-    for (int ch = 0; ch < data->getNumChannels(); ++ch)
-        peak = juce::jmax (peak, data->getMagnitude (ch, first, length));
+    if (data == nullptr)
+        peak = c.monolith.peaks[{ first, first + length }];
+    else
+        for (int ch = 0; ch < data->getNumChannels(); ++ch)
+            peak = juce::jmax (peak, data->getMagnitude (ch, first, length));
     if (peak < 1.0e-5f)
     {
         c.problems.add (where + ": silent sample");
@@ -272,15 +345,11 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         return c.problems;
     }
 
-    // The instrument's own decoder: memory grows with the frames the file really holds.
+    // The instrument's own decoder, its frames measured as they pass rather than kept.
     const auto monolithFile = monolithFileFor (mappingFile, root);
-    c.monolith = decodeMonolith (monolithFile,
-                                 [&] (double fraction)
-                                 {
-                                     if (progress)
-                                         progress ("reading", fraction);
-                                     return true;
-                                 });
+    std::map<std::pair<int, int>, float> slices;
+    collectSlices (root, slices);
+    c.monolith = measureMonolith (monolithFile, std::move (slices), progress);
 
     bool anyMonolithPoint = false;
     for (const auto& layer : root)
@@ -314,7 +383,7 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
             checkReach (c, name, points);
     }
 
-    if (anyMonolithPoint && c.monolith == nullptr)
+    if (anyMonolithPoint && ! c.monolith.readable)
     {
         const auto why = FileGuards::whyNotRegular (monolithFile);
         c.problems.insert (0, "missing or unreadable monolith file " + monolithFile.getFullPathName()

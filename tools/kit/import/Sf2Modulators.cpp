@@ -23,7 +23,8 @@ std::vector<Sf2Modulator> overriding (std::vector<Sf2Modulator> base, const std:
 {
     for (const auto& m : zone)
     {
-        const auto same = std::find_if (base.begin(), base.end(), [&] (const Sf2Modulator& b) { return sameModulator (b, m); });
+        const auto same = std::find_if (base.begin(), base.end(),
+                                        [&] (const Sf2Modulator& b) { return sameModulator (b, m); });
         if (same != base.end())
             *same = m;
         else
@@ -67,13 +68,13 @@ bool sourceValue (uint16_t source, int velocity, int key, double& value)
     return true;
 }
 
-double attenuationCb (const std::vector<Sf2Modulator>& modulators, int velocity, int key)
+double amountOn (const std::vector<Sf2Modulator>& modulators, uint16_t destination, int velocity, int key)
 {
     double total = 0.0;
     for (const auto& m : modulators)
     {
         double a = 0.0, b = 0.0;
-        if (m.destination != initialAttenuation || ! sourceValue (m.source, velocity, key, a)
+        if (m.destination != destination || ! sourceValue (m.source, velocity, key, a)
             || ! sourceValue (m.amountSource, velocity, key, b))
             continue;
         const double v = m.amount * a * b;
@@ -81,18 +82,27 @@ double attenuationCb (const std::vector<Sf2Modulator>& modulators, int velocity,
     }
     return total;
 }
+std::vector<Sf2Modulator> effective (const Sf2ZoneModulators& modulators)
+{
+    auto out = overriding (overriding ({ velocityToAttenuation }, modulators.instrumentGlobal),
+                           modulators.instrumentZone);
+    for (const auto& m : overriding (modulators.presetGlobal, modulators.presetZone))
+        out.push_back (m); // the preset's add to the instrument's
+    return out;
+}
 } // namespace
 
 std::vector<float> sf2VelocityDb (const Sf2ZoneModulators& modulators, int key)
 {
-    auto effective = overriding (overriding ({ velocityToAttenuation }, modulators.instrumentGlobal),
-                                 modulators.instrumentZone);
-    for (const auto& m : overriding (modulators.presetGlobal, modulators.presetZone))
-        effective.push_back (m); // the preset's add to the instrument's
-
+    const auto all = effective (modulators);
     std::vector<float> db (128);
     for (int v = 0; v < 128; ++v)
-        db[(size_t) v] = (float) (-attenuationCb (effective, std::max (1, v), key) / 10.0);
+        db[(size_t) v] = (float) (-amountOn (all, initialAttenuation, std::max (1, v), key) / 10.0);
     return db;
+}
+
+double sf2ModulatedAmount (const Sf2ZoneModulators& modulators, uint16_t destination, int velocity, int key)
+{
+    return amountOn (effective (modulators), destination, std::max (1, velocity), key);
 }
 } // namespace kit::import

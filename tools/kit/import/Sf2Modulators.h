@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-/** The SoundFont modulators that set a zone's attenuation from the velocity and the key, as the
-    common players apply them: the format's default velocity modulator unless the instrument
-    replaces it, the instrument's own (a zone's replacing its global zone's alike), and the
-    preset's added on top. */
+/** The SoundFont modulators that set a zone's attenuation and filter from the velocity and the
+    key, as the common players apply them: the format's default velocity modulator unless the
+    instrument replaces it, the instrument's own (a zone's replacing its global zone's alike), and
+    the preset's added on top. The format's default velocity-to-cutoff modulator moves nothing in
+    the players the files are voiced on (FluidSynth 2.3 renders every velocity of an unmodulated
+    filter alike), so it is not counted. */
 namespace kit::import
 {
 struct Sf2Modulator
@@ -24,4 +26,9 @@ struct Sf2ZoneModulators
 /** The zone's level at each velocity 0..127 for the key, in decibels, from its attenuation
     modulators (centibels taken whole: players scale only the attenuation generator). */
 std::vector<float> sf2VelocityDb (const Sf2ZoneModulators& modulators, int key);
+
+/** What the zone's modulators add to a generator at the velocity and key, in the generator's
+    units (cents for the filter's cutoff and the modulation envelope's reach, centibels for its
+    resonance). */
+double sf2ModulatedAmount (const Sf2ZoneModulators& modulators, uint16_t destination, int velocity, int key);
 } // namespace kit::import

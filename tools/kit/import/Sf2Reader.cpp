@@ -5,6 +5,7 @@
 
 #include <SF.h>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -149,21 +150,21 @@ private:
     centibels), as the EMU synthesizers the format comes from did; FluidSynth does the same. */
 constexpr double sf2AttenuationScale = 0.4;
 
-/** Whether any of the zone's modulators drives the filter's cutoff, directly or through the
-    modulation envelope. */
-bool movesTheFilter (const Sf2ZoneModulators& m)
-{
-    for (const auto* list : { &m.instrumentGlobal, &m.instrumentZone, &m.presetGlobal, &m.presetZone })
-        for (const auto& modulator : *list)
-            if ((modulator.destination == sf2::INITIAL_FILTER_FC || modulator.destination == sf2::MOD_ENV_TO_FILTER_FC)
-                && modulator.amount != 0)
-                return true;
-    return false;
-}
-
 int rangeLow (int v, int fallback)
 {
     return v < 0 || v > 127 ? fallback : v;
+}
+
+/** How many frames of a SoundFont sample its file holds. */
+size_t framesHeld (sf2::Sample* sample)
+{
+    auto* smpl = sample->pCkSmpl;
+    if (smpl == nullptr || sample->End <= sample->Start)
+        return 0;
+    const auto available = (size_t) (smpl->GetSize() / 2);
+    if ((size_t) sample->Start >= available)
+        return 0;
+    return std::min ((size_t) (sample->End - sample->Start), available - (size_t) sample->Start);
 }
 
 /** Frames of one SoundFont sample as floats, read straight from the file's sample chunk (16 bits,
@@ -172,16 +173,12 @@ int rangeLow (int v, int fallback)
 std::vector<float> readChannel (sf2::Sample* sample)
 {
     std::vector<float> out;
-    auto* smpl = sample->pCkSmpl;
-    if (smpl == nullptr || sample->End <= sample->Start)
+    const size_t count = framesHeld (sample);
+    if (count == 0)
         return out;
-    const auto frames = (size_t) (sample->End - sample->Start);
-    const auto available = (size_t) (smpl->GetSize() / 2);
-    if ((size_t) sample->Start >= available)
-        return out;
-    const size_t count = std::min (frames, available - (size_t) sample->Start);
 
     std::vector<int16_t> words (count);
+    auto* smpl = sample->pCkSmpl;
     smpl->SetPos ((RIFF::file_offset_t) sample->Start * 2);
     const auto got = (size_t) smpl->ReadInt16 (words.data(), (RIFF::file_offset_t) count);
 
@@ -197,6 +194,12 @@ std::vector<float> readChannel (sf2::Sample* sample)
     for (size_t i = 0; i < got; ++i)
         out[i] = low.empty() ? (float) words[i] / 32768.0f : (float) ((int32_t) words[i] * 256 + low[i]) / 8388608.0f;
     return out;
+}
+
+/** Frames of a recording from one sample, or from the two halves of a stereo pair. */
+size_t framesHeld (sf2::Sample* left, sf2::Sample* right)
+{
+    return right != nullptr ? std::min (framesHeld (left), framesHeld (right)) : framesHeld (left);
 }
 
 /** A recording from one sample, or from the two halves of a stereo pair (left first). */
@@ -302,16 +305,20 @@ int panOf (const Zone& z, int instrumentZone)
     return juce::jlimit (-500, 500, tenths);
 }
 
-/** A sample, or a stereo pair, placed by its pans into the recording's two channels. */
-Placed readPlacedRecording (sf2::Sample* sample, sf2::Sample* partner, int pan, int partnerPan)
+/** A sample, or a stereo pair, placed by its pans into the recording's two channels; without
+    its frames (none read) when only the layout and the gain are asked for. */
+Placed readPlacedRecording (sf2::Sample* sample, sf2::Sample* partner, int pan, int partnerPan, bool withFrames)
 {
+    const auto frames = [withFrames] (sf2::Sample* left, sf2::Sample* right)
+    { return withFrames ? readFrames (left, right) : juce::AudioBuffer<float> (right != nullptr ? 2 : 1, 0); };
+
     if (partner == nullptr)
-        return placed (readFrames (sample, nullptr), pan / 500.0, 1.0);
+        return placed (frames (sample, nullptr), pan / 500.0, 1.0);
 
     // Each half sounds on its own side at the level its pan gives it there.
     const bool zoneIsLeft = isLeft (sample);
     const int leftPan = zoneIsLeft ? pan : partnerPan, rightPan = zoneIsLeft ? partnerPan : pan;
-    return pairPlaced (zoneIsLeft ? readFrames (sample, partner) : readFrames (partner, sample), leftPan / 500.0,
+    return pairPlaced (zoneIsLeft ? frames (sample, partner) : frames (partner, sample), leftPan / 500.0,
                        rightPan / 500.0);
 }
 
@@ -343,31 +350,48 @@ void readEnvelope (const Zone& z, Region& r)
     r.releaseSeconds = releaseFalling96DbIn (z.ir->GetEG1Release (z.pr));
 }
 
-/** The filter as the players run it: the zone's and the preset's cutoffs added up before the
-    limit of 13500 cents, opened or closed by the modulation envelope as far as it has come a
-    third of a second into the note. Its level is kept (point gains by key), its colour is not.
-    Zones whose own cutoff lies above the limit are taken as unfiltered, and a filter that
-    modulators move (by velocity or key) is left out: only a fixed filter the zone sets below the
-    limit is modelled. */
+/** The filter as the players run it: the zone's and the preset's cutoffs added up with what
+    their modulators make of the velocity and the key, before the limit of 13500 cents; opened or
+    closed by the modulation envelope (as far as velocity and key scale its reach) as far as it has
+    come a third of a second into the note. Its level is kept (point gains by key and velocity),
+    its colour and its movement over the note are not. */
 void readFilter (const Zone& z, const Sf2ZoneModulators& modulators, Region& r, juce::StringArray& ignored)
 {
-    const double modEnvelopeLevel = juce::jmax (
-        1.0 - juce::jlimit (0, 1000, z.ir->GetEG2Sustain (z.pr)) / 1000.0,
-        1.0
-            - juce::jmax (0.0, 0.35 - z.ir->GetEG2Attack (z.pr) - z.ir->GetEG2Hold (z.pr))
-                  / juce::jmax (1.0e-3, z.ir->GetEG2Decay (z.pr)));
-    const double staticCents = z.summed (sf2::INITIAL_FILTER_FC, 13500);
-    const double cutoffCents = staticCents
-                               + z.summed (sf2::MOD_ENV_TO_FILTER_FC, 0) * juce::jlimit (0.0, 1.0, modEnvelopeLevel);
-    if (staticCents < 13500.0 && movesTheFilter (modulators))
+    const double modEnvelopeLevel = juce::jlimit (
+        0.0, 1.0,
+        juce::jmax (1.0 - juce::jlimit (0, 1000, z.ir->GetEG2Sustain (z.pr)) / 1000.0,
+                    1.0
+                        - juce::jmax (0.0, 0.35 - z.ir->GetEG2Attack (z.pr) - z.ir->GetEG2Hold (z.pr))
+                              / juce::jmax (1.0e-3, z.ir->GetEG2Decay (z.pr))));
+    const double fixedCents = z.summed (sf2::INITIAL_FILTER_FC, 13500);
+    const double envelopeCents = z.summed (sf2::MOD_ENV_TO_FILTER_FC, 0);
+    const double fixedResonanceCb = z.summed (sf2::INITIAL_FILTER_Q, 0);
+
+    auto lowpass = [=] (int key, int velocity) -> LowPass
     {
-        ignored.addIfNotAlreadyThere ("filter");
-    }
-    else if (staticCents < 13500.0 && cutoffCents < 13500.0)
+        const double cents = fixedCents + sf2ModulatedAmount (modulators, sf2::INITIAL_FILTER_FC, velocity, key)
+                             + (envelopeCents
+                                + sf2ModulatedAmount (modulators, sf2::MOD_ENV_TO_FILTER_FC, velocity, key))
+                                   * modEnvelopeLevel;
+        if (cents >= 13500.0)
+            return {};
+        const double resonanceCb = fixedResonanceCb
+                                   + sf2ModulatedAmount (modulators, sf2::INITIAL_FILTER_Q, velocity, key);
+        return { 8.176 * std::pow (2.0, juce::jmax (1500.0, cents) / 1200.0),
+                 juce::jlimit (0.0, 960.0, resonanceCb) / 10.0 };
+    };
+
+    // A filter that stays open over the zone's keys and velocities is none.
+    bool closes = false;
+    const int middle = (r.loKey + r.hiKey) / 2;
+    for (int key = r.loKey; key <= r.hiKey && ! closes; ++key)
+        closes = lowpass (key, r.loVel).cutoffHz > 0.0 || lowpass (key, r.hiVel).cutoffHz > 0.0;
+    for (int velocity = r.loVel; velocity <= r.hiVel && ! closes; ++velocity)
+        closes = lowpass (middle, velocity).cutoffHz > 0.0;
+    if (closes)
     {
-        ignored.addIfNotAlreadyThere ("filter (its level is kept)");
-        r.filterCutoffHz = 8.176 * std::pow (2.0, juce::jmax (1500.0, cutoffCents) / 1200.0);
-        r.filterResonanceDb = juce::jlimit (0, 960, z.summed (sf2::INITIAL_FILTER_Q, 0)) / 10.0;
+        ignored.addIfNotAlreadyThere ("filter (its level is kept, by key and velocity)");
+        r.lowpass = std::move (lowpass);
     }
 }
 
@@ -382,13 +406,14 @@ void noteMissingCounterparts (const Zone& z, juce::StringArray& ignored)
         ignored.addIfNotAlreadyThere ("modulation envelope");
 }
 
-/** The recordings of a preset, each read once: a sample (or stereo pair) at one placement. */
+/** The recordings of a preset: a sample (or stereo pair) at one placement, each known once and
+    read from the file when the set comes to it. */
 class RecordingTable
 {
 public:
     explicit RecordingTable (SourceInstrument& out) : out (out) {}
 
-    /** The index of the recording, read and added on first use; its placement gain in dB. */
+    /** The index of the recording, added on first use; its placement gain in dB. */
     std::pair<int, double> find (sf2::Sample* sample, sf2::Sample* partner, int pan, int partnerPan)
     {
         const auto key = std::make_tuple (sample, partner, pan, partnerPan);
@@ -398,15 +423,35 @@ public:
         Recording rec;
         rec.name = juce::String (sample->Name);
         rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
-        auto audio = readPlacedRecording (sample, partner, pan, partnerPan);
-        rec.audio = std::move (audio.audio);
-        const std::pair<int, double> entry { (int) out.recordings.size(), audio.gainDb };
+        // The placement's gain depends on the pans alone: no frames are needed for it.
+        const auto nothing = readPlacedRecording (sample, partner, pan, partnerPan, false);
+        rec.frames = (int) std::min (framesHeld (sample, partner), (size_t) std::numeric_limits<int>::max());
+        rec.channels = nothing.audio.getNumChannels();
+        rec.read =
+            [sample, partner, pan, partnerPan, name = rec.name] (juce::AudioBuffer<float>& audio, juce::String& error)
+        {
+            try
+            {
+                audio = readPlacedRecording (sample, partner, pan, partnerPan, true).audio;
+                return true;
+            }
+            catch (const RIFF::Exception& e)
+            {
+                error = name + ": unreadable sample data (" + juce::String (e.Message) + ")";
+            }
+            catch (const std::exception& e)
+            {
+                error = name + ": unreadable sample data (" + juce::String (e.what()) + ")";
+            }
+            return false;
+        };
+        const std::pair<int, double> entry { (int) out.recordings.size(), nothing.gainDb };
         out.recordings.push_back (std::move (rec));
         index[key] = entry;
         return entry;
     }
 
-    int framesOf (int recording) const { return out.recordings[(size_t) recording].audio.getNumSamples(); }
+    int framesOf (int recording) const { return out.recordings[(size_t) recording].numFrames(); }
 
 private:
     SourceInstrument& out;
@@ -483,6 +528,13 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
     }
     return true;
 }
+struct OpenSf2
+{
+    explicit OpenSf2 (const juce::File& file) : riff (file.getFullPathName().toStdString()), sf2 (&riff) {}
+
+    RIFF::File riff;
+    Sf2File sf2;
+};
 } // namespace
 
 bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -490,13 +542,15 @@ bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstru
 {
     try
     {
-        RIFF::File riff (file.getFullPathName().toStdString());
-        Sf2File sf2 (&riff);
-        if (! readSf2Preset (sf2, options, out, error, progress))
+        // The file stays open with the instrument: its recordings are read from it as the set is
+        // written.
+        auto open = std::make_shared<OpenSf2> (file);
+        if (! readSf2Preset (open->sf2, options, out, error, progress))
         {
             error = file.getFullPathName() + ": " + error;
             return false;
         }
+        out.openSource = std::move (open);
         return true;
     }
     catch (const RIFF::Exception& e)

@@ -4,7 +4,7 @@ namespace kit::import
 {
 SlicePlan planSlice (const Region& region, const Recording& recording)
 {
-    const int total = recording.audio.getNumSamples();
+    const int total = recording.numFrames();
     SlicePlan plan;
     plan.end = region.end < 0 ? total : juce::jlimit (0, total, region.end);
     plan.start = juce::jlimit (0, plan.end, region.start);
@@ -20,23 +20,34 @@ SlicePlan planSlice (const Region& region, const Recording& recording)
     return plan;
 }
 
-juce::Range<int> appendSlice (MonolithBuilder& monolith, const SlicePlan& plan, const Recording& recording)
+juce::AudioBuffer<float> sliceAudio (const SlicePlan& plan, const juce::AudioBuffer<float>& audio, int channels)
 {
-    const auto& audio = recording.audio;
-    if (! plan.looped)
-        return monolith.append (audio, plan.start, plan.end - plan.start);
+    juce::AudioBuffer<float> out (channels, plan.length());
+    int written = 0;
+    const auto copy = [&] (int start, int frames)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            out.copyFrom (ch, written, audio, juce::jmin (ch, audio.getNumChannels() - 1), start, frames);
+        written += frames;
+    };
 
-    auto range = monolith.append (audio, plan.start, plan.loopStart - plan.start + plan.period);
+    if (! plan.looped)
+    {
+        copy (plan.start, plan.end - plan.start);
+        return out;
+    }
+
+    copy (plan.start, plan.loopStart - plan.start + plan.period);
     for (int i = 1; i < plan.repeats; ++i)
-        range = range.getUnionWith (monolith.append (audio, plan.loopStart, plan.period));
+        copy (plan.loopStart, plan.period);
 
     // The guard continues the loop: its start again, or the loop itself when shorter.
-    for (int written = 0; written < SlicePlan::guardFrames;)
+    for (int guard = 0; guard < SlicePlan::guardFrames;)
     {
-        const int n = juce::jmin (plan.period, SlicePlan::guardFrames - written);
-        range = range.getUnionWith (monolith.append (audio, plan.loopStart, n));
-        written += n;
+        const int n = juce::jmin (plan.period, SlicePlan::guardFrames - guard);
+        copy (plan.loopStart, n);
+        guard += n;
     }
-    return range;
+    return out;
 }
 } // namespace kit::import

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SourceInstrument.h"
-#include "kit/SampleSetWriter.h"
 #include "engine/SamplerSoundPlayer.h"
+#include "kit/SampleSetWriter.h"
 
 /** Turns one region into its monolith slice: the recording's frames as they are, a loop kept as a
     loop. */
@@ -32,6 +32,7 @@ struct SlicePlan
     shortest loop when shorter), else its start to end. */
 SlicePlan planSlice (const Region& region, const Recording& recording);
 
-/** Appends the planned frames to the monolith; returns their range. */
-juce::Range<int> appendSlice (MonolithBuilder& monolith, const SlicePlan& plan, const Recording& recording);
+/** The planned frames of the recording's audio, in `channels` channels as the monolith holds them
+    (a mono recording feeds every channel). */
+juce::AudioBuffer<float> sliceAudio (const SlicePlan& plan, const juce::AudioBuffer<float>& audio, int channels);
 } // namespace kit::import

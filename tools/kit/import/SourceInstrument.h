@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
 #include <vector>
 
 /** What every importer produces: recordings and the regions that play them, in the terms the
@@ -11,8 +12,24 @@ namespace kit::import
 struct Recording
 {
     juce::String name;              // shown in errors and warnings
-    juce::AudioBuffer<float> audio; // one or two channels
+    juce::AudioBuffer<float> audio; // one or two channels, when read with the source
     double sampleRate = 44100.0;
+
+    /** Reads the frames from the source when the set comes to them (again, if it needs them again
+        after letting them go), for recordings not read with the source: `frames` and `channels`
+        say what it delivers. The error names the recording. */
+    std::function<bool (juce::AudioBuffer<float>& audio, juce::String& error)> read;
+    int frames = 0, channels = 0;
+
+    int numFrames() const { return read ? frames : audio.getNumSamples(); }
+    int numChannels() const { return read ? channels : audio.getNumChannels(); }
+};
+
+/** A source's low-pass filter as it stands for a played note: cutoff (0 for none) and resonance. */
+struct LowPass
+{
+    double cutoffHz = 0.0;
+    double resonanceDb = 0.0;
 };
 
 struct Region
@@ -25,18 +42,18 @@ struct Region
     double gainDb = 0.0;     // the source's own attenuation or amplification
     int start = 0, end = -1; // frames of the recording; end -1 means its end
     bool loop = false;
-    int loopStart = 0, loopEnd = 0;     // frames of the recording, end exclusive
-    bool release = false;               // sounds when the key is let go
-    int seqLength = 1, seqPosition = 1; // round robin
-    double releaseSeconds = 0.3;        // fade when the key is let go
-    double attackSeconds = 0.0;         // level envelope of the source: rising this long,
-    double holdSeconds = 0.0;           // full level this long,
-    double decaySeconds = 0.0;          // then falling 100 dB per this time
-    double sustainDb = 0.0;             // down to this level (0 or below)
-    double filterCutoffHz = 0.0;        // the source's low-pass, 0 for none
-    double filterResonanceDb = 0.0;
-    std::vector<float> velocityDb;      // the source's level at velocity 0..127 in decibels; empty:
-                                        // in proportion to the velocity, as the instrument plays
+    int loopStart = 0, loopEnd = 0;                         // frames of the recording, end exclusive
+    bool release = false;                                   // sounds when the key is let go
+    int seqLength = 1, seqPosition = 1;                     // round robin
+    double releaseSeconds = 0.3;                            // fade when the key is let go
+    double attackSeconds = 0.0;                             // level envelope of the source: rising this long,
+    double holdSeconds = 0.0;                               // full level this long,
+    double decaySeconds = 0.0;                              // then falling 100 dB per this time
+    double sustainDb = 0.0;                                 // down to this level (0 or below)
+    std::function<LowPass (int key, int velocity)> lowpass; // the source's low-pass where the key and
+                                                            // velocity played set it; empty for none
+    std::vector<float> velocityDb;                          // the source's level at velocity 0..127 in decibels; empty:
+                                                            // in proportion to the velocity, as the instrument plays
 };
 
 struct SourceInstrument
@@ -45,6 +62,7 @@ struct SourceInstrument
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
+    std::shared_ptr<void> openSource; // the source file, kept open for the recordings' readers
 };
 
 /** Reports how far a long step has come, 0..1. */
