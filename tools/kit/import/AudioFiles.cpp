@@ -25,6 +25,7 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 
     out.name = file.getFileName();
     out.sampleRate = reader->sampleRate;
+    out.bitsPerSample = reader->usesFloatingPointData ? 32 : (int) reader->bitsPerSample;
     const auto& frames = decoded->frames;
     out.audio.setSize (juce::jmin (2, frames.getNumChannels()), frames.getNumSamples());
     for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)

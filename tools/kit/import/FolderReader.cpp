@@ -77,7 +77,8 @@ const char* const defaultPatterns[] = { "{note}_v{vel}",   "{note}_{vel}", "{not
                                         "{key}-{vel}",     "{key}_{vel}",  "{note}",       "{key}",
                                         "*_{note}_v{vel}", "*_{note}" };
 /** The recordings in the folder whose names give a note, and the names of those that do not. */
-std::vector<Named> namedRecordings (const juce::File& folder, const ImportOptions& options, juce::StringArray& unmatched)
+std::vector<Named> namedRecordings (const juce::File& folder, const ImportOptions& options,
+                                    juce::StringArray& unmatched)
 {
     std::vector<Pattern> patterns;
     if (options.pattern.isNotEmpty())
@@ -108,8 +109,10 @@ void placeKeys (const std::vector<int>& keys, int key, Region& r)
 {
     const auto k = (size_t) (std::find (keys.begin(), keys.end(), key) - keys.begin());
     r.rootKey = key;
-    r.loKey = k == 0 ? juce::jmax (0, key - (keys.size() > 1 ? (keys[1] - key) / 2 : 6)) : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
-    r.hiKey = k + 1 == keys.size() ? juce::jmin (127, key + (k > 0 ? (key - keys[k - 1]) / 2 : 6)) : key + (keys[k + 1] - key) / 2;
+    r.loKey = k == 0 ? juce::jmax (0, key - (keys.size() > 1 ? (keys[1] - key) / 2 : 6))
+                     : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
+    r.hiKey = k + 1 == keys.size() ? juce::jmin (127, key + (k > 0 ? (key - keys[k - 1]) / 2 : 6))
+                                   : key + (keys[k + 1] - key) / 2;
 }
 
 /** A recording serves the velocities above the next softer recording of its key, up to its own

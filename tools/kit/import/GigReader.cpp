@@ -44,6 +44,7 @@ int addRecording (SourceInstrument& out, std::map<const void*, int>& known, DLS:
     Recording rec;
     rec.name = juce::String (sample->pInfo->Name);
     rec.sampleRate = sample->SamplesPerSecond > 0 ? sample->SamplesPerSecond : 44100.0;
+    rec.bitsPerSample = sample->BitDepth > 0 && sample->BitDepth <= 16 ? 16 : 24;
     rec.audio = std::move (audio);
     known[sample] = (int) out.recordings.size();
     out.recordings.push_back (std::move (rec));
@@ -187,6 +188,8 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                         audio = std::move (stereo);
                     }
                     r.recording = addRecording (out, known, dr->pSample, std::move (audio));
+                    if (right != nullptr && right->pSample->BitDepth > 16)
+                        out.recordings[(size_t) r.recording].bitsPerSample = 24;
                     r.loKey = region->KeyRange.low;
                     r.hiKey = region->KeyRange.high;
                     r.loVel = r.hiVel = vel;

@@ -53,7 +53,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     const auto layout = monolithLayoutFor (instrument);
     MonolithWriter monolith (layout.channels, layout.sampleRate);
     const auto monolithFile = staging->get().getChildFile (name + ".flac");
-    if (! monolith.open (monolithFile, 24, error))
+    if (! monolith.open (monolithFile, layout.bitsPerSample, error))
         return failed();
 
     BuiltSet built;

@@ -15,9 +15,12 @@ Placed withGains (juce::AudioBuffer<float> audio, float left, float right)
     const float louder = juce::jmax (left, right);
     if (louder <= 0.0f)
         return { std::move (audio), 0.0 };
-    audio.applyGain (0, 0, audio.getNumSamples(), left / louder);
-    audio.applyGain (1, 0, audio.getNumSamples(), right / louder);
-    return { std::move (audio), (double) juce::Decibels::gainToDecibels (louder) };
+    const float leftGain = left / louder, rightGain = right / louder;
+    audio.applyGain (0, 0, audio.getNumSamples(), leftGain);
+    audio.applyGain (1, 0, audio.getNumSamples(), rightGain);
+    const auto keeps = [] (float g) { return g == 0.0f || g == 1.0f; };
+    return { std::move (audio), (double) juce::Decibels::gainToDecibels (louder),
+             keeps (leftGain) && keeps (rightGain) };
 }
 } // namespace
 
@@ -40,8 +43,10 @@ Placed placed (juce::AudioBuffer<float> audio, double pan, double width)
         return withGains (std::move (out), left, right);
     }
 
+    bool exact = true;
     if (width != 1.0)
     {
+        exact = false;
         // Mid and side: the side shrinks with the width, and changes sign below zero.
         auto* l = audio.getWritePointer (0);
         auto* r = audio.getWritePointer (1);
@@ -59,7 +64,8 @@ Placed placed (juce::AudioBuffer<float> audio, double pan, double width)
         const auto p = (float) juce::jlimit (-1.0, 1.0, pan);
         audio.applyGain (0, 0, frames, juce::jmin (1.0f, 1.0f - p));
         audio.applyGain (1, 0, frames, juce::jmin (1.0f, 1.0f + p));
+        exact = exact && (p == -1.0f || p == 1.0f);
     }
-    return { std::move (audio), 0.0 };
+    return { std::move (audio), 0.0, exact };
 }
 } // namespace kit::import

@@ -14,6 +14,7 @@ struct Placed
 {
     juce::AudioBuffer<float> audio;
     double gainDb = 0.0; // what the louder side gains: kept out of the audio, which must not clip
+    bool exact = true;   // every value kept as it was (or silenced): no gain but 1 or 0 applied
 };
 
 /** The audio placed as a source's pan (-1..1) and width (-1..1, 1 as recorded, 0 mono, -1 the

@@ -41,10 +41,11 @@ std::vector<PlacedPoint> placePoints (const SoundGrid& grid, const VelocityError
 template <typename Point, typename Accept>
 int searchLikeTheInstrument (const std::vector<Point>& points, int note, int velocity, Accept accept)
 {
-    return NoteSearch::find (
-        (int) points.size(), note, velocity, NoteSearchMode::preferAbove,
-        [&] (int i) { return std::pair { points[(size_t) i].note, points[(size_t) i].velocity }; },
-        [&] (int i) { return accept (points[(size_t) i]); });
+    return NoteSearch::find ((int) points.size(), note, velocity, NoteSearchMode::preferAbove,
+                             [&] (int i) {
+                                 return std::pair { points[(size_t) i].note, points[(size_t) i].velocity };
+                             },
+                             [&] (int i) { return accept (points[(size_t) i]); });
 }
 
 /** The instrument's search over placed points, for tests and checks: the index of the point

@@ -247,6 +247,11 @@ MonolithLayout monolithLayoutFor (const SourceInstrument& source)
         layout.channels = juce::jmax (layout.channels, juce::jmin (2, recording.numChannels()));
     if (! source.recordings.empty())
         layout.sampleRate = source.recordings.front().sampleRate;
+    layout.bitsPerSample = std::all_of (source.recordings.begin(), source.recordings.end(),
+                                        [] (const Recording& r) { return r.bitsPerSample <= 16; })
+                                   && ! source.recordings.empty()
+                               ? 16
+                               : 24;
     return layout;
 }
 

@@ -13,12 +13,14 @@ struct BuiltSet
     int numPoints = 0;
 };
 
-/** The monolith a source's set needs: two channels when any recording has two, and the first
-    recording's rate. */
+/** The monolith a source's set needs: two channels when any recording has two, the first
+    recording's rate, and 16 bits when every recording holds 16 bits or fewer exactly (24
+    otherwise). */
 struct MonolithLayout
 {
     int channels = 1;
     double sampleRate = 44100.0;
+    int bitsPerSample = 24;
 };
 
 MonolithLayout monolithLayoutFor (const SourceInstrument& source);

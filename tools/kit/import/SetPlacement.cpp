@@ -18,7 +18,9 @@ const char* const stagingMarker = ".quellin-import-staging";
 
 bool existsAtAll (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
@@ -51,8 +53,8 @@ juce::String whyTargetsBlocked (const juce::File& folder, const juce::String& na
 }
 
 StagingFolder::StagingFolder (const juce::File& outputFolder, const juce::String& name)
-    : folder (outputFolder.getNonexistentChildFile (stagingPrefix + juce::String ((int) ::getpid()) + "-" + name, "",
-                                                   false))
+    : folder (
+        outputFolder.getNonexistentChildFile (stagingPrefix + juce::String ((int) ::getpid()) + "-" + name, "", false))
 {
 }
 

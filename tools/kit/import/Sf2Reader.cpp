@@ -427,6 +427,7 @@ public:
         const auto nothing = readPlacedRecording (sample, partner, pan, partnerPan, false);
         rec.frames = (int) std::min (framesHeld (sample, partner), (size_t) std::numeric_limits<int>::max());
         rec.channels = nothing.audio.getNumChannels();
+        rec.bitsPerSample = sample->pCkSm24 == nullptr && nothing.exact ? 16 : 24;
         rec.read =
             [sample, partner, pan, partnerPan, name = rec.name] (juce::AudioBuffer<float>& audio, juce::String& error)
         {

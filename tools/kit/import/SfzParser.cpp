@@ -12,7 +12,10 @@ namespace
 {
 constexpr size_t longestDefineName = 64;
 
-bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 bool isNameChar (char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -45,7 +48,10 @@ std::string_view trimmed (std::string_view s)
     return s;
 }
 
-juce::String toJuce (std::string_view s) { return juce::String::fromUTF8 (s.data(), (int) s.size()); }
+juce::String toJuce (std::string_view s)
+{
+    return juce::String::fromUTF8 (s.data(), (int) s.size());
+}
 
 /** The text with // and block comments blanked out, line breaks kept so line numbers hold. */
 std::string withoutComments (const std::string& text)
@@ -88,10 +94,11 @@ public:
         bool quotable = true;
         juce::String why;
         if (! sources.read (name, limits.maxFileBytes, raw, quotable, why))
-            return fail ("cannot read" + (here.file.isEmpty() ? " \"" + name + "\"" : quote (name.toStdString())) + ": " + why);
+            return fail ("cannot read" + (here.file.isEmpty() ? " \"" + name + "\"" : quote (name.toStdString())) + ": "
+                         + why);
         if ((bytesRead += raw.size()) > limits.maxTotalBytes)
-            return fail ("the file and its #includes hold more than " + juce::String ((juce::int64) limits.maxTotalBytes)
-                         + " bytes");
+            return fail ("the file and its #includes hold more than "
+                         + juce::String ((juce::int64) limits.maxTotalBytes) + " bytes");
 
         const auto text = withoutComments (asUtf8 (std::move (raw)));
         const Position saved = here;
@@ -272,7 +279,8 @@ private:
 
             const auto equals = text.find ('=', i);
             if (equals == std::string_view::npos)
-                return fail ("expected name=value" + (here.quotable ? " near" + quote (text.substr (i)) : juce::String()));
+                return fail ("expected name=value"
+                             + (here.quotable ? " near" + quote (text.substr (i)) : juce::String()));
             const auto name = trimmed (text.substr (i, equals - i));
 
             // A value runs to the next header or the next " name=" (sample paths may hold spaces).
@@ -313,8 +321,8 @@ private:
             {
                 if (++opcodes > limits.maxOpcodes)
                     return fail ("more than " + juce::String ((juce::int64) limits.maxOpcodes) + " opcodes");
-                (*current.opcodes)[toJuce (name).toLowerCase()]
-                    = toJuce (trimmed (text.substr (equals + 1, valueEnd - equals - 1)));
+                (*current.opcodes)[toJuce (name).toLowerCase()] = toJuce (
+                    trimmed (text.substr (equals + 1, valueEnd - equals - 1)));
                 *current.quotable = *current.quotable && here.quotable;
             }
             i = valueEnd;

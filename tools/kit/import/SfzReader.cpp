@@ -179,6 +179,8 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
             }
             auto placement = placed (std::move (rec.audio), pan, width);
             rec.audio = std::move (placement.audio);
+            if (! placement.exact)
+                rec.bitsPerSample = 24;
             placementDb[recordingKey] = placement.gainDb;
             recordingOf[recordingKey] = (int) out.recordings.size();
             out.recordings.push_back (std::move (rec));

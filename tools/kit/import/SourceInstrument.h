@@ -14,6 +14,9 @@ struct Recording
     juce::String name;              // shown in errors and warnings
     juce::AudioBuffer<float> audio; // one or two channels, when read with the source
     double sampleRate = 44100.0;
+    /** The width its values hold exactly (the source's, unless placing it scaled them): a set of
+        recordings of 16 bits or fewer is written at 16 bits, which the instrument holds so. */
+    int bitsPerSample = 24;
 
     /** Reads the frames from the source when the set comes to them (again, if it needs them again
         after letting them go), for recordings not read with the source: `frames` and `channels`

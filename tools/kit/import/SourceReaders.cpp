@@ -12,7 +12,8 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
         return readFolder (source, options, out, error, progress);
     if (const auto why = FileGuards::whyNotRegular (source); why.isNotEmpty())
     {
-        error = source.getFullPathName() + ": " + (why == "no such file" ? juce::String ("no such file or folder") : why);
+        error = source.getFullPathName() + ": "
+                + (why == "no such file" ? juce::String ("no such file or folder") : why);
         return false;
     }
     if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
