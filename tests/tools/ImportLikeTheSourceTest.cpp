@@ -87,6 +87,32 @@ TEST_F (ImportLikeTheSource, AStereoPairArrivesAsOneStereoRecordingWithBothChann
             worst = juce::jmax (worst, std::abs (audio.getSample (ch, sampler->startSample.get() + i) - source));
         }
     EXPECT_LT (worst, 1.0e-4f) << "each channel is its own sample of the pair";
+    EXPECT_EQ (audio.getWidth(), SampleWidth::int16) << "16-bit samples placed hard left and right keep their values";
+}
+
+TEST_F (ImportLikeTheSource, SixteenBitRecordingsStaySixteenBitUnlessPlacingThemScalesTheirValues)
+{
+    struct Case
+    {
+        const char* what;
+        int pan; // the zone's, in 0.1 % (0 in the middle)
+        SampleWidth expected;
+    };
+    const Case cases[] = { { "mono in the middle", 0, SampleWidth::int16 },
+                           { "mono panned part of the way", 250, SampleWidth::float32 } };
+    for (const auto& c : cases)
+    {
+        sf2test::Preset preset;
+        preset.name = juce::String ("Width") + juce::String (c.pan);
+        preset.zones = { { 0, 0, 127, 0, 127, 0 } };
+        preset.zones[0].generators = { { 17, c.pan } };
+        const auto result = import ({ sampleOf ("M", sine (220.0, 0.5, rate / 2), 60) }, preset);
+        probe::Player player (result.mappingFile);
+        auto* sampler = dynamic_cast<SamplerSoundPoint*> (
+            player.processor.synth.layers[0]->findPoint (1, 60, 0.8f).get());
+        ASSERT_NE (sampler, nullptr) << c.what;
+        EXPECT_EQ (sampler->sample->frames.getWidth(), c.expected) << c.what;
+    }
 }
 
 /** A one-region source of some format whose velocity response the set must reproduce. */
