@@ -5,6 +5,7 @@
 #include "Sf2Writer.h"
 #include "core/Sampler1AudioProcessor.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace
@@ -15,7 +16,10 @@ void write (const juce::File& folder, const juce::String& name, const void* data
     folder.getChildFile (name).replaceWithData (data, size);
 }
 
-void write (const juce::File& folder, const juce::String& name, const std::string& text) { write (folder, name, text.data(), text.size()); }
+void write (const juce::File& folder, const juce::String& name, const std::string& text)
+{
+    write (folder, name, text.data(), text.size());
+}
 
 std::string stateBlob (const std::string& text)
 {
@@ -88,7 +92,9 @@ void stateSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "unclosed-3mb", stateBlob (nested ("settings", 1024 * 1024, false)));
     // Found by a ten-minute run: never returned from the framework's parser.
     write (regressions, "pi-in-malformed-attribute.bin",
-           fromBase64 ("VkMyIU0CAAA8P3htZyAuMCIyOUYtOCI/PiA8c2V0dGluIGRlY2F5PSIxLjUyNDE0NjA4MDAxNzAnIiA+c3VuaSJhcz0tOj8+IDxzZXQiPz4gPD9ldDs7Ozs7Ozs7OygBOzs/Pjs7Ozs7MCciID5zdW5pImEAAD94bWwgMCJ2ZSA="));
+           fromBase64 ("VkMyIU0CAAA8P3htZyAuMCIyOUYtOCI/"
+                       "PiA8c2V0dGluIGRlY2F5PSIxLjUyNDE0NjA4MDAxNzAnIiA+c3VuaSJhcz0tOj8+"
+                       "IDxzZXQiPz4gPD9ldDs7Ozs7Ozs7OygBOzs/Pjs7Ozs7MCciID5zdW5pImEAAD94bWwgMCJ2ZSA="));
 }
 
 void mappingSeeds (const juce::File& out, const juce::File& samples)
@@ -102,7 +108,9 @@ void mappingSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "deep-nesting", nested (root, 100000, false) + std::string (100000 * 4, ' '));
     // Found by a ten-minute run: never returned from the framework's parser.
     write (regressions, "pi-after-stray-declaration.kmap",
-           fromBase64 ("PD94c2lvb2Rpbmc9IlVURi04Ij8+DQoNCjxtYXBwaW5nIG5hbWU9InNtYWwiPg0KICA8bGF5ZXIgbGF5ZXJuYW1lPSJub249IjEuMCI8P3htbCB2ZTw/eG1sIHZlXXJzaW9uPSIxLjAiIGUiPz4NCg0Kfn4kIDwvc291bnM+DQogPg0K"));
+           fromBase64 ("PD94c2lvb2Rpbmc9IlVURi04Ij8+"
+                       "DQoNCjxtYXBwaW5nIG5hbWU9InNtYWwiPg0KICA8bGF5ZXIgbGF5ZXJuYW1lPSJub249IjEuMCI8P3htbCB2ZTw/"
+                       "eG1sIHZlXXJzaW9uPSIxLjAiIGUiPz4NCg0Kfn4kIDwvc291bnM+DQogPg0K"));
 }
 
 void flacSeeds (const juce::File& out, const juce::File& samples)
@@ -118,7 +126,10 @@ void flacSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "claims-571M-frames.flac", lying.getData(), juce::jmin ((size_t) 266, lying.getSize()));
     write (regressions, "claims-more-than-it-holds.flac", lying.getData(), lying.getSize());
     // Found by a one-minute run: a WAV whose chunks claim gigabytes kept the framework's reader busy.
-    write (regressions, "wav-chunk-claims-gigabytes.wav", fromBase64 ("UklGRgAAACJXQVZFUWZMYUMAAAAiEAAQAAAJHYnBoY641cs814QAACggAABsaWJGTEFDIDAuNDIgMjAyMi4yIDIwMjIxMDIyAAAAAFJJRkYHAAAiV0FWRXNtcGxRj1dBVgAAACIQABAAAAkdicGhjrjVyzzXhAAAKCAAV0FWRTIyMTAyMgAAAAAAAP//+EZGAFJGNjRBVkVRj1dBVkXGGACFQgBXQVdBVkXGGACFQgBWRQADNcYYAIVCUv//NVn///8="));
+    write (regressions, "wav-chunk-claims-gigabytes.wav",
+           fromBase64 ("UklGRgAAACJXQVZFUWZMYUMAAAAiEAAQAAAJHYnBoY641cs814QAACggAABsaWJGTEFDIDAuNDIgMjAyMi4yIDIwMjIxMDI"
+                       "yAAAAAFJJRkYHAAAiV0FWRXNtcGxRj1dBVgAAACIQABAAAAkdicGhjrjVyzzXhAAAKCAAV0FWRTIyMTAyMgAAAAAAAP//"
+                       "+EZGAFJGNjRBVkVRj1dBVkXGGACFQgBXQVdBVkXGGACFQgBWRQADNcYYAIVCUv//NVn///8="));
 }
 
 void answerSeeds (const juce::File& out)
@@ -140,21 +151,25 @@ void typedSeeds (const juce::File& out)
 {
     const auto seeds = out.getChildFile ("typed_values"), regressions = out.getChildFile ("typed_values-regressions");
     int n = 0;
-    for (const auto* text : { "300ms", "2.5s", "-6.5dB", "2st 10ct", "-1st -50ct", "57%", "all", "12", "1/4t", "1/2.", "16" })
+    for (const auto* text :
+         { "300ms", "2.5s", "-6.5dB", "2st 10ct", "-1st -50ct", "57%", "all", "12", "1/4t", "1/2.", "16" })
         write (seeds, "text-" + juce::String (++n), text);
     int r = 0;
-    for (const auto* text : { "nan", "inf", "-inf", "1/0", "1e999", "1e5100415650", "99999999999st", "-99999999999ct", "2s4 10c>." })
+    for (const auto* text :
+         { "nan", "inf", "-inf", "1/0", "1e999", "1e5100415650", "99999999999st", "-99999999999ct", "2s4 10c>." })
         write (regressions, "text-" + juce::String (++r), text);
 }
 void sfzSeeds (const juce::File& out)
 {
     const auto seeds = out.getChildFile ("sfz"), regressions = out.getChildFile ("sfz-regressions");
     const std::string z (1, '\0');
-    write (seeds, "piano", "// a piano\n#define $KEY 60\n<control> default_path=samples/\n<global> volume=-3\n"
-                           "<group> lovel=1 hivel=64 trigger=attack\n<region> sample=a.wav lokey=c3 hikey=e3 pitch_keycenter=d3\n"
-                           "<region> sample=b c.wav key=$KEY loop_mode=loop_continuous loop_start=20 loop_end=400\n"
-                           "/* round robins */ <group> seq_length=2 <region> sample=r1.wav seq_position=1\n"
-                           "#include \"1.sfzh\"\n" + z + "<group> trigger=release <region> sample=rel.wav key=f#4\n");
+    write (seeds, "piano",
+           "// a piano\n#define $KEY 60\n<control> default_path=samples/\n<global> volume=-3\n"
+           "<group> lovel=1 hivel=64 trigger=attack\n<region> sample=a.wav lokey=c3 hikey=e3 pitch_keycenter=d3\n"
+           "<region> sample=b c.wav key=$KEY loop_mode=loop_continuous loop_start=20 loop_end=400\n"
+           "/* round robins */ <group> seq_length=2 <region> sample=r1.wav seq_position=1\n"
+           "#include \"1.sfzh\"\n"
+               + z + "<group> trigger=release <region> sample=rel.wav key=f#4\n");
 
     std::string bomb = "#include \"1.sfzh\"\n";
     for (int level = 1; level <= 8; ++level)
@@ -164,16 +179,19 @@ void sfzSeeds (const juce::File& out)
 
     std::string doubling = "#define $D0 ab\n";
     for (int i = 1; i <= 24; ++i)
-        doubling += "#define $D" + std::to_string (i) + " $D" + std::to_string (i - 1) + "$D" + std::to_string (i - 1) + "\n";
+        doubling += "#define $D" + std::to_string (i) + " $D" + std::to_string (i - 1) + "$D" + std::to_string (i - 1)
+                    + "\n";
     write (regressions, "define-doubling", doubling + "<region> sample=$D24\n");
 
     std::string longLine = "<region> sample=a.wav ", spaces = "<region> sample=a.wav";
     for (int i = 0; i < 150000; ++i)
         longLine += "label=1 ";
     write (regressions, "long-line", longLine);
-    write (regressions, "long-space-runs", spaces + std::string (1 << 20, ' ') + "x" + std::string (1 << 20, ' ') + "y=1");
+    write (regressions, "long-space-runs",
+           spaces + std::string (1 << 20, ' ') + "x" + std::string (1 << 20, ' ') + "y=1");
 
-    write (regressions, "broken-utf8", "<region> sample=caf\xe9.wav k\xc3y=60 lokey=\xf0\x9f\n<gro\xe2up>\n" + z + "\xc3");
+    write (regressions, "broken-utf8",
+           "<region> sample=caf\xe9.wav k\xc3y=60 lokey=\xf0\x9f\n<gro\xe2up>\n" + z + "\xc3");
 
     std::string regions = "<group> sample=a.wav key=60\n";
     for (int i = 0; i < 200000; ++i)
@@ -195,11 +213,25 @@ void sf2Seeds (const juce::File& out)
         s.loopStart = 500, s.loopEnd = 1500;
         samples.push_back (s);
     }
-    sf2test::Preset piano { "Piano", 0, 0, { { 0, 0, 54, 0, 127, 0, 0, true }, { 1, 55, 66, 0, 80, 30, 5 }, { 2, 55, 127, 81, 127 } } };
+    sf2test::Preset piano {
+        "Piano", 0, 0, { { 0, 0, 54, 0, 127, 0, 0, true }, { 1, 55, 66, 0, 80, 30, 5 }, { 2, 55, 127, 81, 127 } }
+    };
     const auto seeds = out.getChildFile ("sf2_import");
     seeds.createDirectory();
     sf2test::write (seeds.getChildFile ("piano.sf2"), samples, { piano });
-    out.getChildFile ("sf2_import-regressions").createDirectory();
+
+    // Found by fuzz_sf2_import: libgig reads a SoundFont's preset and sample headers without
+    // looking whether they are there; a renamed chunk crashed it.
+    const auto regressions = out.getChildFile ("sf2_import-regressions");
+    juce::MemoryBlock bytes;
+    seeds.getChildFile ("piano.sf2").loadFileAsData (bytes);
+    for (const auto* chunk : { "phdr", "shdr", "igen", "ifil" })
+    {
+        std::string renamed (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        if (const auto at = renamed.find (chunk); at != std::string::npos)
+            renamed[at + 1] = (char) std::toupper ((unsigned char) renamed[at + 1]);
+        write (regressions, juce::String ("without-") + chunk, renamed);
+    }
 }
 
 void checkSeeds (const juce::File& out, const juce::File& samples)
@@ -220,9 +252,10 @@ void checkSeeds (const juce::File& out, const juce::File& samples)
         write (regressions, "point-beyond-every-key", far);
     }
 
-    const std::string mapping = "<mapping monolithpath=\"set.flac\"><layer layername=\"n\" trigger=\"Note On\"><sounds>"
-                                "<sound type=\"sampler\" usingMonolith=\"1\" sourceSampleRate=\"22050\" monolithStartSample=\"0\" "
-                                "monolithEndSample=\"100\"><point noteVel=\"60|64\"/></sound></sounds></layer></mapping>";
+    const std::string mapping =
+        "<mapping monolithpath=\"set.flac\"><layer layername=\"n\" trigger=\"Note On\"><sounds>"
+        "<sound type=\"sampler\" usingMonolith=\"1\" sourceSampleRate=\"22050\" monolithStartSample=\"0\" "
+        "monolithEndSample=\"100\"><point noteVel=\"60|64\"/></sound></sounds></layer></mapping>";
     write (regressions, "processing-instruction", "<mapping><a><?x?>b</a></mapping>");
     // Found by fuzz_check: an unbalanced quote in a tag once led the framework's parser into a
     // processing instruction followed by text, where it never returned.
@@ -231,7 +264,9 @@ void checkSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "unbalanced-quote-then-instruction", unbalanced, sizeof (unbalanced) - 1);
     auto lying = flac;
     claimLength (lying, 36000000000ull);
-    write (regressions, "claims-36G-frames", mapping + std::string (static_cast<const char*> (lying.getData()), juce::jmin ((size_t) 310, lying.getSize())));
+    write (regressions, "claims-36G-frames",
+           mapping
+               + std::string (static_cast<const char*> (lying.getData()), juce::jmin ((size_t) 310, lying.getSize())));
 }
 } // namespace
 

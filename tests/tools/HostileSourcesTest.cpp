@@ -4,6 +4,7 @@
 #include "support/HostileInput.h"
 #include "support/Rendering.h"
 #include "support/SampleFixtures.h"
+#include "support/Sf2Writer.h"
 #include "tools/KitProcess.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,26 @@ std::vector<HostileCase> cases()
                                          f.getChildFile ("out").getFullPathName() };
           },
           1, "claims more than it holds" });
+    list.push_back (
+        { "sf2: the preset headers' chunk is missing",
+          [] (const juce::File& f)
+          {
+              sf2test::Sample sample;
+              sample.name = "s";
+              sample.frames.assign (1000, 0.25f);
+              sf2test::Preset preset;
+              preset.name = "Piano";
+              preset.zones = { { 0, 0, 127, 0, 127, 0 } };
+              const auto file = f.getChildFile ("piano.sf2");
+              EXPECT_TRUE (sf2test::write (file, { sample }, { preset }));
+              juce::MemoryBlock bytes;
+              file.loadFileAsData (bytes);
+              std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+              text.replace (text.find ("phdr"), 4, "phDr"); // as the fuzzer renamed it
+              writeText (file, text);
+              return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
+          },
+          1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
     return list;
 }
 

@@ -1,10 +1,18 @@
 #include "RiffCheck.h"
 
+#include <set>
+
 namespace kit::import
 {
 namespace
 {
-bool walk (juce::InputStream& in, juce::int64 end, int depth, juce::String& error)
+/** The chunks a SoundFont must have, as "list/chunk": libgig reads them without looking first. */
+const char* const soundFontChunks[] = { "INFO/ifil", "pdta/phdr", "pdta/pbag", "pdta/pmod", "pdta/pgen",
+                                        "pdta/inst", "pdta/ibag", "pdta/imod", "pdta/igen", "pdta/shdr" };
+
+/** Walks the chunks in [position, end); `seen` gathers "list/chunk" for the chunks of top-level lists. */
+bool walk (juce::InputStream& in, juce::int64 end, int depth, const juce::String& listType,
+           std::set<juce::String>& seen, juce::String& error)
 {
     while (in.getPosition() + 8 <= end)
     {
@@ -12,6 +20,8 @@ bool walk (juce::InputStream& in, juce::int64 end, int depth, juce::String& erro
         in.read (id, 4);
         const auto size = (juce::int64) (juce::uint32) in.readInt();
         const auto start = in.getPosition();
+        if (depth == 1)
+            seen.insert (listType + "/" + juce::String (id));
         if (start + size > end)
         {
             error = "damaged: chunk \"" + juce::String (id) + "\" at byte " + juce::String (start - 8)
@@ -31,8 +41,9 @@ bool walk (juce::InputStream& in, juce::int64 end, int depth, juce::String& erro
         }
         else if ((juce::String (id) == "LIST" || juce::String (id) == "RIFF") && size >= 4 && depth < 8)
         {
-            in.skipNextBytes (4);
-            if (! walk (in, start + size, depth + 1, error))
+            char type[5] = {};
+            in.read (type, 4);
+            if (! walk (in, start + size, depth + 1, juce::String (type), seen, error))
                 return false;
         }
         in.setPosition (start + size + (size & 1));
@@ -64,7 +75,21 @@ bool riffStructureIsSound (const juce::File& file, juce::String& error)
                 + juce::String (size + 8) + ")";
         return false;
     }
-    in.skipNextBytes (4);
-    return walk (in, size + 8, 0, error);
+    char form[5] = {};
+    in.read (form, 4);
+    std::set<juce::String> seen;
+    if (! walk (in, size + 8, 0, juce::String (form), seen, error))
+        return false;
+
+    if (juce::String (form) == "sfbk")
+        for (const auto* chunk : soundFontChunks)
+            if (seen.count (chunk) == 0)
+            {
+                error = "damaged: the SoundFont has no \""
+                        + juce::String (chunk).fromFirstOccurrenceOf ("/", false, false) + "\" chunk in its \""
+                        + juce::String (chunk).upToFirstOccurrenceOf ("/", false, false) + "\" list";
+                return false;
+            }
+    return true;
 }
 } // namespace kit::import
