@@ -115,6 +115,12 @@ void SampleLoader::runPass()
             if (threadShouldExit())
                 return;
         }
+
+        // A set none of whose recordings can play is not loaded, whatever else went right.
+        const bool anyLoaded = std::any_of (points.begin(), points.end(), [] (const auto& p) { return p->isLoaded(); });
+        const juce::SpinLock::ScopedLockType lock (problemLock);
+        if (! points.empty() && ! anyLoaded && problem.isEmpty())
+            problem = "none of its " + juce::String (points.size()) + " recordings has frames to play";
     } // the pass's own hold on the monolith ends here: only the points' views keep it
 
     // Complete means complete: the pass holds no monolith before anyone hears "1.0".

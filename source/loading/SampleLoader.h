@@ -34,7 +34,8 @@ public:
     bool waitForPass (int timeoutMilliseconds) const { return passDone.wait ((double) timeoutMilliseconds); }
 
     /** Why the last pass filled no monolith point (the monolith refused as too large for the
-        memory or the frame limit, unreadable, not a file), or empty. Any thread. */
+        memory or the frame limit, unreadable, not a file) or no point at all, or empty. Any
+        thread. */
     juce::String getProblem() const;
 
     /** Every sampler point of a layer, those inside multi points included. */

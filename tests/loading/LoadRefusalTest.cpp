@@ -100,6 +100,19 @@ TEST (LoadRefusal, ASetLargerThanTheMemoryThatCanBeHadIsRefusedWithAMessage)
     EXPECT_TRUE (unlimited.pointLoaded);
 }
 
+TEST (LoadRefusal, ASetNoneOfWhoseRecordingsCanPlayIsNotLoaded)
+{
+    // The monolith reads, but every slice lies past its end.
+    TempFolder dir;
+    kit::MonolithBuilder monolith (1, rate);
+    monolith.append (fixtures::sineWave (220.0, 0.1, rate));
+    const auto mapping = kit::mappingNode (
+        { kit::layerNode ("notes", "Note On", { kit::monolithSampler ({ 100000, 200000 }, rate, 60, 127) }) });
+    const auto result = load (fixtures::writeSet (dir.get(), "beyond", mapping, monolith));
+    EXPECT_EQ (result.problem, "none of its 1 recordings has frames to play");
+    EXPECT_FALSE (result.pointLoaded);
+}
+
 TEST (LoadRefusal, AnUnreadableMonolithIsNamed)
 {
     TempFolder dir;
