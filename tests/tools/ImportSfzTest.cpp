@@ -4,6 +4,7 @@
 #include "support/ConfigSandbox.h"
 #include "support/SampleFixtures.h"
 #include "tools/ImportProbe.h"
+#include "tools/KitProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,8 @@ TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
     for (const auto& [key, vel, index] : probes)
     {
         const double sourceDb = -3.0 + (index >= 2 ? -6.0206 : 0.0);
-        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0) * std::pow (vel / 127.0, 2.0))
+        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0)
+                                                                * std::pow (vel / 127.0, 2.0))
                                 + sourceDb;
         const double difference = probe::heldLevelDb (player, key, vel) - expected;
         low = juce::jmin (low, difference);
@@ -165,5 +167,39 @@ TEST_F (ImportSfz, MissingSamplesFailNamingThemAndLeaveNothing)
     (folder / "garbled.sfz").replaceWithText ("<region sample=a.wav\n");
     EXPECT_FALSE (kit::import::importSet (folder / "garbled.sfz", folder / "out", {}, result, error));
     EXPECT_TRUE (error.contains ("garbled.sfz") && error.contains ("line 1")) << error;
+}
+} // namespace
+
+namespace
+{
+TEST (ImportSfzMemory, RecordingsAreReadWhenTheSetComesToThem)
+{
+    // 16 stereo recordings of 10 s: 56 MB as floats. Read up front they would all be held at once;
+    // read as the set comes to them, the import holds about one.
+    TempFolder folder;
+    constexpr double rate = 44100.0;
+    juce::String sfz;
+    for (int i = 0; i < 16; ++i)
+    {
+        juce::String error;
+        const auto name = "s" + juce::String (i) + ".wav";
+        ASSERT_TRUE (kit::writeAudioFile (folder / name, fixtures::sineWave (110.0 * (i + 1), 10.0, rate, 0.3f, 2),
+                                          rate, 16, error))
+            << error;
+        sfz << "<region> sample=" << name << " key=" << juce::String (48 + i) << (i % 2 == 0 ? " pan=40" : "") << "\n";
+    }
+    ASSERT_TRUE ((folder / "piano.sfz").replaceWithText (sfz));
+
+    const auto outcome = kitprocess::run (
+        { "import", (folder / "piano.sfz").getFullPathName(), (folder / "out").getFullPathName() }, 60.0);
+    ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
+    std::printf ("import peak %ld KB (counting from the test's size at the fork, at most %ld KB)\n",
+                 outcome.peakKilobytes, outcome.inheritedKilobytes);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "a sanitizer keeps freed memory in quarantine: peaks say nothing here";
+#endif
+#endif
+    EXPECT_LT (outcome.peakKilobytes, outcome.inheritedKilobytes + 12 * 1024);
 }
 } // namespace

@@ -1,7 +1,10 @@
 #include "AudioFiles.h"
 
+#include "Panning.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FileGuards.h"
+
+#include <limits>
 
 namespace kit::import
 {
@@ -30,6 +33,50 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
     out.audio.setSize (juce::jmin (2, frames.getNumChannels()), frames.getNumSamples());
     for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
         frames.copyTo (out.audio, ch, ch, 0, frames.getNumSamples());
+    return true;
+}
+
+bool recordingReadWhenNeeded (const juce::File& file, double pan, double width, Recording& out, double& placementDb,
+                              juce::String& error)
+{
+    juce::String why;
+    const auto reader = FileGuards::openAudioReader (file, why);
+    if (reader == nullptr)
+    {
+        error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
+        return false;
+    }
+
+    if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
+        || reader->numChannels == 0)
+    {
+        // No length to plan by: the frames are read now.
+        if (! readRecording (file, out, error))
+            return false;
+        auto placement = placed (std::move (out.audio), pan, width);
+        out.audio = std::move (placement.audio);
+        if (! placement.exact)
+            out.bitsPerSample = 24;
+        placementDb = placement.gainDb;
+        return true;
+    }
+
+    // The placement's channels and gain depend on the pan and width alone.
+    const auto layout = placed (juce::AudioBuffer<float> ((int) juce::jmin (2u, reader->numChannels), 0), pan, width);
+    out.name = file.getFileName();
+    out.sampleRate = reader->sampleRate;
+    out.bitsPerSample = reader->usesFloatingPointData || ! layout.exact ? 32 : (int) reader->bitsPerSample;
+    out.frames = (int) reader->lengthInSamples;
+    out.channels = layout.audio.getNumChannels();
+    placementDb = layout.gainDb;
+    out.read = [file, pan, width] (juce::AudioBuffer<float>& audio, juce::String& readError)
+    {
+        Recording whole;
+        if (! readRecording (file, whole, readError))
+            return false;
+        audio = placed (std::move (whole.audio), pan, width).audio;
+        return true;
+    };
     return true;
 }
 

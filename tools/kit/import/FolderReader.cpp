@@ -171,7 +171,8 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
     {
         const auto& n = named[i];
         Recording rec;
-        if (! readRecording (n.file, rec, error))
+        double unplaced = 0.0; // in the middle, as recorded: no gain
+        if (! recordingReadWhenNeeded (n.file, 0.0, 1.0, rec, unplaced, error))
             return false;
 
         Region r;
@@ -184,7 +185,7 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
         {
             r.loop = true;
             r.loopStart = loopStart;
-            r.loopEnd = juce::jmin (loopEnd, rec.audio.getNumSamples());
+            r.loopEnd = juce::jmin (loopEnd, rec.numFrames());
         }
 
         out.recordings.push_back (std::move (rec));

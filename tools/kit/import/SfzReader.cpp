@@ -172,23 +172,19 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         if (recordingOf.count (recordingKey) == 0)
         {
             Recording rec;
-            if (! readRecording (file.getParentDirectory().getChildFile (sampleName), rec, error))
+            if (! recordingReadWhenNeeded (file.getParentDirectory().getChildFile (sampleName), pan, width, rec,
+                                           placementDb[recordingKey], error))
             {
                 error = where + ": " + error;
                 return false;
             }
-            auto placement = placed (std::move (rec.audio), pan, width);
-            rec.audio = std::move (placement.audio);
-            if (! placement.exact)
-                rec.bitsPerSample = 24;
-            placementDb[recordingKey] = placement.gainDb;
             recordingOf[recordingKey] = (int) out.recordings.size();
             out.recordings.push_back (std::move (rec));
         }
 
         Region r;
         r.recording = recordingOf[recordingKey];
-        const int frames = out.recordings[(size_t) r.recording].audio.getNumSamples();
+        const int frames = out.recordings[(size_t) r.recording].numFrames();
 
         if (! readKeys (o, r))
         {
