@@ -1,5 +1,6 @@
 #include "FlacDecoding.h"
 
+#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +91,8 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
     const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+    // Whole 16-bit files keep their values; stretches and wider files become floats.
+    const bool asFloats = d.stretch != nullptr || d.out->getWidth() != SampleWidth::int16;
     float* channels[maxChannels] = {};
     if (d.stretch != nullptr)
     {
@@ -99,10 +102,10 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         for (int ch = 0; ch < d.channels; ++ch)
             channels[ch] = d.scratch.data() + (size_t) ch * header.blocksize;
     }
-    else if (d.out->getWidth() == SampleWidth::int16)
+    else if (! asFloats)
     {
         // Up to 16 bits a value moves to the top of a 16-bit word, which then reads as the same
-        // fraction of full scale; wider values become that fraction as a float.
+        // fraction of full scale.
         const int shift = 16 - (int) d.bits;
         for (int ch = 0; ch < d.channels; ++ch)
         {
@@ -119,7 +122,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
             channels[ch] = d.out->getFloatChannel (ch) + d.frames;
     }
 
-    if (channels[0] != nullptr)
+    if (asFloats)
         for (int ch = 0; ch < d.channels; ++ch)
         {
             auto* dest = channels[ch];
@@ -175,18 +178,14 @@ bool isFlacFile (const juce::File& file)
 
 bool readStreamInfo (const juce::File& file, StreamInfo& info)
 {
-    // "fLaC", a metadata block header, then the stream info block: rate (20 bits), channels - 1
-    // (3), bits - 1 (5) and frames (36) start 18 bytes in.
-    juce::uint8 head[26] = {};
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || in.read (head, (int) sizeof head) != (int) sizeof head || std::memcmp (head, "fLaC", 4) != 0
-        || (head[4] & 0x7f) != FLAC__METADATA_TYPE_STREAMINFO)
+    FLAC__StreamMetadata block;
+    if (! FLAC__metadata_get_streaminfo (file.getFullPathName().toRawUTF8(), &block))
         return false;
 
-    info.channels = ((head[20] >> 1) & 0x07) + 1;
-    info.bitsPerSample = (((head[20] & 0x01) << 4) | (head[21] >> 4)) + 1;
-    info.frames = ((juce::int64) (head[21] & 0x0f) << 32) | ((juce::int64) head[22] << 24)
-                  | ((juce::int64) head[23] << 16) | ((juce::int64) head[24] << 8) | (juce::int64) head[25];
+    const auto& stream = block.data.stream_info;
+    info.frames = (juce::int64) stream.total_samples;
+    info.channels = (int) stream.channels;
+    info.bitsPerSample = (int) stream.bits_per_sample;
     return true;
 }
 
@@ -218,12 +217,6 @@ bool run (Decoding& d, const juce::File& file)
     return ok;
 }
 } // namespace
-
-bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing)
-{
-    bool overLimit = false;
-    return decode (file, out, numFrames, keepGoing, std::numeric_limits<int>::max(), overLimit);
-}
 
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
              juce::int64 maxFrames, bool& overLimit)

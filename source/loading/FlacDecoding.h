@@ -20,7 +20,8 @@ struct StreamInfo
     int bitsPerSample = 0;
 };
 
-/** Reads the stream header, which a FLAC file must begin with; false when there is none. */
+/** Reads the stream header (libFLAC's reader); false when there is none. A regular file only:
+    anything else would be waited on. */
 bool readStreamInfo (const juce::File& file, StreamInfo& info);
 
 /** Called now and then with the decoded fraction of the claimed length (0..1); returning false
@@ -28,13 +29,10 @@ bool readStreamInfo (const juce::File& file, StreamInfo& info);
 using Progress = std::function<bool (double)>;
 
 /** Fills `out` with every frame that decodes (16-bit and narrower streams as 16-bit values,
-    wider ones as floats in -1..1) and sets `numFrames`; a damaged
-    or truncated file ends with the frames before the damage. False when nothing decodes or
-    `keepGoing` stopped it. */
-bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing);
-
-/** As decode, holding at most `maxFrames` frames: a stream that holds more stops, and
-    `overLimit` says so. */
+    wider ones as floats in -1..1) and sets `numFrames`; a damaged or truncated file ends with the
+    frames before the damage. It holds at most `maxFrames` frames: a stream that holds more stops,
+    and `overLimit` says so. False when nothing decodes, `keepGoing` stopped it or it was over the
+    limit. */
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
              juce::int64 maxFrames, bool& overLimit);
 

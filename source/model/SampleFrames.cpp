@@ -46,18 +46,9 @@ float SampleFrames::getRMSLevel (int channel, int first, int count) const noexce
     return (float) std::sqrt (sum / count);
 }
 
-float SampleFrames::getMagnitude (int channel, int first, int count) const noexcept
+void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count) const
 {
-    float most = 0.0f;
-    for (int i = first; i < first + count; ++i)
-        most = juce::jmax (most, std::abs (getSample (channel, i)));
-    return most;
-}
-
-void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count,
-                           int outFirst) const
-{
-    auto* dest = out.getWritePointer (outChannel, outFirst);
+    auto* dest = out.getWritePointer (outChannel);
     for (int i = 0; i < count; ++i)
         dest[i] = getSample (channel, first + i);
 }

@@ -61,19 +61,11 @@ public:
     /** The same view over frames [first, first + count). */
     SampleFrames slice (int first, int count) const;
 
-    /** As the framework's buffer computes them, on the float values. */
+    /** As the framework's buffer computes it, on the float values. */
     float getRMSLevel (int channel, int first, int count) const noexcept;
-    float getMagnitude (int channel, int first, int count) const noexcept;
 
-    /** The frames as floats, into `out`'s channels from `outFirst` on. */
-    void copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count,
-                 int outFirst = 0) const;
-
-    /** Bytes the frames of the view take. */
-    juce::int64 getNumBytes() const noexcept
-    {
-        return (juce::int64) numFrames * getNumChannels() * (width == SampleWidth::int16 ? 2 : 4);
-    }
+    /** Frames [first, first + count) of a channel as floats, into the start of one of `out`'s. */
+    void copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count) const;
 
 private:
     SampleWidth width = SampleWidth::float32;

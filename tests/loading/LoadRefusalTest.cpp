@@ -4,6 +4,7 @@
 #include "model/SamplerSoundPoint.h"
 #include "support/HostileInput.h"
 #include "support/SampleFixtures.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -67,11 +68,8 @@ TEST (LoadRefusal, ASetPastTheFrameLimitIsRefusedBeforeItsFirstFrameDecodes)
 
 TEST (LoadRefusal, ASetLargerThanTheMemoryThatCanBeHadIsRefusedWithAMessage)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer's shadow memory makes an address-space limit meaningless";
-#endif
-#endif
+    if (testing_support::underSanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory makes an address-space limit meaningless";
     TempFolder dir;
     const auto entry = setClaiming (dir, 400000000ull); // 1.6 GB at 16 bits, two channels
 

@@ -3,6 +3,7 @@
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 #include "support/SampleFixtures.h"
+#include "support/Sanitizers.h"
 #include "tools/ImportProbe.h"
 #include "tools/KitProcess.h"
 
@@ -195,11 +196,8 @@ TEST (ImportSfzMemory, RecordingsAreReadWhenTheSetComesToThem)
     ASSERT_EQ (outcome.exitCode, 0) << outcome.err;
     std::printf ("import peak %ld KB (counting from the test's size at the fork, at most %ld KB)\n",
                  outcome.peakKilobytes, outcome.inheritedKilobytes);
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer keeps freed memory in quarantine: peaks say nothing here";
-#endif
-#endif
+    if (testing_support::underSanitizer)
+        GTEST_SKIP() << "a sanitizer keeps freed memory in quarantine: peaks say nothing here";
     EXPECT_LT (outcome.peakKilobytes, outcome.inheritedKilobytes + 12 * 1024);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "KitProcess.h"
 #include "support/HostileInput.h"
 #include "support/SampleFixtures.h"
+#include "support/Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,8 @@ namespace
 {
 TEST (RenderRefusal, ASetLargerThanTheMemoryEndsWithAMessageAndNoRender)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
-#endif
-#endif
+    if (testing_support::underSanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
     TempFolder dir;
     constexpr double rate = 44100.0;
     const auto entry = fixtures::writeSingleLayerSet (
