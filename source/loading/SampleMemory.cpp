@@ -2,11 +2,39 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace
 {
 void* mapOrNull (void* mapping)
 {
     return mapping == MAP_FAILED ? nullptr : mapping;
+}
+
+#if defined(__has_feature)
+    #if __has_feature(thread_sanitizer)
+        #define QUELLIN_THREAD_SANITIZER 1
+    #endif
+#endif
+
+// Moves a mapping to a new size, keeping its contents. ThreadSanitizer does not follow mremap: the
+// pages moved keep no history and the range they land in keeps an old owner's, so a later write
+// there reads as a race with a thread long gone. Under it the move is a fresh mapping and a copy.
+void* moveMapping (void* mapping, size_t oldBytes, size_t newBytes)
+{
+#if QUELLIN_THREAD_SANITIZER
+    auto* moved = mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE,
+                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    if (moved != nullptr)
+    {
+        std::memcpy (moved, mapping, std::min (oldBytes, newBytes));
+        munmap (mapping, oldBytes);
+    }
+    return moved;
+#else
+    return mapOrNull (mremap (mapping, oldBytes, newBytes, MREMAP_MAYMOVE));
+#endif
 }
 } // namespace
 
@@ -50,7 +78,7 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sam
         void* mapping = channels.empty()
                             ? mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE,
                                                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
-                            : mapOrNull (mremap (channels[(size_t) ch], bytesFor (capacity), newBytes, MREMAP_MAYMOVE));
+                            : moveMapping (channels[(size_t) ch], bytesFor (capacity), newBytes);
 
         if (mapping == nullptr)
         {
@@ -59,7 +87,7 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sam
                 if (channels.empty())
                     munmap (grown[i], newBytes);
                 else
-                    channels[i] = mremap (grown[i], newBytes, bytesFor (capacity), MREMAP_MAYMOVE);
+                    channels[i] = moveMapping (grown[i], newBytes, bytesFor (capacity));
             return false;
         }
 
@@ -78,9 +106,9 @@ void SampleMemory::trim (juce::int64 frames)
     if (channels.empty() || bytesFor (frames) == bytesFor (capacity) || frames == 0)
         return;
 
-    for (auto& channel : channels)
-        if (auto* shrunk = mapOrNull (mremap (channel, bytesFor (capacity), bytesFor (frames), 0)))
-            channel = shrunk;
+    // The pages past the new end go back; the mapping itself stays where it is.
+    for (auto* channel : channels)
+        munmap (static_cast<char*> (channel) + bytesFor (frames), bytesFor (capacity) - bytesFor (frames));
 
     capacity = frames;
 }
