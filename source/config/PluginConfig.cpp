@@ -8,6 +8,7 @@
 namespace
 {
 const char* const sampleFolderKey = "samplepath";
+const char* const sampleStorageKey = "sampleStorage";
 
 juce::File fromEnvironment (const char* name, juce::File fallback)
 {
@@ -73,6 +74,18 @@ public:
     explicit LockedConfigFile (const juce::File& file) : ConfigAccess (file), SettingsFile (file) {}
 };
 } // namespace
+
+SampleStorage PluginConfig::getSampleStorage()
+{
+    return sampleStorageFromText (openConfigFile()->getValue (sampleStorageKey));
+}
+
+bool PluginConfig::setSampleStorage (SampleStorage storage)
+{
+    auto file = openConfigFile();
+    file->setValue (sampleStorageKey, toText (storage));
+    return file->save();
+}
 
 std::unique_ptr<SettingsFile> PluginConfig::openConfigFile()
 {

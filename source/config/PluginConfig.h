@@ -2,6 +2,7 @@
 
 #include "SettingsFile.h"
 #include "loading/MappingFile.h"
+#include "streaming/SampleStorage.h"
 
 #include <juce_events/juce_events.h>
 
@@ -23,6 +24,11 @@ public:
 
     /** The sample folder from the configuration file, taking over a hand-over file if present. */
     static juce::File getSampleFolder();
+
+    /** Where sets keep their recordings while they play ("sampleStorage": "automatic", "memory"
+        or "disk"; automatic when unset). */
+    static SampleStorage getSampleStorage();
+    static bool setSampleStorage (SampleStorage storage);
 
     /** installed programs / "corvane" / "quellin" / "samples". */
     static juce::File getDefaultSampleFolder();

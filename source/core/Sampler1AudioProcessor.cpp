@@ -112,8 +112,16 @@ void Sampler1AudioProcessor::flushAttachmentUpdates()
 
 void Sampler1AudioProcessor::loadSampleSet (const MappingEntry& entry)
 {
+    applyStorageSetting();
     synth.loadMapping (entry);
     flushAttachmentUpdates(); // the new layers get the current levels, loop modes and compression
+}
+
+void Sampler1AudioProcessor::applyStorageSetting()
+{
+    StreamingOptions options;
+    options.storage = storageChoice.value_or (PluginConfig::getSampleStorage());
+    synth.setStreaming (options);
 }
 
 void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
@@ -132,6 +140,7 @@ void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
+    synth.setOffline (isNonRealtime());
     synth.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
 }
 
@@ -264,7 +273,10 @@ void Sampler1AudioProcessor::applyPendingRestore()
     synth.settings.useGlobalADSR = true;
 
     if (! job->mapping.isEmpty())
+    {
+        applyStorageSetting();
         synth.loadMapping (job->mapping);
+    }
 
     // The parameters already hold the restored values (and anything a host set since): the
     // bindings write them into the node and apply their side effects to the current layers.

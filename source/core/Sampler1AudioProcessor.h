@@ -69,6 +69,12 @@ public:
         Message thread. */
     void loadSampleSet (const MappingEntry& entry);
 
+    /** The configuration's choice of where recordings are kept (or `storageChoice`), for the next load. */
+    void applyStorageSetting();
+
+    /** Overrides the configuration's choice of storage (tools set it). Message thread. */
+    std::optional<SampleStorage> storageChoice;
+
     /** Every binding writes its parameter into the settings node (and reruns its side effect),
         asynchronously on the message thread. */
     void triggerAttachmentUpdates();

@@ -12,6 +12,7 @@
 #include <functional>
 
 class SampleLoader;
+struct StreamingOptions;
 
 /** The instrument's synthesizer: the instrument tree (settings and layers), 2 pedal voices and
     64 note voices, the sample loader and the render lock that shields rendering from mapping
@@ -66,6 +67,10 @@ public:
 
     juce::uint32 getRenderedMillis() const noexcept override;
     juce::AudioPlayHead* getPlayHead() const override { return playHeadSource ? playHeadSource() : nullptr; }
+    bool mayWaitForData() const noexcept override { return offline.load (std::memory_order_relaxed); }
+
+    /** Rendering offline: voices wait for data from disk. Set by the processor every block. */
+    void setOffline (bool isOffline) noexcept { offline.store (isOffline, std::memory_order_relaxed); }
 
     /** Replaces the instrument with a mapping and starts loading its samples. Message thread:
         the layers and points it replaces belong to that thread. */
@@ -86,6 +91,16 @@ public:
         loader's pass is (progress 1). Any thread. */
     juce::String getLoadProblem() const;
 
+    /** Where the next loads keep their recordings (in memory, from disk, or chosen per set).
+        Not the audio thread. */
+    void setStreaming (const StreamingOptions& options);
+
+    /** Frames voices of the current set played silent because their data came late from disk. Any thread but the audio thread. */
+    std::int64_t getLateFrames() const;
+
+    /** True when the current set plays from disk. Any thread but the audio thread. */
+    bool isStreaming() const;
+
     float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
     void setLoadingProgress (float progress, bool notify);
 
@@ -99,6 +114,8 @@ public:
     InstrumentSettings settings;
     juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
     juce::ValueTree mappingTree;
+
+    std::atomic<bool> offline { false };
 
     //--- Audio thread; other threads touch voices only while they hold `loadLock`.
     juce::MidiKeyboardState keyboardState;

@@ -73,6 +73,22 @@ juce::String PointSynthesizer::getLoadProblem() const
     return sampleLoader->getProblem();
 }
 
+void PointSynthesizer::setStreaming (const StreamingOptions& options)
+{
+    sampleLoader->setStreaming (options);
+}
+
+std::int64_t PointSynthesizer::getLateFrames() const
+{
+    const auto streamed = sampleLoader->getStreamedMonolith();
+    return streamed != nullptr ? streamed->getLateFrames() : 0;
+}
+
+bool PointSynthesizer::isStreaming() const
+{
+    return sampleLoader->getStreamedMonolith() != nullptr;
+}
+
 bool PointSynthesizer::waitForLoader (int timeoutMilliseconds) const
 {
     return sampleLoader->waitForPass (timeoutMilliseconds);

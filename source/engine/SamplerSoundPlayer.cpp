@@ -3,7 +3,10 @@
 #include "ReleaseQueue.h"
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
+#include "streaming/SliceStream.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace
@@ -24,6 +27,9 @@ SamplerSoundPlayer::SamplerSoundPlayer (SamplerSoundPoint& p, VoicePoint& v) : S
 
 void SamplerSoundPlayer::handOverReferences (ReleaseQueue& releases) noexcept
 {
+    // After the last read: the disk thread may give the frames back once no voice counts.
+    if (std::exchange (countedIn, false))
+        stream->users.fetch_sub (1, std::memory_order_seq_cst);
     releases.release (data);
     SoundPlayer::handOverReferences (releases);
 }
@@ -38,6 +44,11 @@ void SamplerSoundPlayer::captureRegion() noexcept
                               ? juce::jmin (samplerPoint.numLoadedSamples, data->frames.getNumSamples())
                               : 0;
     sampleWidth = data != nullptr ? data->frames.getWidth() : SampleWidth::float32;
+    if (! countedIn)
+    {
+        stream = data != nullptr ? data->stream : nullptr;
+        streamOffset = data != nullptr ? data->streamOffset : 0;
+    }
 
     // Reads never leave the loaded data, whatever the mapping's region says.
     regionEnd = juce::jlimit (0, available, samplerPoint.endSample.get());
@@ -70,6 +81,14 @@ void SamplerSoundPlayer::startNote (int note, float velocity, int)
     // The region is taken now: a waiting player may have been made before its point finished loading.
     captureRegion();
     isStarted = true;
+
+    // Counted before the first look at what is ready (see SliceStream).
+    if (stream != nullptr && ! countedIn)
+    {
+        stream->users.fetch_add (1, std::memory_order_seq_cst);
+        countedIn = true;
+    }
+
     startPlayback (note, samplerPoint.shouldUseVelocity.get() ? velocity : 1.0f);
 }
 
@@ -302,10 +321,77 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
         ! (inputs == preparedFor))
         prepareBlock (inputs);
 
+    // A streamed note plays what has been read; it waits, silent, for the rest.
+    if (stream != nullptr)
+        numSamples = streamedSamples (numSamples);
+
     // Most blocks of a sounding note end inside the run the last one began.
     const int carriedFrames = continueCarriedRun (io, numSamples);
     if (carriedFrames < numSamples && ! isFinished)
         renderPlanned (io, carriedFrames, numSamples);
+}
+
+int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
+{
+    // Sequentially consistent: the first look after counting in must not come before it.
+    int ready = stream->ready.load (std::memory_order_seq_cst) - streamOffset;
+    if (ready >= regionEnd)
+        return numSamples;
+
+    // The furthest frame the block can read: a forward note its positions and the level
+    // follower's look-ahead, a backward one nothing past where it is.
+    const double speed = std::abs (pitchRatio);
+    const bool following = compressible
+                           && (compressAmount.getCurrentValue() > 0.0f || compressAmount.getTargetValue() > 0.0f);
+    const double window = following ? followerWindowSeconds * outputRate() : 0.0;
+    double furthest = pitchRatio > 0.0 ? position + speed * (numSamples + window) + 3.0 : position + 3.0;
+    if (loopMode != LoopMode::loopOff)
+    {
+        // Within a block a ping-pong note may turn at either end: its loop, the seam's blend
+        // past the end and the follower beyond it must all be there.
+        const double loopReach = (double) loopEndPosition + crossfadeFrames + speed * (window + 1.0) + 3.0;
+        furthest = pitchRatio > 0.0 ? juce::jmin (furthest, loopReach) : juce::jmax (furthest, loopReach);
+    }
+    // No read goes past the region's last frame.
+    furthest = juce::jmin (furthest, (double) regionEnd);
+
+    // Half a second ahead at the note's speed keeps the disk ahead of it.
+    const double readAhead = pitchRatio > 0.0 ? speed * outputRate() * 0.5 : 0.0;
+    stream->need (streamOffset + (int) juce::jmin ((double) regionEnd, furthest + readAhead));
+
+    // Rendering offline, nothing is live: the block waits for the disk instead of going silent.
+    for (int waited = 0; furthest > (double) ready && waited < 10000 && voice->context.mayWaitForData()
+                         && ! stream->ended.load (std::memory_order_acquire);
+         ++waited)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        ready = stream->ready.load (std::memory_order_acquire) - streamOffset;
+    }
+
+    if (stream->ended.load (std::memory_order_acquire))
+    {
+        // Nothing more will come (the file ended or failed): the note ends where its data does.
+        ready = stream->ready.load (std::memory_order_acquire) - streamOffset;
+        if (ready < regionEnd)
+        {
+            regionEnd = juce::jmax (regionStart, ready);
+            carried.frames = 0;
+            if (regionEnd - regionStart < 2 || position + 2.0 > (double) regionEnd)
+                finish();
+        }
+        return isFinished ? 0 : numSamples;
+    }
+
+    if (furthest <= (double) ready)
+        return numSamples;
+
+    int playable = 0;
+    if (pitchRatio > 0.0 && speed > 0.0)
+        playable = (int) juce::jlimit (0.0, (double) numSamples,
+                                       std::floor (((double) ready - 3.0 - position) / speed - window));
+
+    stream->lateFrames->fetch_add (numSamples - playable, std::memory_order_relaxed);
+    return playable;
 }
 
 void SamplerSoundPlayer::renderPlanned (const Channels& io, int from, int numSamples) noexcept

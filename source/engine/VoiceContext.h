@@ -26,6 +26,10 @@ public:
         offline renders time release sounds like real-time playback. */
     virtual juce::uint32 getRenderedMillis() const noexcept = 0;
 
+    /** True while rendering offline (a host's bounce, a tool's render): a voice may then wait
+        for data from disk instead of playing silence for it. */
+    virtual bool mayWaitForData() const noexcept { return false; }
+
     /** The host's play head while rendering, or null. */
     virtual juce::AudioPlayHead* getPlayHead() const = 0;
 

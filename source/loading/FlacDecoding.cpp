@@ -90,46 +90,25 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         || d.channels > maxChannels || ! d.reserve ((juce::int64) d.frames + header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-    const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
-    // Whole 16-bit files keep their values; stretches and wider files become floats.
-    const bool asFloats = d.stretch != nullptr || d.out->getWidth() != SampleWidth::int16;
     float* channels[maxChannels] = {};
-    if (d.stretch != nullptr)
+    if (d.stretch == nullptr)
+    {
+        for (int ch = 0; ch < d.channels; ++ch)
+            storeValues (buffer[ch], (int) d.bits, *d.out, ch, d.frames, (int) header.blocksize);
+    }
+    else
     {
         if (d.frames > std::numeric_limits<int>::max() - (int) header.blocksize)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         d.scratch.resize ((size_t) d.channels * header.blocksize);
+        const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
         for (int ch = 0; ch < d.channels; ++ch)
+        {
             channels[ch] = d.scratch.data() + (size_t) ch * header.blocksize;
-    }
-    else if (! asFloats)
-    {
-        // Up to 16 bits a value moves to the top of a 16-bit word, which then reads as the same
-        // fraction of full scale.
-        const int shift = 16 - (int) d.bits;
-        for (int ch = 0; ch < d.channels; ++ch)
-        {
-            auto* dest = d.out->getInt16Channel (ch) + d.frames;
-            const auto* src = buffer[ch];
             for (unsigned i = 0; i < header.blocksize; ++i)
-                dest[i] = (std::int16_t) juce::jlimit ((std::int64_t) -32768, (std::int64_t) 32767,
-                                                       (std::int64_t) src[i] * (1 << shift));
+                channels[ch][i] = (float) buffer[ch][i] * scale;
         }
     }
-    else
-    {
-        for (int ch = 0; ch < d.channels; ++ch)
-            channels[ch] = d.out->getFloatChannel (ch) + d.frames;
-    }
-
-    if (asFloats)
-        for (int ch = 0; ch < d.channels; ++ch)
-        {
-            auto* dest = channels[ch];
-            const auto* src = buffer[ch];
-            for (unsigned i = 0; i < header.blocksize; ++i)
-                dest[i] = (float) src[i] * scale;
-        }
 
     if (d.stretch != nullptr && ! (*d.stretch) (channels, d.channels, (int) header.blocksize))
     {
@@ -168,6 +147,26 @@ void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, vo
 
 void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 } // namespace
+
+void storeValues (const int* values, int bits, SampleMemory& out, int channel, juce::int64 at, int count) noexcept
+{
+    if (out.getWidth() == SampleWidth::int16)
+    {
+        // Up to 16 bits a value moves to the top of a 16-bit word, which then reads as the same
+        // fraction of full scale.
+        const int shift = juce::jlimit (0, 15, 16 - bits);
+        auto* dest = out.getInt16Channel (channel) + at;
+        for (int i = 0; i < count; ++i)
+            dest[i] = (std::int16_t) juce::jlimit ((std::int64_t) -32768, (std::int64_t) 32767,
+                                                   (std::int64_t) values[i] * (1 << shift));
+        return;
+    }
+
+    const auto scale = (float) (1.0 / std::ldexp (1.0, bits - 1));
+    auto* dest = out.getFloatChannel (channel) + at;
+    for (int i = 0; i < count; ++i)
+        dest[i] = (float) values[i] * scale;
+}
 
 bool isFlacFile (const juce::File& file)
 {

@@ -24,6 +24,11 @@ struct StreamInfo
     anything else would be waited on. */
 bool readStreamInfo (const juce::File& file, StreamInfo& info);
 
+/** Stores `count` decoded values of `bits` bits (1..32) at frame `at` of a channel of `out`, at
+    its width: the one conversion every decode of a monolith uses, so a value reads the same
+    whichever way it was decoded. */
+void storeValues (const int* values, int bits, SampleMemory& out, int channel, juce::int64 at, int count) noexcept;
+
 /** Called now and then with the decoded fraction of the claimed length (0..1); returning false
     stops the decode. */
 using Progress = std::function<bool (double)>;

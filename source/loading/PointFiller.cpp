@@ -20,6 +20,13 @@ PointFiller::PointFiller (DecodedMonolith::Ptr decodedMonolith, bool monolithFil
 {
 }
 
+PointFiller::PointFiller (StreamedMonolith::Ptr streamedMonolith, std::map<std::pair<int, int>, float> levels)
+    : streamed (std::move (streamedMonolith)),
+      measuredLevels (std::move (levels)),
+      monolithExists (true)
+{
+}
+
 void PointFiller::fill (SamplerSoundPoint& point)
 {
     // A point meant for the monolith never falls back to a file of its own while the monolith exists,
@@ -32,10 +39,10 @@ void PointFiller::fill (SamplerSoundPoint& point)
 
 void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
 {
-    if (monolith == nullptr)
+    if (monolith == nullptr && streamed == nullptr)
         return;
 
-    const auto& audio = monolith->frames;
+    const auto& audio = streamed != nullptr ? streamed->getFrames() : monolith->frames;
 
     // Only frames that exist are shared; an empty or inverted range leaves the point unloaded.
     const int available = audio.getNumSamples();
@@ -47,7 +54,21 @@ void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
         return;
 
     auto& slice = slices[{ first, frames }];
-    if (slice.data == nullptr)
+    if (slice.data == nullptr && streamed != nullptr)
+    {
+        int offset = 0;
+        auto* stream = streamed->streamFor (first, frames, offset);
+        if (stream == nullptr)
+            return;
+
+        slice.data = new SampleData (streamed, audio.slice (first, frames), stream, offset);
+        const auto stored = point.storedRmsLevel.get();
+        const auto measured = measuredLevels.find ({ first, frames });
+        slice.rms = isPlausibleLevel (stored) ? stored
+                    : measured != measuredLevels.end()      ? measured->second
+                                                            : 0.0f;
+    }
+    else if (slice.data == nullptr)
     {
         slice.data = new SampleData (monolith, audio.slice (first, frames));
         slice.rms = rmsOfFirstChannel (slice.data->frames, frames);

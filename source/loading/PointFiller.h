@@ -2,20 +2,28 @@
 
 #include "DecodedMonolith.h"
 #include "model/SamplerSoundPoint.h"
+#include "streaming/StreamedMonolith.h"
 
 #include <map>
 
 /** Gives sampler points their frames during one load: a view of their slice of the decoded
-    monolith (points naming the same slice share one view, so they cost nothing extra), or the
-    frames of a file of their own. Loader thread. */
+    monolith or of the streamed one (points naming the same slice share one view, so they cost
+    nothing extra), or the frames of a file of their own. Loader thread. */
 class PointFiller
 {
 public:
     /** The monolith may be null (missing, unreadable or stopped), or exist with no decoded frames. */
     PointFiller (DecodedMonolith::Ptr decodedMonolith, bool monolithFileExists);
 
+    /** Streamed: `levels` holds the measured level of slices whose points do not say theirs, by
+        first frame and frame count. */
+    PointFiller (StreamedMonolith::Ptr streamedMonolith, std::map<std::pair<int, int>, float> levels);
+
     /** Publishes the point's frames; a point with nothing to play stays unloaded. */
     void fill (SamplerSoundPoint& point);
+
+    /** A level a set may say for a recording: what a recording in -1..1 can have, silence aside. */
+    static bool isPlausibleLevel (float rms) noexcept { return rms > 0.0f && rms <= 1.0f; }
 
     /** The file a point that does not use the monolith reads, or empty when nothing exists there. */
     static juce::String resolveOwnFile (const SamplerSoundPoint& point);
@@ -31,6 +39,8 @@ private:
     };
 
     DecodedMonolith::Ptr monolith;
+    StreamedMonolith::Ptr streamed;
+    std::map<std::pair<int, int>, float> measuredLevels;
     bool monolithExists;
     std::map<std::pair<int, int>, Slice> slices; // by first frame and frame count
 };

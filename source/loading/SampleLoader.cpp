@@ -1,7 +1,10 @@
 #include "SampleLoader.h"
 
+#include "FileGuards.h"
+#include "MemoryBudget.h"
 #include "PointFiller.h"
 #include "model/MultiPoint.h"
+#include "streaming/SliceLevels.h"
 
 #include <algorithm>
 
@@ -39,10 +42,13 @@ void SampleLoader::load (std::vector<SamplerSoundPoint::Ptr> pointsToFill, const
 
     points = std::move (pointsToFill); // the previous pass's points are let go of here
     monolithPath = monolith;
+    StreamedMonolith::Ptr previous;
     {
         const juce::SpinLock::ScopedLockType lock (problemLock);
         problem.clear();
+        previous = std::move (streamed);
     }
+    previous = nullptr; // outside the lock: ending it waits for its disk thread
 
     passDone.reset();
     startThread();
@@ -56,8 +62,108 @@ void SampleLoader::run()
 
 juce::String SampleLoader::getProblem() const
 {
+    StreamedMonolith::Ptr current;
+    {
+        const juce::SpinLock::ScopedLockType lock (problemLock);
+        if (problem.isNotEmpty())
+            return problem;
+        current = streamed;
+    }
+    return current != nullptr ? current->getProblem() : juce::String();
+}
+
+void SampleLoader::setProblem (const juce::String& why)
+{
     const juce::SpinLock::ScopedLockType lock (problemLock);
-    return problem;
+    problem = why;
+}
+
+void SampleLoader::setStreaming (const StreamingOptions& options)
+{
+    const juce::SpinLock::ScopedLockType lock (streamingLock);
+    streaming = options;
+}
+
+StreamedMonolith::Ptr SampleLoader::getStreamedMonolith() const
+{
+    const juce::SpinLock::ScopedLockType lock (problemLock);
+    return streamed;
+}
+
+std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monolithFile,
+                                                         const StreamingOptions& options, bool& refused)
+{
+    const auto available = MemoryBudget::availableBytes() / 10 * 9;
+    if (! shouldStream (monolithFile, options, available))
+        return nullptr;
+
+    // Every recording a point plays, and those whose level the set does not say.
+    std::vector<juce::Range<int>> ranges, unmeasured;
+    for (const auto& p : points)
+    {
+        if (! p->usingMonolith.get() || p->loadStarted.load())
+            continue;
+        const juce::Range<int> range (p->monolithStartSample.get(),
+                                      juce::jmax (p->monolithStartSample.get(), p->monolithEndSample.get()));
+        ranges.push_back (range);
+        if (! PointFiller::isPlausibleLevel (p->storedRmsLevel.get()))
+            unmeasured.push_back (range);
+    }
+
+    // The heads must fit; the tails' share shrinks to what is left, down to nothing.
+    auto streamOptions = options.stream;
+    FlacDecoding::StreamInfo info;
+    FlacDecoding::readStreamInfo (monolithFile, info);
+    const auto headBytes = (juce::int64) ranges.size() * streamOptions.headFrames * info.channels
+                           * (info.bitsPerSample <= 16 ? 2 : 4);
+    if (headBytes > available)
+    {
+        setProblem (""" + monolithFile.getFileName() + "" needs " + MemoryBudget::describe (headBytes)
+                    + " of memory for the first moments of its recordings; only "
+                    + MemoryBudget::describe (available) + " are free for them");
+        refused = true;
+        return nullptr;
+    }
+    streamOptions.tailBytes = juce::jlimit ((juce::int64) 0, available - headBytes, streamOptions.tailBytes);
+
+    // Progress: a level pass (when the set does not say its levels) and then the heads.
+    const float levelShare = unmeasured.empty() ? 0.0f : 0.5f;
+    std::map<std::pair<int, int>, float> levels;
+    if (! unmeasured.empty())
+    {
+        std::vector<float> measured;
+        if (! measureSliceLevels (monolithFile, unmeasured, measured,
+                                  [this, levelShare] (double f)
+                                  {
+                                      report ((float) f * levelShare * 0.5f);
+                                      return ! threadShouldExit();
+                                  }))
+            return nullptr;
+        for (size_t i = 0; i < unmeasured.size(); ++i)
+            levels[{ unmeasured[i].getStart(), unmeasured[i].getLength() }] = measured[i];
+    }
+
+    juce::String why;
+    auto monolith = StreamedMonolith::open (monolithFile, ranges, streamOptions,
+                                            [this, levelShare] (double f)
+                                            {
+                                                report ((levelShare + (float) f * (1.0f - levelShare)) * 0.5f);
+                                                return ! threadShouldExit();
+                                            },
+                                            why);
+    if (monolith == nullptr)
+    {
+        refused = why.isNotEmpty();
+        if (refused)
+            setProblem (why);
+        return nullptr;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock (problemLock);
+        streamed = monolith;
+    }
+    return std::make_unique<PointFiller> (std::move (monolith), std::move (levels));
 }
 
 void SampleLoader::report (float value)
@@ -72,15 +178,30 @@ void SampleLoader::runPass()
     const bool monolithExists = monolithPath.isNotEmpty() && monolithFile.exists();
 
     {
-        // Only points that use the monolith need it decoded.
+        // Only points that use the monolith need it read.
         const bool needed = monolithExists
                             && std::any_of (points.begin(), points.end(),
                                             [] (const auto& p)
                                             { return p->usingMonolith.get() && ! p->loadStarted.load(); });
 
+        StreamingOptions options;
+        {
+            const juce::SpinLock::ScopedLockType lock (streamingLock);
+            options = streaming;
+        }
+
+        // A large set plays from disk; a small one, or one that cannot stream, is decoded whole.
+        std::unique_ptr<PointFiller> streamedFiller;
+        bool refused = false;
+        if (needed && FileGuards::whyNotRegular (monolithFile).isEmpty())
+            streamedFiller = openStreamed (monolithFile, options, refused);
+
+        if (threadShouldExit())
+            return;
+
         DecodedMonolith::Ptr monolith;
         juce::String why;
-        if (needed)
+        if (needed && streamedFiller == nullptr && ! refused)
             monolith = decodeMonolith (
                 monolithFile,
                 [this] (double fraction)
@@ -101,7 +222,10 @@ void SampleLoader::runPass()
 
         report (0.5f);
 
-        PointFiller filler (std::move (monolith), monolithExists);
+        auto decodedFiller = streamedFiller == nullptr
+                                 ? std::make_unique<PointFiller> (std::move (monolith), monolithExists)
+                                 : nullptr;
+        auto& filler = streamedFiller != nullptr ? *streamedFiller : *decodedFiller;
         const auto total = (float) points.size();
         int done = 0;
 

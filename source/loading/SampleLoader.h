@@ -1,10 +1,12 @@
 #pragma once
 
 #include "model/SamplerSoundPoint.h"
+#include "streaming/SampleStorage.h"
 
 #include <functional>
 #include <vector>
 
+class PointFiller;
 class SoundLayer;
 
 /** The background thread that fills a mapping's sampler points, one pass per load: it decodes the
@@ -27,6 +29,12 @@ public:
         thread. Not the loader thread. */
     void load (std::vector<SamplerSoundPoint::Ptr> points, const juce::String& monolithPath);
 
+    /** Where the next loads keep their recordings. Not the loader thread. */
+    void setStreaming (const StreamingOptions& options);
+
+    /** The monolith the last pass streams, or null when it decoded it whole. Not the audio thread. */
+    StreamedMonolith::Ptr getStreamedMonolith() const;
+
     /** Stops a running pass; its points keep whatever they were given. Not the loader thread. */
     void stop();
 
@@ -45,6 +53,11 @@ private:
     void run() override;
     void runPass();
     void report (float progress);
+    /** Streams the monolith for the points when the options say so; null to decode it whole
+        (or when refused: then `problem` says why). */
+    std::unique_ptr<PointFiller> openStreamed (const juce::File& monolithFile, const StreamingOptions& options,
+                                               bool& refused);
+    void setProblem (const juce::String& why);
 
     ProgressCallback progress;
 
@@ -55,7 +68,12 @@ private:
     // Signalled when a pass ends, after the monolith is let go of and the last progress sent.
     juce::WaitableEvent passDone { true };
 
+    //--- Written by any thread but the loader's, read by the pass.
+    StreamingOptions streaming;
+    mutable juce::SpinLock streamingLock;
+
     //--- Written by the pass (cleared by load), read by any thread.
     juce::String problem;
+    StreamedMonolith::Ptr streamed;
     mutable juce::SpinLock problemLock;
 };

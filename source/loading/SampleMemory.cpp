@@ -57,7 +57,7 @@ SampleMemory::~SampleMemory()
         munmap (channel, bytesFor (capacity));
 }
 
-bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sampleWidth)
+bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sampleWidth, Paging pagingWanted)
 {
     if (! channels.empty() && (numChannels != getNumChannels() || sampleWidth != width))
         return false;
@@ -69,6 +69,8 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sam
         return false;
 
     width = sampleWidth;
+    if (channels.empty())
+        paging = pagingWanted;
 
     const auto newBytes = bytesFor (frames);
     std::vector<void*> grown;
@@ -91,13 +93,30 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sam
             return false;
         }
 
-        madvise (mapping, newBytes, MADV_HUGEPAGE); // advice only: without it, plain pages serve
+        // Advice only: without it, plain pages serve. A sparse mapping must not get huge pages:
+        // a few kilobytes written would each become two megabytes of memory.
+        madvise (mapping, newBytes, paging == Paging::dense ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
         grown.push_back (mapping);
     }
 
     channels = std::move (grown);
     capacity = frames;
     return true;
+}
+
+void SampleMemory::forget (juce::int64 first, juce::int64 count)
+{
+    first = juce::jlimit ((juce::int64) 0, capacity, first);
+    const auto end = juce::jlimit (first, capacity, first + count);
+    const auto valueBytes = (juce::int64) (width == SampleWidth::int16 ? sizeof (std::int16_t) : sizeof (float));
+    const juce::int64 pageBytes = 4096;
+    const auto from = (first * valueBytes + pageBytes - 1) / pageBytes * pageBytes;
+    const auto to = end * valueBytes / pageBytes * pageBytes;
+    if (to <= from)
+        return;
+
+    for (auto* channel : channels)
+        madvise (static_cast<char*> (channel) + from, (size_t) (to - from), MADV_DONTNEED);
 }
 
 void SampleMemory::trim (juce::int64 frames)

@@ -18,10 +18,24 @@ public:
     SampleMemory() = default;
     ~SampleMemory();
 
+    /** How the frames will be touched: all of them (a whole decode, which huge pages serve
+        best), or here and there (a streamed monolith, of which only what is read ever becomes
+        memory, page by page). */
+    enum class Paging
+    {
+        dense,
+        sparse
+    };
+
     /** Makes room for at least `frames` frames of `channels` channels of `width`, keeping what
-        is there. Channel count and width are fixed by the first call. False when the memory
-        cannot be had. */
-    bool reserve (int channels, juce::int64 frames, SampleWidth width = SampleWidth::float32);
+        is there. Channel count, width and paging are fixed by the first call. False when the
+        memory cannot be had. */
+    bool reserve (int channels, juce::int64 frames, SampleWidth width = SampleWidth::float32,
+                  Paging paging = Paging::dense);
+
+    /** Gives the pages wholly inside frames [first, first + count) back to the system; they read
+        as zeros until written again. Pages shared with frames outside stay. */
+    void forget (juce::int64 first, juce::int64 count);
 
     /** Gives back the memory past `frames` frames. */
     void trim (juce::int64 frames);
@@ -45,6 +59,7 @@ private:
     std::vector<void*> channels;
     juce::int64 capacity = 0;
     SampleWidth width = SampleWidth::float32;
+    Paging paging = Paging::dense;
 
     JUCE_DECLARE_NON_COPYABLE (SampleMemory)
 };

@@ -18,7 +18,8 @@ SamplerSoundPoint::SamplerSoundPoint (SoundLayer* owningLayer, juce::ValueTree s
       loopStart (soundNode, Ids::loopStart, nullptr, 0.0f),
       loopEnd (soundNode, Ids::loopEnd, nullptr, 0.0f),
       loopMode (soundNode, Ids::loopMode, nullptr, LoopMode::loopOff),
-      ownLoop (soundNode, Ids::ownLoop, nullptr, false)
+      ownLoop (soundNode, Ids::ownLoop, nullptr, false),
+      storedRmsLevel (soundNode, Ids::rmsLevel, nullptr, 0.0f)
 {
     installLoopConstraints();
 }

@@ -4,6 +4,8 @@
 #include "SampleFrames.h"
 #include "SoundPoint.h"
 
+struct SliceStream;
+
 /** The frames a sampler point plays, shared by the point and every player reading them. Either
     it owns its frames (a point with a file of its own), or it is a view of a slice of a larger
     decoded block (the monolith) that it keeps alive: no copy, and the block's memory lives exactly
@@ -27,8 +29,21 @@ struct SampleData : public juce::ReferenceCountedObject
     {
     }
 
+    /** Refers to `view`, frames of a streamed monolith that `owner` keeps: frames [offset,
+        offset + the view's length) of `stream`, of which a player reads only what is ready. */
+    SampleData (juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> owner, SampleFrames view,
+                SliceStream* sliceStream, int offsetInStream)
+        : frames (std::move (view)),
+          stream (sliceStream),
+          streamOffset (offsetInStream),
+          keepAlive (std::move (owner))
+    {
+    }
+
     juce::AudioBuffer<float> owned; // empty for a view
     const SampleFrames frames;
+    SliceStream* const stream = nullptr; // null when every frame is in memory
+    const int streamOffset = 0;
 
 private:
     juce::ReferenceCountedObjectPtr<juce::ReferenceCountedObject> keepAlive;
@@ -77,6 +92,9 @@ public:
     // The loop belongs to the recording (an imported instrument's): the "Loop Tails" parameter
     // leaves this point's loop mode alone.
     ConstrainedCachedValue<bool> ownLoop;
+    // The recording's level as our tools measured it when they wrote the set: what a streamed
+    // point normalises with, as its frames are not all read when it opens. 0 when not written.
+    ConstrainedCachedValue<float> storedRmsLevel;
 
     //--- Written by the loader before `loaded`; read only after isLoaded().
     int numLoadedSamples = 0;

@@ -4,6 +4,7 @@
 #include "model/UntrustedXml.h"
 
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -11,7 +12,7 @@ namespace
 const char* const usageText =
     "usage: quellin-render --samples DIR --mapping FILE.kmap --midi FILE.mid --out FILE.wav\n"
     "                      [--rate HZ] [--block FRAMES] [--tail SECONDS] [--param ID=VALUE]...\n"
-    "                      [--state-in FILE] [--state-out FILE]\n";
+    "                      [--state-in FILE] [--state-out FILE] [--storage automatic|memory|disk]\n";
 
 struct Options
 {
@@ -20,6 +21,7 @@ struct Options
     int block = 512;
     double tail = 3.0;
     std::vector<std::pair<juce::String, float>> params;
+    std::optional<SampleStorage> storage;
 };
 
 int fail (const juce::String& message, int code = 1)
@@ -61,6 +63,8 @@ bool parse (int argc, char** argv, Options& o, juce::String& error)
             o.block = value.getIntValue();
         else if (arg == "--tail")
             o.tail = value.getDoubleValue();
+        else if (arg == "--storage" && (value == "automatic" || value == "memory" || value == "disk"))
+            o.storage = sampleStorageFromText (value);
         else if (arg == "--param" && value.containsChar ('='))
             o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false),
                                   value.fromFirstOccurrenceOf ("=", false, false).getFloatValue() });
@@ -249,6 +253,8 @@ int main (int argc, char** argv)
     if (const auto problem = configure (processor, options, exitCode); problem.isNotEmpty())
         return fail (problem, exitCode);
 
+    processor.storageChoice = options.storage;
+    processor.setNonRealtime (true); // a voice waits for data from disk instead of going silent
     processor.setPlayConfigDetails (0, 2, options.rate, options.block);
     processor.prepareToPlay (options.rate, options.block);
 
@@ -276,6 +282,9 @@ int main (int argc, char** argv)
         if (! options.stateOut.replaceWithData (state.getData(), state.getSize()))
             return fail ("cannot write " + options.stateOut.getFullPathName());
     }
+
+    if (processor.synth.isStreaming())
+        std::printf ("played from disk: %lld frames late\n", (long long) processor.synth.getLateFrames());
 
     const auto rms = std::sqrt (levels.sumSquares / juce::jmax ((double) totalFrames * 2.0, 1.0));
     std::printf ("wrote %s: %.1f s, peak %.1f dBFS, RMS %.1f dBFS\n", options.out.getFullPathName().toRawUTF8(),

@@ -1,0 +1,223 @@
+#include "FlacRangeDecoder.h"
+
+#include "loading/FlacDecoding.h"
+
+#include <FLAC/stream_decoder.h>
+
+namespace
+{
+/** The most input read without a frame decoding: a damaged stretch is given up on here instead
+    of being searched to the file's end. */
+constexpr juce::int64 maxBytesWithoutFrame = 16 << 20;
+
+/** A stretch this close ahead of where the decoder stands is decoded through rather than sought:
+    cheaper than a search through a file without seek points, and no worse with them. */
+constexpr juce::int64 decodeThroughFrames = 1 << 15;
+} // namespace
+
+struct FlacRangeDecoder::Callbacks
+{
+    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                               void* client)
+    {
+        auto& d = *static_cast<FlacRangeDecoder*> (client);
+        if (d.bytesSinceFrame > maxBytesWithoutFrame || (d.stop != nullptr && d.stop->load()))
+        {
+            *bytes = 0;
+            d.failed = true;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+
+        const auto got = d.source->read (d.readPosition, buffer, (int) juce::jmin (*bytes, (size_t) (1 << 20)));
+        if (got < 0)
+        {
+            *bytes = 0;
+            d.failed = true;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+
+        *bytes = (size_t) got;
+        d.readPosition += got;
+        d.bytesRead += got;
+        d.bytesSinceFrame += got;
+        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+    }
+
+    static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+    {
+        auto& d = *static_cast<FlacRangeDecoder*> (client);
+        if (offset > (FLAC__uint64) d.source->size())
+            return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        d.readPosition = (juce::int64) offset;
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+    {
+        *offset = (FLAC__uint64) static_cast<FlacRangeDecoder*> (client)->readPosition;
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* bytes, void* client)
+    {
+        *bytes = (FLAC__uint64) static_cast<FlacRangeDecoder*> (client)->source->size();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    static FLAC__bool eof (const FLAC__StreamDecoder*, void* client)
+    {
+        auto& d = *static_cast<FlacRangeDecoder*> (client);
+        return d.readPosition >= d.source->size();
+    }
+
+    static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                 const FLAC__int32* const buffer[], void* client)
+    {
+        auto& d = *static_cast<FlacRangeDecoder*> (client);
+        const auto& header = frame->header;
+        d.bytesSinceFrame = 0;
+
+        // A frame of another layout is damage: nothing of it is stored.
+        if ((int) header.channels != d.channels || (int) header.bits_per_sample != d.bits
+            || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
+        {
+            d.gap = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+
+        const auto first = (juce::int64) header.number.sample_number;
+        const auto end = first + (juce::int64) header.blocksize;
+        d.nextFrame = end;
+
+        if (first > d.cursor && d.cursor < d.wantedEnd)
+            d.gap = true; // frames went missing before this one
+
+        if (d.gap)
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+
+        const auto from = juce::jmax (first, d.cursor);
+        const auto to = juce::jmin (end, d.wantedEnd);
+        if (to > from)
+        {
+            for (int ch = 0; ch < d.channels; ++ch)
+                FlacDecoding::storeValues (buffer[ch] + (from - first), d.bits, d.memory, ch, from, (int) (to - from));
+            d.cursor = to;
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
+
+    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
+    {
+        // A frame that does not decode leaves a hole the write callback notices.
+        auto& d = *static_cast<FlacRangeDecoder*> (client);
+        if (d.cursor < d.wantedEnd)
+            d.nextFrame = -1;
+    }
+};
+
+FlacRangeDecoder::FlacRangeDecoder (std::unique_ptr<ByteSource> bytes, SampleMemory& target)
+    : source (std::move (bytes)),
+      memory (target)
+{
+}
+
+FlacRangeDecoder::~FlacRangeDecoder()
+{
+    if (decoder != nullptr)
+    {
+        FLAC__stream_decoder_finish (decoder);
+        FLAC__stream_decoder_delete (decoder);
+    }
+}
+
+bool FlacRangeDecoder::open (int numChannels, int bitsPerSample)
+{
+    if (source == nullptr || decoder != nullptr)
+        return false;
+
+    channels = numChannels;
+    bits = bitsPerSample;
+    decoder = FLAC__stream_decoder_new();
+    if (decoder == nullptr)
+        return false;
+
+    using C = Callbacks;
+    if (FLAC__stream_decoder_init_stream (decoder, C::read, C::seek, C::tell, C::length, C::eof, C::write, C::metadata,
+                                          C::error, this)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
+    {
+        failed = true;
+        return false;
+    }
+
+    nextFrame = 0;
+    return channels == memory.getNumChannels() && channels > 0;
+}
+
+bool FlacRangeDecoder::seekTo (juce::int64 frame)
+{
+    // A failed seek leaves the decoder needing a flush before it decodes again.
+    if (FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) frame))
+        return true;
+
+    if (FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)
+        FLAC__stream_decoder_flush (decoder);
+    nextFrame = -1;
+    return false;
+}
+
+juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
+{
+    if (decoder == nullptr || count <= 0 || first < 0 || first + count > memory.getCapacity())
+        return 0;
+
+    cursor = first;
+    wantedEnd = first + count;
+    gap = false;
+    failed = false;
+    bytesSinceFrame = 0;
+
+    // A read that failed before may succeed now (a disk that came back): start over from a seek.
+    if (const auto state = FLAC__stream_decoder_get_state (decoder);
+        state == FLAC__STREAM_DECODER_ABORTED || state == FLAC__STREAM_DECODER_SEEK_ERROR)
+    {
+        FLAC__stream_decoder_flush (decoder);
+        nextFrame = -1;
+    }
+
+    if (! (nextFrame >= 0 && nextFrame <= first && first - nextFrame <= decodeThroughFrames))
+    {
+        // The seek delivers the frame holding `first` itself, trimmed to start there.
+        if (! seekTo (first))
+        {
+            failed = true;
+            wantedEnd = cursor;
+            return cursor - first;
+        }
+    }
+
+    while (cursor < wantedEnd && ! gap && ! failed)
+    {
+        if (! FLAC__stream_decoder_process_single (decoder))
+        {
+            failed = true;
+            break;
+        }
+        const auto state = FLAC__stream_decoder_get_state (decoder);
+        if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
+            break;
+    }
+
+    if (gap)
+    {
+        failed = true;
+        nextFrame = -1;
+    }
+
+    const auto done = cursor - first;
+    wantedEnd = cursor;
+    return done;
+}

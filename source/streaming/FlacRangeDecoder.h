@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ByteSource.h"
+#include "loading/SampleMemory.h"
+
+#include <FLAC/stream_decoder.h>
+
+/** Decodes chosen stretches of a FLAC monolith into sample memory, at the same frames: what a
+    streamed monolith's heads and tails are read with. Seeks through the file's seek points when
+    it has them (our tools write one at every recording's start) and by searching when it has
+    none, so any FLAC file streams.
+
+    Writes only inside the stretch asked for: frames beyond it may be someone else's, being read.
+    One thread at a time. */
+class FlacRangeDecoder
+{
+public:
+    FlacRangeDecoder (std::unique_ptr<ByteSource> source, SampleMemory& memory);
+    ~FlacRangeDecoder();
+
+    /** Reads the stream header: false when the bytes are not FLAC, or their layout (channels,
+        bits) differs from the memory's. */
+    bool open (int channels, int bitsPerSample);
+
+    /** Decodes frames [first, first + count) into the memory and returns how many of them, from
+        `first` on, now hold their values: fewer when the data ends, is damaged or cannot be read
+        (see hasFailed). Decoding on from where the last call ended costs no seek. */
+    juce::int64 decode (juce::int64 first, juce::int64 count);
+
+    /** Reads stop (as failures) once this flag is set: a closing monolith does not wait out a
+        slow disk. */
+    void setStopFlag (const std::atomic<bool>* flag) noexcept { stop = flag; }
+
+    /** True when the last decode stopped at a failed read or damaged data, not at the data's end. */
+    bool hasFailed() const noexcept { return failed; }
+
+    /** Bytes read from the source so far. */
+    juce::int64 getBytesRead() const noexcept { return bytesRead; }
+
+    // libFLAC's callbacks reach these.
+    struct Callbacks;
+
+private:
+    bool seekTo (juce::int64 frame);
+
+    std::unique_ptr<ByteSource> source;
+    SampleMemory& memory;
+    FLAC__StreamDecoder* decoder = nullptr;
+
+    juce::int64 readPosition = 0;
+    juce::int64 bytesRead = 0;
+    juce::int64 bytesSinceFrame = 0;
+    int channels = 0;
+    int bits = 0;
+    bool failed = false;
+    const std::atomic<bool>* stop = nullptr;
+
+    // The stretch being decoded: frames [cursor, wantedEnd) are still to come.
+    juce::int64 cursor = 0;
+    juce::int64 wantedEnd = 0;
+    bool gap = false;           // a frame skipped past the cursor: the data is damaged there
+    juce::int64 nextFrame = -1; // the frame the decoder delivers next, -1 when unknown
+
+    JUCE_DECLARE_NON_COPYABLE (FlacRangeDecoder)
+};

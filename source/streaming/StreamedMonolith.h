@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ByteSource.h"
+#include "SliceStream.h"
+#include "loading/FlacDecoding.h"
+#include "loading/SampleMemory.h"
+
+class FlacRangeDecoder;
+
+/** A FLAC monolith played from disk. Opening it reads only the first frames (the head) of every
+    recording; a disk thread of its own reads the rest ahead of the voices that play it and gives
+    tails back, the least recently heard first, when they hold more memory than allowed.
+
+    Its memory spans the whole monolith, so a point's frames are a plain view as with a decoded
+    monolith; only what was read becomes memory (see SampleMemory's sparse paging), and a voice
+    reads only what its slice says is ready (see SliceStream). Data that is late leaves the voice
+    silent and counted, never reading frames not yet written.
+
+    Threads: made on the loader thread, which reads the heads before any point sees it. Its disk
+    thread then owns the decoding, the tails and the problem text (under problemLock). Voices
+    reach it on the audio thread only through their slice's atomics. It ends like a decoded
+    monolith, on whichever thread lets go of it last, never the audio thread; ending stops its
+    disk thread. */
+class StreamedMonolith : public juce::ReferenceCountedObject, private juce::Thread
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<StreamedMonolith>;
+
+    /** Frames every recording keeps in memory from the open on. A voice's first read-ahead must
+        arrive before its head runs out: the disk thread looks for work every 2 ms and reads a
+        step of at most `stepFrames` for the most hurried voice first, so with 64 voices wanting
+        their first step at once, on a disk that seeks in 10 ms, the last is served after about
+        64 x (seek + decode of a step) ~ 0.15 s of a cold cache and a healthy drive. A note two
+        octaves up reads its recording four times as fast, so the head holds 4 x 0.08 s of a
+        48 kHz recording, rounded up: 16,384 frames, 0.34 s. */
+    static constexpr int defaultHeadFrames = 16384;
+
+    /** The most a step decodes for one recording before the disk thread looks again. */
+    static constexpr int stepFrames = 32768;
+
+    struct Options
+    {
+        int headFrames = defaultHeadFrames;
+        /** Memory for decoded tails beyond the heads; tails no voice plays go back past it. */
+        juce::int64 tailBytes = (juce::int64) 256 << 20;
+        /** Where the bytes come from: the file itself when empty. */
+        ByteSourceOpener openSource;
+    };
+
+    /** Opens a FLAC monolith to stream the recordings at `ranges` (its frames), reading their
+        heads. Null when it cannot be (not FLAC, no length in its header, a layout the player
+        cannot play, no memory for the heads, or stopped through `keepGoing`), with why in
+        `problem` when it is worth telling. */
+    static Ptr open (const juce::File& file, const std::vector<juce::Range<int>>& ranges, const Options& options,
+                     const FlacDecoding::Progress& keepGoing, juce::String& problem);
+
+    ~StreamedMonolith() override;
+
+    /** The whole monolith's frames, at its width; a voice reads only what its slice made ready. */
+    const SampleFrames& getFrames() const noexcept { return frames; }
+
+    /** The stream holding frames [first, first + count) and where they begin in it, or null. */
+    SliceStream* streamFor (int first, int count, int& offset) const noexcept;
+
+    /** Frames voices played silent because their data was late. Any thread. */
+    std::int64_t getLateFrames() const noexcept { return lateFrames.load (std::memory_order_relaxed); }
+
+    /** Memory its decoded frames hold now, heads and tails. Any thread. */
+    juce::int64 getHeldBytes() const noexcept;
+
+    /** What went wrong while streaming (the file ended early, a read failed), or empty. Any thread. */
+    juce::String getProblem() const;
+
+    /** How many exist in the process: what tests of switching and teardown read. */
+    static int numAlive() noexcept;
+
+private:
+    explicit StreamedMonolith (const juce::File& file);
+    void run() override;
+
+    /** Reads a step for the recording whose voices are closest to running out; false when none needs one. */
+    bool serveMostHurried();
+    /** Gives back the tails of recordings no voice plays, least recently heard first, while over budget. */
+    void giveBackTails();
+    void tell (const juce::String& why);
+    void decodeStep (SliceStream& slice, int upTo);
+
+    juce::String fileName;
+    Options options;
+    SampleMemory memory;
+    SampleFrames frames;
+    std::unique_ptr<SliceStream[]> slices;
+    int numSlices = 0;
+    int bytesPerFrame = 0;
+    juce::int64 headFrames = 0; // all heads together
+    std::atomic<std::int64_t> lateFrames { 0 };
+    std::atomic<juce::int64> heldFrames { 0 };
+    std::atomic<bool> closing { false };
+
+    //--- Disk thread.
+    std::unique_ptr<FlacRangeDecoder> decoder;
+    std::int64_t tick = 0;
+
+    juce::String problem;
+    mutable juce::SpinLock problemLock;
+
+    JUCE_DECLARE_NON_COPYABLE (StreamedMonolith)
+};

@@ -1,0 +1,236 @@
+// A set played from disk sounds exactly as it does from memory, and a disk that is slow, fails or
+// loses its file mid-note costs silence (counted), never garbage, a crash or a stuck voice.
+#include "streaming/SampleStorage.h"
+#include "support/SamplerRig.h"
+#include "support/SynthInspection.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using namespace fixtures;
+constexpr double rate = 48000.0;
+
+/** Decaying noise, different in each channel and recording: a read from the wrong frame, or of
+    frames not yet written, shows. Of 16-bit values, as the 16-bit monolith holds them. */
+juce::AudioBuffer<float> recording (int seed, double seconds)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+        {
+            const auto value = (random.nextFloat() * 2.0f - 1.0f) * 0.5f * std::exp (-2.0f * (float) i / (float) rate);
+            audio.setSample (ch, i, std::round (value * 32767.0f) / 32768.0f);
+        }
+    return audio;
+}
+
+struct StreamedSet
+{
+    explicit StreamedSet (const kit::Properties& properties = {})
+    {
+        entry = writeSingleLayerSet (dir.get(), "streamed", { recording (1, 3.0), recording (2, 2.5), recording (3, 2.0) },
+                                     { 48, 60, 72 }, rate, properties, 2, 16);
+    }
+
+    TempFolder dir;
+    MappingEntry entry;
+};
+
+/** Where the recordings are kept, and how the disk behaves. */
+StreamingOptions storedIn (SampleStorage storage, ByteSourceOpener disk = {})
+{
+    StreamingOptions options;
+    options.storage = storage;
+    options.stream.headFrames = 2048; // short heads: most of every note comes from the disk
+    options.stream.tailBytes = 0;     // tails go back as soon as no voice plays them
+    options.stream.openSource = std::move (disk);
+    return options;
+}
+
+struct Player
+{
+    Player (const MappingEntry& entry, const StreamingOptions& options, bool offline)
+    {
+        synth.setCurrentPlaybackSampleRate (rate);
+        synth.setStreaming (options);
+        synth.setOffline (offline);
+        loadAndWait (synth, entry);
+    }
+    PointSynthesizer synth;
+};
+
+const std::vector<TimedEvent> passage { { 0, noteOn (48, 100) },    { 3000, noteOn (60, 80) },
+                                        { 9000, noteOn (79, 110) }, { 20000, pedal (true) },
+                                        { 30000, noteOff (48) },    { 40000, noteOn (36, 60) },
+                                        { 70000, noteOff (60) },    { 90000, pedal (false) } };
+
+/** A disk that waits before every read, or fails every read after the first `goodReads`. */
+struct TestDisk final : ByteSource
+{
+    TestDisk (std::unique_ptr<ByteSource> file, int delayMs, int goodReadsBeforeFailing)
+        : inner (std::move (file)), delay (delayMs), goodReads (goodReadsBeforeFailing)
+    {
+    }
+    int read (juce::int64 offset, void* destination, int bytes) override
+    {
+        if (delay > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (delay));
+        if (goodReads >= 0 && reads++ >= goodReads)
+            return -1;
+        return inner->read (offset, destination, bytes);
+    }
+    juce::int64 size() override { return inner->size(); }
+
+    std::unique_ptr<ByteSource> inner;
+    int delay, goodReads, reads = 0;
+};
+
+ByteSourceOpener testDisk (int delayMs, int goodReads)
+{
+    return [=] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
+    {
+        auto bytes = openFileBytes (file, why);
+        return bytes != nullptr ? std::make_unique<TestDisk> (std::move (bytes), delayMs, goodReads) : nullptr;
+    };
+}
+
+/** Renders the passage in real time's blocks without waiting for the disk, pausing between
+    blocks as a live host's callback would be paced (`pace` of real time). */
+juce::AudioBuffer<float> playLive (PointSynthesizer& synth, int numSamples, double pace)
+{
+    juce::AudioBuffer<float> out (2, numSamples);
+    out.clear();
+    juce::MidiBuffer midi;
+    constexpr int block = 512;
+    for (int start = 0; start < numSamples; start += block)
+    {
+        const int count = juce::jmin (block, numSamples - start);
+        midi.clear();
+        for (const auto& e : passage)
+            if (e.sample >= start && e.sample < start + count)
+                midi.addEvent (e.message, e.sample); // positions count from the buffer's start
+        synth.renderNextBlock (out, midi, start, count);
+        if (pace > 0.0)
+            std::this_thread::sleep_for (std::chrono::microseconds ((int) (count / rate * 1.0e6 * pace)));
+    }
+    return out;
+}
+} // namespace
+
+TEST (Streaming, APassagePlayedFromDiskIsBitForBitThePassagePlayedFromMemory)
+{
+    struct Situation
+    {
+        const char* name;
+        kit::Properties point;
+        int reverse;
+    };
+    const Situation situations[] = {
+        { "plain notes", {}, 0 },
+        { "forward loops", { { Ids::loopStart, 0.6 }, { Ids::loopEnd, 1.5 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } }, 0 },
+        { "ping-pong loops", { { Ids::loopStart, 0.4 }, { Ids::loopEnd, 1.2 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 2 } }, 0 },
+        { "reversed", {}, 1 },
+    };
+
+    for (const auto& situation : situations)
+    {
+        StreamedSet set (situation.point);
+        const auto play = [&] (SampleStorage storage, bool& streamed, std::int64_t& late)
+        {
+            Player player (set.entry, storedIn (storage), true);
+            player.synth.settings.settings.setProperty (Ids::reversesamplers, situation.reverse, nullptr);
+            player.synth.settings.settings.setProperty (Ids::forwardcompressvoices, 0.5, nullptr);
+            auto out = render (player.synth, passage, 150000);
+            streamed = player.synth.isStreaming();
+            late = player.synth.getLateFrames();
+            return out;
+        };
+
+        bool fromMemoryStreamed = true, fromDiskStreamed = false;
+        std::int64_t late = -1, unused = 0;
+        const auto fromMemory = play (SampleStorage::memory, fromMemoryStreamed, unused);
+        const auto fromDisk = play (SampleStorage::disk, fromDiskStreamed, late);
+
+        EXPECT_FALSE (fromMemoryStreamed) << situation.name;
+        EXPECT_TRUE (fromDiskStreamed) << situation.name;
+        EXPECT_EQ (late, 0) << situation.name << ": an offline render waits for the disk";
+        EXPECT_GT (peak (fromMemory, 0, 150000), 0.05f) << situation.name;
+        EXPECT_EQ (maxDifference (fromMemory, fromDisk), 0.0f) << situation.name;
+    }
+}
+
+TEST (Streaming, ASlowDiskCostsCountedSilenceAndThePassageStillPlays)
+{
+    StreamedSet set;
+    Player player (set.entry, storedIn (SampleStorage::disk, testDisk (30, -1)), false);
+    ASSERT_TRUE (player.synth.isStreaming());
+
+    const auto out = playLive (player.synth, 60000, 0.0);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_GT (player.synth.getLateFrames(), 0);
+    EXPECT_GT (peak (out, 0, 2000), 0.01f); // the heads play at once
+    EXPECT_TRUE (player.synth.getLoadProblem().isEmpty());
+}
+
+TEST (Streaming, ADiskThatFailsEndsTheNotesAtTheirLastGoodFrameAndSaysSo)
+{
+    StreamedSet set;
+    // The heads' reads succeed; every read after them fails.
+    Player player (set.entry, storedIn (SampleStorage::disk, testDisk (0, 40)), true);
+    ASSERT_TRUE (player.synth.isStreaming());
+
+    const auto out = render (player.synth, passage, 150000);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_EQ (inspect::activeNoteVoices (player.synth), 0) << "no voice waits for data that will not come";
+    EXPECT_TRUE (player.synth.getLoadProblem().contains ("a read failed")) << player.synth.getLoadProblem();
+}
+
+TEST (Streaming, AMonolithCutShortWhileItStreamsEndsTheNotesAndSaysSo)
+{
+    StreamedSet set;
+    Player player (set.entry, storedIn (SampleStorage::disk), true);
+    ASSERT_TRUE (player.synth.isStreaming());
+
+    // Another program truncates the file under the open set.
+    juce::File monolith (set.entry.monolithPath);
+    ASSERT_EQ (::truncate (monolith.getFullPathName().toRawUTF8(), monolith.getSize() / 3), 0);
+
+    // Long enough for every note to have ended from memory too (the lowest plays at half speed).
+    const auto out = render (player.synth, passage, 400000);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_EQ (inspect::activeNoteVoices (player.synth), 0);
+    EXPECT_TRUE (player.synth.getLoadProblem().contains ("could not be read")) << player.synth.getLoadProblem();
+}
+
+TEST (Streaming, TailsGoBackWhenNoVoicePlaysThemAndComeAgainForTheNextNote)
+{
+    StreamedSet set;
+    Player player (set.entry, storedIn (SampleStorage::disk), true);
+    const auto streamed = player.synth.isStreaming();
+    ASSERT_TRUE (streamed);
+
+    const auto first = render (player.synth, { { 0, noteOn (60, 100) }, { 40000, noteOff (60) } }, 90000);
+    // Once the note is over, the disk thread gives its tail back (the budget for tails is 0).
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    const auto again = render (player.synth, { { 0, noteOn (60, 100) }, { 40000, noteOff (60) } }, 90000);
+    EXPECT_EQ (maxDifference (first, again), 0.0f);
+    EXPECT_GT (peak (again, 20000, 10000), 0.01f);
+}
+
+TEST (Streaming, SwitchingSetsWhileNotesStreamLetsTheOldSetGoOnceItsVoicesEnd)
+{
+    StreamedSet a, b;
+    Player player (a.entry, storedIn (SampleStorage::disk, testDisk (2, -1)), false);
+    playLive (player.synth, 20000, 0.0);
+
+    loadAndWait (player.synth, b.entry);
+    const auto out = playLive (player.synth, 150000, 0.0);
+    EXPECT_TRUE (allFinite (out));
+    EXPECT_TRUE (player.synth.isStreaming());
+    EXPECT_LE (StreamedMonolith::numAlive(), 2);
+}
