@@ -90,7 +90,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         || d.channels > maxChannels || ! d.reserve ((juce::int64) d.frames + header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-    const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+    const auto scale = valueScale (d.bits);
     // Whole 16-bit files keep their values; stretches and wider files become floats.
     const bool asFloats = d.stretch != nullptr || d.out->getWidth() != SampleWidth::int16;
     float* channels[maxChannels] = {};
@@ -168,6 +168,11 @@ void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, vo
 
 void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 } // namespace
+
+float valueScale (unsigned bitsPerSample) noexcept
+{
+    return (float) (1.0 / std::ldexp (1.0, (int) bitsPerSample - 1));
+}
 
 bool isFlacFile (const juce::File& file)
 {

@@ -24,6 +24,11 @@ struct StreamInfo
     anything else would be waited on. */
 bool readStreamInfo (const juce::File& file, StreamInfo& info);
 
+/** What a decoded value of a stream `bitsPerSample` wide is multiplied by to give the float it
+    reads as. Up to 16 bits this is exactly the value held as a 16-bit integer read as
+    value / 32768 (both are the value times a power of two), so one rule serves both widths. */
+float valueScale (unsigned bitsPerSample) noexcept;
+
 /** Called now and then with the decoded fraction of the claimed length (0..1); returning false
     stops the decode. */
 using Progress = std::function<bool (double)>;
