@@ -80,4 +80,33 @@ TEST (SeekPoints, SetsTheToolWritesHaveAPointAndALevelPerRecording)
     ASSERT_EQ (imported.exitCode, 0) << imported.err;
     expectSeekPointsAndLevels ((folder / "set").getChildFile ("Felt.kmap"));
 }
+
+TEST (SeekPoints, AWavMonolithGetsTheLevelsOnly)
+{
+    TempFolder folder;
+    constexpr double rate = 44100.0;
+    kit::MonolithBuilder builder (1, rate);
+    std::vector<juce::ValueTree> sounds;
+    for (const int root : { 48, 60, 72 })
+        sounds.push_back (kit::monolithSampler (
+            builder.append (fixtures::sineWave (2.0 * root, 0.2 + root / 1000.0, rate, root / 100.0f)), rate, root,
+            100));
+    auto mapping = kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) });
+
+    juce::String error;
+    const auto wav = folder / "set.wav";
+    ASSERT_TRUE (kit::writeAudioFile (wav, builder.view(), rate, 16, error)) << error;
+    ASSERT_TRUE (kit::addLevelsAndSeekPoints (wav, mapping, error)) << error;
+
+    FlacLayout layout;
+    EXPECT_FALSE (readFlacLayout (wav, layout));
+    const auto decoded = decodeMonolith (wav, {});
+    ASSERT_NE (decoded, nullptr);
+    for (const auto& sound : sounds)
+    {
+        const int first = sound[Ids::monolithStartSample], last = sound[Ids::monolithEndSample];
+        EXPECT_EQ ((float) (double) sound[Ids::rmsLevel], decoded->frames.getRMSLevel (0, first, last - first));
+        EXPECT_GT ((float) (double) sound[Ids::rmsLevel], 0.0f);
+    }
+}
 } // namespace
