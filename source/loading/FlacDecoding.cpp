@@ -101,7 +101,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         if (d.frames > std::numeric_limits<int>::max() - (int) header.blocksize)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         d.scratch.resize ((size_t) d.channels * header.blocksize);
-        const auto scale = (float) (1.0 / std::ldexp (1.0, (int) d.bits - 1));
+        const auto scale = valueScale (d.bits);
         for (int ch = 0; ch < d.channels; ++ch)
         {
             channels[ch] = d.scratch.data() + (size_t) ch * header.blocksize;
@@ -162,10 +162,15 @@ void storeValues (const int* values, int bits, SampleMemory& out, int channel, j
         return;
     }
 
-    const auto scale = (float) (1.0 / std::ldexp (1.0, bits - 1));
+    const auto scale = valueScale ((unsigned) bits);
     auto* dest = out.getFloatChannel (channel) + at;
     for (int i = 0; i < count; ++i)
         dest[i] = (float) values[i] * scale;
+}
+
+float valueScale (unsigned bitsPerSample) noexcept
+{
+    return (float) (1.0 / std::ldexp (1.0, (int) bitsPerSample - 1));
 }
 
 bool isFlacFile (const juce::File& file)

@@ -28,6 +28,10 @@ bool readStreamInfo (const juce::File& file, StreamInfo& info);
     its width: the one conversion every decode of a monolith uses, so a value reads the same
     whichever way it was decoded. */
 void storeValues (const int* values, int bits, SampleMemory& out, int channel, juce::int64 at, int count) noexcept;
+/** What a decoded value of a stream `bitsPerSample` wide is multiplied by to give the float it
+    reads as. Up to 16 bits this is exactly the value held as a 16-bit integer read as
+    value / 32768 (both are the value times a power of two), so one rule serves both widths. */
+float valueScale (unsigned bitsPerSample) noexcept;
 
 /** Called now and then with the decoded fraction of the claimed length (0..1); returning false
     stops the decode. */

@@ -1,6 +1,6 @@
 #include "SampleFrames.h"
 
-#include <cmath>
+#include "RmsAccumulator.h"
 
 namespace
 {
@@ -34,16 +34,10 @@ SampleFrames SampleFrames::slice (int first, int count) const
 
 float SampleFrames::getRMSLevel (int channel, int first, int count) const noexcept
 {
-    if (count <= 0)
-        return 0.0f;
-
-    double sum = 0.0;
+    RmsAccumulator rms;
     for (int i = first; i < first + count; ++i)
-    {
-        const auto v = getSample (channel, i);
-        sum += v * v;
-    }
-    return (float) std::sqrt (sum / count);
+        rms.add (getSample (channel, i));
+    return rms.getLevel();
 }
 
 void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count) const

@@ -61,7 +61,7 @@ public:
     /** The same view over frames [first, first + count). */
     SampleFrames slice (int first, int count) const;
 
-    /** As the framework's buffer computes it, on the float values. */
+    /** As the framework's buffer computes it, on the float values (the rule is RmsAccumulator's). */
     float getRMSLevel (int channel, int first, int count) const noexcept;
 
     /** Frames [first, first + count) of a channel as floats, into the start of one of `out`'s. */

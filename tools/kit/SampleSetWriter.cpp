@@ -1,5 +1,11 @@
 #include "SampleSetWriter.h"
 
+#include "loading/DecodedMonolith.h"
+#include "loading/FlacSeekTable.h"
+#include "model/RmsAccumulator.h"
+
+#include <map>
+
 namespace kit
 {
 MonolithBuilder::MonolithBuilder (int channels, double rate)
@@ -167,6 +173,66 @@ bool MonolithWriter::finish (juce::String& error)
     return true;
 }
 
+namespace
+{
+/** The sampler nodes under `node` that play a monolith range, by range. */
+void collectMonolithNodes (const juce::ValueTree& node,
+                           std::map<std::pair<juce::int64, juce::int64>, std::vector<juce::ValueTree>>& byRange)
+{
+    for (const auto& child : node)
+    {
+        if ((bool) child[Ids::usingMonolith] && child.hasProperty (Ids::monolithStartSample)
+            && child.hasProperty (Ids::monolithEndSample))
+            byRange[{ (juce::int64) child[Ids::monolithStartSample], (juce::int64) child[Ids::monolithEndSample] }]
+                .push_back (child);
+        collectMonolithNodes (child, byRange);
+    }
+}
+} // namespace
+
+bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mappingRoot, juce::String& error)
+{
+    std::map<std::pair<juce::int64, juce::int64>, std::vector<juce::ValueTree>> byRange;
+    collectMonolithNodes (mappingRoot, byRange);
+
+    std::vector<juce::Range<juce::int64>> ranges;
+    for (const auto& entry : byRange)
+        ranges.emplace_back (entry.first.first, juce::jmax (entry.first.first, entry.first.second));
+
+    std::vector<float> levels;
+    if (monolith.hasFileExtension ("flac"))
+    {
+        if (! addSeekPoints (monolith, ranges, levels, error))
+            return false;
+    }
+    else
+    {
+        RangeLevels measured (ranges);
+        int frames = 0;
+        const auto take = [&measured] (const float* const* channels, int, int numFrames)
+        {
+            measured.add (channels[0], numFrames);
+            return true;
+        };
+        if (! readMonolithInStretches (monolith, take, frames, {}))
+        {
+            error = "cannot read " + monolith.getFullPathName();
+            return false;
+        }
+        levels = measured.getLevels();
+    }
+
+    // Written as a double holding the float exactly, so that it reads back as the same float.
+    size_t i = 0;
+    for (auto& entry : byRange)
+    {
+        for (auto& node : entry.second)
+            node.setProperty (Ids::rmsLevel, (double) levels[i], nullptr);
+        ++i;
+    }
+    return true;
+}
+
 bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                    const juce::String& monolithFileName, juce::String& error)
 {
@@ -193,7 +259,8 @@ bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juc
     }
 
     const auto flac = folder.getChildFile (baseName + ".flac");
-    if (! writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error))
+    if (! writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error)
+        || ! addLevelsAndSeekPoints (flac, mappingRoot, error))
         return false;
 
     return writeMapping (folder, baseName, mappingRoot, flac.getFileName(), error);

@@ -77,11 +77,18 @@ juce::ValueTree monolithSampler (juce::Range<int> range, double sampleRate, int 
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                      int bitsPerSample, juce::String& error);
 
+/** Measures the RMS level of every monolith range the mapping's sampler nodes play and stores it
+    on each as "rmsLevel" (the loader's rule, so the two agree exactly). A FLAC monolith also gets
+    a seek point for each range's start, measured in the same decode (addSeekPoints); another
+    monolith is read in stretches. Either way memory does not grow with the monolith. */
+bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mappingRoot, juce::String& error);
+
 /** Writes "<baseName>.kmap" into the folder, its "monolithpath" naming the monolith file beside it. */
 bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                    const juce::String& monolithFileName, juce::String& error);
 
-/** Writes "<baseName>.flac" and "<baseName>.kmap" (with "monolithpath") into the folder. */
+/** Writes "<baseName>.flac" and "<baseName>.kmap" (with "monolithpath") into the folder, with the
+    levels and seek points of addLevelsAndSeekPoints. */
 bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                      const MonolithBuilder& monolith, juce::String& error, int bitsPerSample = 16);
 } // namespace kit

@@ -70,7 +70,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
 
     if (progress)
         progress ("writing", 0.0);
-    if (! monolith.finish (error)
+    if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error)
         || ! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
         return failed();
 
