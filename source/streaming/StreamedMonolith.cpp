@@ -1,6 +1,7 @@
 #include "StreamedMonolith.h"
 
 #include "FlacRangeDecoder.h"
+#include "loading/MemoryBudget.h"
 
 #include <algorithm>
 #include <limits>
@@ -85,7 +86,8 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
     auto& memory = monolith->memory;
     if (! memory.reserve (info.channels, info.frames, width, SampleMemory::Paging::sparse))
     {
-        problem = name + " cannot be given address space for its " + juce::String (info.frames) + " frames";
+        problem = name + " needs " + MemoryBudget::describe (info.frames * monolith->bytesPerFrame)
+                  + " of address space to stream from; the process may not map that much more";
         return nullptr;
     }
     monolith->frames = memory.view ((int) info.frames);

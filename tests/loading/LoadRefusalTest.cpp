@@ -2,6 +2,7 @@
 // why: never an empty set that looks loaded, never a load that eats the machine's memory.
 #include "loading/DecodedMonolith.h"
 #include "model/SamplerSoundPoint.h"
+#include "streaming/SampleStorage.h"
 #include "support/HostileInput.h"
 #include "support/SampleFixtures.h"
 #include "support/Sanitizers.h"
@@ -34,10 +35,13 @@ struct Load
     float mostDecoded = 0.0f; // the highest progress reported while the monolith decoded
 };
 
-Load load (const MappingEntry& entry)
+Load load (const MappingEntry& entry, SampleStorage storage = SampleStorage::automatic)
 {
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (48000.0);
+    StreamingOptions options;
+    options.storage = storage;
+    synth.setStreaming (options);
     Load result;
     synth.onLoadingProgress = [&result] (float p)
     {
@@ -85,12 +89,16 @@ TEST (LoadRefusal, ASetLargerThanTheMemoryThatCanBeHadIsRefusedWithAMessage)
     rlimit tight = before;
     tight.rlim_cur = (rlim_t) (mapped + 600ll * 1024 * 1024);
     ASSERT_EQ (setrlimit (RLIMIT_AS, &tight), 0);
-    const auto result = load (entry);
+    const auto result = load (entry, SampleStorage::memory);
+    // Streamed, it would need the address range of all its frames: the limit refuses that too.
+    const auto streamed = load (entry);
     setrlimit (RLIMIT_AS, &before);
 
     EXPECT_TRUE (result.problem.contains ("needs 1.5 GB of memory")) << result.problem;
     EXPECT_FALSE (result.pointLoaded);
     EXPECT_EQ (result.mostDecoded, 0.0f);
+    EXPECT_TRUE (streamed.problem.contains ("needs 1.5 GB of address space")) << streamed.problem;
+    EXPECT_FALSE (streamed.pointLoaded);
 
     // With the memory there, the same header is only a claim: the frames the file holds load.
     const auto unlimited = load (entry);
