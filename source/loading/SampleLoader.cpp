@@ -132,7 +132,7 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     if (! unmeasured.empty())
     {
         std::vector<float> measured;
-        if (! measureSliceLevels (monolithFile, unmeasured, measured,
+        if (! cachedSliceLevels (monolithFile, unmeasured, measured,
                                   [this, levelShare] (double f)
                                   {
                                       report ((float) f * levelShare * 0.5f);

@@ -2,6 +2,10 @@
 
 #include "loading/DecodedMonolith.h"
 #include "model/RmsAccumulator.h"
+#include "model/UntrustedXml.h"
+
+#include <cstring>
+#include <map>
 
 bool measureSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
                          std::vector<float>& levels, const FlacDecoding::Progress& keepGoing)
@@ -22,5 +26,99 @@ bool measureSliceLevels (const juce::File& monolith, const std::vector<juce::Ran
         return false;
 
     levels = measuring.getLevels();
+    return true;
+}
+
+juce::File sliceLevelCacheFolder()
+{
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    const auto base = juce::File::isAbsolutePath (xdg)
+                          ? juce::File (xdg)
+                          : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".cache");
+    return base.getChildFile ("quellin").getChildFile ("levels");
+}
+
+namespace
+{
+juce::File cacheFileFor (const juce::File& monolith)
+{
+    const auto path = monolith.getFullPathName();
+    return sliceLevelCacheFolder().getChildFile (juce::String::toHexString (path.hashCode64()) + ".xml");
+}
+
+juce::String rangeKey (juce::Range<int> r)
+{
+    return juce::String (r.getStart()) + ":" + juce::String (r.getEnd());
+}
+
+/** A level as its bits: written and read back without a rounding. */
+juce::String levelText (float level)
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &level, sizeof bits);
+    return juce::String::toHexString ((juce::int64) bits);
+}
+
+bool levelFromText (const juce::String& text, float& level)
+{
+    if (text.isEmpty() || ! text.containsOnly ("0123456789abcdef") || text.length() > 8)
+        return false;
+    const auto bits = (std::uint32_t) text.getHexValue64();
+    std::memcpy (&level, &bits, sizeof level);
+    return std::isfinite (level) && level >= 0.0f && level <= 1.0f;
+}
+} // namespace
+
+bool cachedSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
+                        std::vector<float>& levels, const FlacDecoding::Progress& keepGoing)
+{
+    const auto cacheFile = cacheFileFor (monolith);
+    const auto size = juce::String (monolith.getSize());
+    const auto modified = juce::String (monolith.getLastModificationTime().toMilliseconds());
+
+    std::map<juce::String, float> known;
+    if (cacheFile.existsAsFile())
+        if (const auto xml = UntrustedXml::parseFile (cacheFile, UntrustedXml::mappingLimits))
+            if (xml->hasTagName ("levels") && xml->getStringAttribute ("path") == monolith.getFullPathName()
+                && xml->getStringAttribute ("size") == size && xml->getStringAttribute ("modified") == modified)
+                for (const auto* e : xml->getChildWithTagNameIterator ("range"))
+                    if (float level = 0.0f; levelFromText (e->getStringAttribute ("level"), level))
+                        known[e->getStringAttribute ("frames")] = level;
+
+    levels.clear();
+    for (const auto r : ranges)
+    {
+        const auto it = known.find (rangeKey (r));
+        if (it == known.end())
+            break;
+        levels.push_back (it->second);
+    }
+    if (levels.size() == ranges.size())
+        return true;
+
+    if (! measureSliceLevels (monolith, ranges, levels, keepGoing))
+        return false;
+
+    for (size_t i = 0; i < ranges.size(); ++i)
+        known[rangeKey (ranges[i])] = levels[i];
+
+    juce::XmlElement root ("levels");
+    root.setAttribute ("path", monolith.getFullPathName());
+    root.setAttribute ("size", size);
+    root.setAttribute ("modified", modified);
+    for (const auto& [frames, level] : known)
+    {
+        auto* e = root.createNewChildElement ("range");
+        e->setAttribute ("frames", frames);
+        e->setAttribute ("level", levelText (level));
+    }
+
+    // Written beside and renamed over: a reader never sees half an entry.
+    if (cacheFile.getParentDirectory().createDirectory())
+    {
+        juce::TemporaryFile temporary (cacheFile);
+        if (root.writeTo (temporary.getFile()))
+            temporary.overwriteTargetFileWithTemporary();
+    }
     return true;
 }

@@ -1,6 +1,7 @@
 // A set played from disk sounds exactly as it does from memory, and a disk that is slow, fails or
 // loses its file mid-note costs silence (counted), never garbage, a crash or a stuck voice.
 #include "streaming/SampleStorage.h"
+#include "streaming/SliceLevels.h"
 #include "support/SamplerRig.h"
 #include "support/SynthInspection.h"
 
@@ -233,4 +234,41 @@ TEST (Streaming, SwitchingSetsWhileNotesStreamLetsTheOldSetGoOnceItsVoicesEnd)
     EXPECT_TRUE (allFinite (out));
     EXPECT_TRUE (player.synth.isStreaming());
     EXPECT_LE (StreamedMonolith::numAlive(), 2);
+}
+
+TEST (Streaming, ASetThatDoesNotSayItsLevelsIsMeasuredOnceAndSoundsTheSame)
+{
+    TempFolder cache;
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    ::setenv ("XDG_CACHE_HOME", cache.get().getFullPathName().toRawUTF8(), 1);
+
+    // A set made elsewhere: the same recordings, no stored levels.
+    StreamedSet set;
+    const juce::File mapping (set.dir / "streamed.kmap");
+    auto text = mapping.loadFileAsString();
+    text = juce::StringArray::fromLines (text).joinIntoString ("\n").replace (" rmsLevel=\"", " x=\"");
+    ASSERT_FALSE (text.contains ("rmsLevel"));
+    mapping.replaceWithText (text);
+    const auto entry = readMappingFile (mapping, set.dir.get());
+
+    const auto play = [&] (SampleStorage storage)
+    {
+        Player player (entry, storedIn (storage), true);
+        return render (player.synth, passage, 100000);
+    };
+    const auto fromMemory = play (SampleStorage::memory);
+    const auto measured = play (SampleStorage::disk);
+    const auto cacheFolder = sliceLevelCacheFolder();
+    const auto entries = cacheFolder.findChildFiles (juce::File::findFiles, false, "*.xml");
+    ASSERT_EQ (entries.size(), 1);
+    const auto written = entries[0].getLastModificationTime();
+    juce::Thread::sleep (20);
+    const auto fromCache = play (SampleStorage::disk);
+
+    EXPECT_EQ (maxDifference (fromMemory, measured), 0.0f);
+    EXPECT_EQ (maxDifference (fromMemory, fromCache), 0.0f);
+    EXPECT_EQ (entries[0].getLastModificationTime(), written) << "the second open reads the levels it kept";
+    EXPECT_TRUE (cacheFolder.isAChildOf (cache.get()));
+
+    ::setenv ("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
 }
