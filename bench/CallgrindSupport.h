@@ -49,10 +49,13 @@ inline juce::String runSelf (const juce::StringArray& arguments, const juce::Fil
 
 /** Runs this executable under callgrind as `--child FOLDER` (the benchmarks' convention), dumps
     into FOLDER/dumps, and prints what it printed; returns that text, empty when it did not run. */
-inline juce::String runChild (const juce::File& folder, juce::File& dumps)
+inline juce::String runChild (const juce::File& folder, juce::File& dumps, const juce::String& extra = {})
 {
     dumps = folder.getChildFile ("dumps");
-    const auto output = runSelf ({ "--child", folder.getFullPathName() }, dumps);
+    juce::StringArray args { "--child", folder.getFullPathName() };
+    if (extra.isNotEmpty())
+        args.add (extra);
+    const auto output = runSelf (args, dumps);
     std::printf ("%s", output.toRawUTF8());
     return output;
 }

@@ -1,7 +1,9 @@
 // Instructions the sampler spends per stereo voice-frame on a dense looping passage of the demo
 // piano, against a bare linear-interpolation stereo mix over the same number of voice-frames, and
 // with the set held at 16 bits (as its monolith is written) against the same set held as floats
-// (its monolith rewritten at 24 bits, which loads as floats of the same values).
+// (its monolith rewritten at 24 bits, which loads as floats of the same values), and the 16-bit set
+// streamed from disk (short heads, so the notes read what the disk thread brings; rendered as a
+// bounce is, waiting for the disk, so every run plays the same frames) against the floats.
 // Counted by callgrind: run natively, the program runs itself again under valgrind and reads the
 // dumps. `--native [--dump file]` renders without valgrind (and writes the passage as raw floats).
 #include "CallgrindSupport.h"
@@ -11,6 +13,7 @@
 #include "kit/SampleSetWriter.h"
 #include "loading/MappingFile.h"
 #include "model/SamplerSoundPoint.h"
+#include "streaming/SampleStorage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,10 +141,15 @@ const SamplerSoundPoint* firstNotePoint (const PointSynthesizer& synth)
 }
 
 /** Loads the set, renders the passage and the mix loop; under callgrind dumps the counts of each separately. */
-int measure (const juce::File& folder, const juce::String& dumpPath)
+int measure (const juce::File& folder, const juce::String& dumpPath, bool streamed = false)
 {
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (rate);
+    StreamingOptions storage;
+    storage.storage = streamed ? SampleStorage::disk : SampleStorage::memory;
+    storage.stream.headFrames = 4096;
+    synth.setStreaming (storage);
+    synth.setOffline (streamed);
     synth.loadMapping (readMappingFile (folder.getChildFile (juce::String (kit::demoBaseName) + ".kmap"), folder));
     while (synth.getLoadingProgress() < 1.0f)
         juce::Thread::sleep (5);
@@ -157,6 +165,11 @@ int measure (const juce::File& folder, const juce::String& dumpPath)
     if (point == nullptr)
     {
         std::fprintf (stderr, "the demo set has no loaded note point\n");
+        return 1;
+    }
+    if (synth.isStreaming() != streamed)
+    {
+        std::fprintf (stderr, "the set is not held as asked\n");
         return 1;
     }
 
@@ -192,10 +205,10 @@ struct Costs
     double render = -1.0, mix = -1.0; // instructions per stereo voice-frame
 };
 
-Costs measureUnderCallgrind (const juce::File& folder)
+Costs measureUnderCallgrind (const juce::File& folder, bool streamed = false)
 {
     juce::File dumps;
-    const auto output = callgrind::runChild (folder, dumps);
+    const auto output = callgrind::runChild (folder, dumps, streamed ? "--streamed" : "");
     if (output.isEmpty())
         return {};
 
@@ -235,15 +248,17 @@ int runUnderCallgrind (const juce::File& folder)
     const bool copied = writeFloatCopy (folder, floats);
     const auto held16 = measureUnderCallgrind (folder);
     const auto heldFloat = copied ? measureUnderCallgrind (floats) : Costs {};
+    const auto streamed = measureUnderCallgrind (folder, true);
     floats.deleteRecursively();
-    if (held16.render <= 0 || heldFloat.render <= 0)
+    if (held16.render <= 0 || heldFloat.render <= 0 || streamed.render <= 0)
         return 1;
 
-    std::printf ("render cost: %.2f instr per stereo voice-frame at 16 bits, %.2f as floats; mix loop %.2f\n",
-                 held16.render, heldFloat.render, held16.mix);
-    std::printf ("summary: 16-bit frames cost %.3fx the float frames' instructions (target <= 1.1), "
+    std::printf ("render cost: %.2f instr per stereo voice-frame at 16 bits, %.2f as floats, %.2f streamed at 16 bits; "
+                 "mix loop %.2f\n",
+                 held16.render, heldFloat.render, streamed.render, held16.mix);
+    std::printf ("summary: 16-bit frames cost %.3fx the float frames' instructions, streamed %.3fx (targets <= 1.1), "
                  "render %.2fx the bare mix loop (target <= 1.5)\n",
-                 held16.render / heldFloat.render, held16.render / held16.mix);
+                 held16.render / heldFloat.render, streamed.render / heldFloat.render, held16.render / held16.mix);
     return 0;
 }
 } // namespace
@@ -251,7 +266,9 @@ int runUnderCallgrind (const juce::File& folder)
 int main (int argc, char** argv)
 {
     if (RUNNING_ON_VALGRIND)
-        return argc > 2 && std::strcmp (argv[1], "--child") == 0 ? measure (juce::File (argv[2]), {}) : 1;
+        return argc > 2 && std::strcmp (argv[1], "--child") == 0
+                   ? measure (juce::File (argv[2]), {}, argc > 3 && std::strcmp (argv[3], "--streamed") == 0)
+                   : 1;
 
     const auto folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-render-bench", "");

@@ -7,8 +7,9 @@
 //     with the monolith dropped from the page cache first (posix_fadvise DONTNEED, which drops a
 //     file's clean pages without root);
 //   - real time: a dense pedalled passage played in 512-frame blocks at real-time pace from a cold
-//     cache, counting late frames; then again with the disk throttled to a tenth of its measured
-//     speed (late frames are counted, output must stay finite).
+//     cache, counting late frames; then again with the disk throttled to a tenth of the speed a
+//     cold read of the file shows, and starved at 200 kB/s (late frames are counted, the output
+//     must stay finite).
 // Every line ends with its ratio; the last says whether the targets hold.
 #include "engine/PointSynthesizer.h"
 #include "kit/SampleSetWriter.h"
@@ -115,6 +116,24 @@ void dropFromCache (const juce::File& file)
         ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
         ::close (fd);
     }
+}
+
+double now();
+
+/** Bytes a second a cold read of the file shows (its first 256 MB). */
+double coldReadSpeed (const juce::File& file)
+{
+    dropFromCache (file);
+    std::vector<char> buffer (1 << 20);
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+    const auto began = now();
+    double bytes = 0.0;
+    for (ssize_t got = 0; fd >= 0 && bytes < 256.0e6 && (got = ::read (fd, buffer.data(), buffer.size())) > 0;)
+        bytes += (double) got;
+    const auto seconds = now() - began;
+    if (fd >= 0)
+        ::close (fd);
+    return bytes / juce::jmax (seconds, 1.0e-3);
 }
 
 double now()
@@ -255,16 +274,21 @@ int main()
     std::printf ("real time, cold cache: %lld late frames, peak %.2f, %s: %s\n", (long long) cold.late, cold.peak,
                  cold.finite ? "finite" : "NOT FINITE", cold.late == 0 ? "0 late" : "LATE");
 
-    dropFromCache (monolithFile());
-    const auto diskSpeed = fileBytes / juce::jmax (flacSeconds, 0.001); // what flac -d read at, at least
-    options.stream.openSource = [diskSpeed] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
+    const auto diskSpeed = coldReadSpeed (monolithFile());
+    Live throttled;
+    for (const auto speed : { diskSpeed / 10.0, 200.0e3 })
     {
-        auto bytes = openFileBytes (file, why);
-        return bytes != nullptr ? std::make_unique<ThrottledDisk> (std::move (bytes), diskSpeed / 10.0) : nullptr;
-    };
-    const auto throttled = playAtRealTimePace (entry, options, 20.0);
-    std::printf ("real time, disk at %.0f MB/s: %lld late frames, %s\n", diskSpeed / 10.0 / 1e6,
-                 (long long) throttled.late, throttled.finite ? "finite" : "NOT FINITE");
+        dropFromCache (monolithFile());
+        options.stream.openSource = [speed] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
+        {
+            auto bytes = openFileBytes (file, why);
+            return bytes != nullptr ? std::make_unique<ThrottledDisk> (std::move (bytes), speed) : nullptr;
+        };
+        const auto live = playAtRealTimePace (entry, options, 20.0);
+        std::printf ("real time, the disk held to %.1f MB/s (it reads %.0f MB/s): %lld late frames, %s\n", speed / 1e6,
+                     diskSpeed / 1e6, (long long) live.late, live.finite ? "finite" : "NOT FINITE");
+        throttled.finite = throttled.finite && live.finite;
+    }
 
     const bool ok = memoryRatio <= 0.1 && openSeconds <= flacSeconds / 10.0 && cold.late == 0 && cold.finite
                     && throttled.finite;

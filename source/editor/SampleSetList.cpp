@@ -15,6 +15,29 @@ SampleButton::SampleButton (Sampler1AudioProcessor& p, int i)
     if (juce::isPositiveAndBelow (index, (int) mappings.size()))
         name = mappings[(size_t) index].mapping[Ids::name].toString();
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    startTimer (500);
+}
+
+juce::String SampleButton::getStreamingNote() const
+{
+    if (! isLoadedSet())
+        return {};
+    if (const auto problem = processor.synth.getStreamingProblem(); problem.isNotEmpty())
+        return "From disk: " + problem;
+    const auto late = processor.synth.getLateFrames();
+    const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
+    // A few late frames at a cold start are no news; a tenth of a second is heard.
+    return (double) late > rate / 10.0 ? "From disk: " + juce::String ((double) late / rate, 2) + " s of notes came late; the disk is too slow"
+                    : juce::String();
+}
+
+void SampleButton::timerCallback()
+{
+    if (const auto note = getStreamingNote(); note != shownStreamingNote)
+    {
+        shownStreamingNote = note;
+        repaint();
+    }
 }
 
 SampleButton::~SampleButton()
@@ -106,6 +129,18 @@ void SampleButton::paint (juce::Graphics& g)
         g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (13.0f));
         g.drawFittedText ("Not loaded: " + problem, getLocalBounds().reduced (8), juce::Justification::centred, 8,
                           1.0f);
+        return;
+    }
+
+    // Trouble while the set streams shows along the button's foot; the set still plays.
+    if (shownStreamingNote.isNotEmpty())
+    {
+        const auto foot = getLocalBounds().removeFromBottom (juce::jmax (30, getHeight() / 3));
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xD8));
+        g.fillRect (foot);
+        g.setColour (lightColour);
+        g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (11.0f));
+        g.drawFittedText (shownStreamingNote, foot.reduced (6, 2), juce::Justification::centred, 4, 1.0f);
     }
 }
 

@@ -8,7 +8,7 @@ class Sampler1AudioProcessor;
 
 /** One sample set of the sample folder: a picture with the set's name; a click loads it. Veiled
     unless loaded; while loading, the part still to load is a pie over the picture. */
-class SampleButton : public juce::ImageButton, private juce::ChangeListener
+class SampleButton : public juce::ImageButton, private juce::ChangeListener, private juce::Timer
 {
 public:
     SampleButton (Sampler1AudioProcessor& processor, int index);
@@ -21,6 +21,10 @@ public:
     /** This button's set is the one the synthesizer has loaded. */
     bool isLoadedSet() const;
 
+    /** What the loaded set's streaming has to tell (a file that ended early, a disk too slow for
+        the notes), or empty. */
+    juce::String getStreamingNote() const;
+
     Sampler1AudioProcessor& processor;
     const int index;
     juce::String name;
@@ -29,6 +33,9 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+    /** Streaming trouble comes while the set plays, with no change message: looked for twice a second. */
+    void timerCallback() override;
+    juce::String shownStreamingNote;
 };
 
 /** The column of sample-set buttons, one per mapping, growing with their number. */

@@ -101,6 +101,10 @@ public:
     /** True when the current set plays from disk. Any thread but the audio thread. */
     bool isStreaming() const;
 
+    /** What went wrong while the current set streams (its file ended early, a read failed), or
+        empty. Any thread but the audio thread. */
+    juce::String getStreamingProblem() const;
+
     float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
     void setLoadingProgress (float progress, bool notify);
 

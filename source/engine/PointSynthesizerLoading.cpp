@@ -84,6 +84,12 @@ std::int64_t PointSynthesizer::getLateFrames() const
     return streamed != nullptr ? streamed->getLateFrames() : 0;
 }
 
+juce::String PointSynthesizer::getStreamingProblem() const
+{
+    const auto streamed = sampleLoader->getStreamedMonolith();
+    return streamed != nullptr ? streamed->getProblem() : juce::String();
+}
+
 bool PointSynthesizer::isStreaming() const
 {
     return sampleLoader->getStreamedMonolith() != nullptr;

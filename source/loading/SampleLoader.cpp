@@ -62,14 +62,8 @@ void SampleLoader::run()
 
 juce::String SampleLoader::getProblem() const
 {
-    StreamedMonolith::Ptr current;
-    {
-        const juce::SpinLock::ScopedLockType lock (problemLock);
-        if (problem.isNotEmpty())
-            return problem;
-        current = streamed;
-    }
-    return current != nullptr ? current->getProblem() : juce::String();
+    const juce::SpinLock::ScopedLockType lock (problemLock);
+    return problem;
 }
 
 void SampleLoader::setProblem (const juce::String& why)

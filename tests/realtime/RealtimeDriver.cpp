@@ -1,8 +1,10 @@
 // Plays notes, chords, pedals (continuous and catching), the soft pedal, sostenuto, the wheel,
 // release and single-instance layers, multi points, 200-note stealing and all-notes-off, with
 // the strings resonating and a velocity curve, through the processor's processBlock on an audio
-// thread of its own, while the main (message) thread loads the set again underneath it. Built with
-// RealtimeSanitizer, which reports any allocation, free or blocking call inside processBlock.
+// thread of its own, while the main (message) thread loads the set again underneath it: first
+// streamed from disk (notes reading what the disk thread brings, a set switch while they stream),
+// then held in memory. Built with RealtimeSanitizer, which reports any allocation, free or
+// blocking call inside processBlock.
 #include "core/Sampler1AudioProcessor.h"
 #include "model/MultiPoint.h"
 #include "support/ConfigSandbox.h"
@@ -94,6 +96,7 @@ int main()
 
     Sampler1AudioProcessor processor;
     processor.prepareToPlay (rate, blockSize);
+    processor.storageChoice = SampleStorage::disk;
     processor.loadSampleSet (entry);
     if (! processor.synth.waitForLoader (30000))
     {
@@ -108,7 +111,7 @@ int main()
     settings.setProperty (Ids::velocitycurve, 2.0, nullptr);
     settings.setProperty (Ids::softpedal, 6.0, nullptr);
 
-    std::atomic<bool> reloaded { false };
+    std::atomic<int> reloads { 0 };
     std::atomic<int> blocksRendered { 0 };
     float loudest = 0.0f;
 
@@ -123,20 +126,35 @@ int main()
             processor.processBlock (buffer, midi);
             loudest = std::max (loudest, buffer.getMagnitude (0, blockSize));
             blocksRendered.store (b + 1);
-            if (reloaded.load())
+            if (reloads.load() == 2)
                 ++afterReload;
         }
     });
 
-    // A mapping load in the middle of the playing: the audio thread must never wait for it.
+    // Mapping loads in the middle of the playing: the audio thread must never wait for them. The
+    // first switches streamed sets while notes stream, the second brings the set into memory.
     while (blocksRendered.load() < 250)
         std::this_thread::yield();
+    const bool streamed = processor.synth.isStreaming();
 
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (30000);
     settings.setProperty (Ids::pedalmode, 1, nullptr);
-    reloaded.store (true);
+    reloads.store (1);
+
+    while (blocksRendered.load() < 500)
+        std::this_thread::yield();
+    processor.storageChoice = SampleStorage::memory;
+    processor.loadSampleSet (entry);
+    processor.synth.waitForLoader (30000);
+    reloads.store (2);
     audio.join();
+
+    if (! streamed)
+    {
+        std::cerr << "realtime-driver: the set did not stream\n";
+        return 4;
+    }
 
     std::cout << "realtime-driver: " << blocksRendered.load() << " blocks rendered, peak " << loudest << "\n";
     return loudest > 0.0f ? 0 : 3; // silence would mean nothing was checked

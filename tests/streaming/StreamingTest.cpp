@@ -176,6 +176,7 @@ TEST (Streaming, ASlowDiskCostsCountedSilenceAndThePassageStillPlays)
     EXPECT_GT (player.synth.getLateFrames(), 0);
     EXPECT_GT (peak (out, 0, 2000), 0.01f); // the heads play at once
     EXPECT_TRUE (player.synth.getLoadProblem().isEmpty());
+    EXPECT_TRUE (player.synth.getStreamingProblem().isEmpty());
 }
 
 TEST (Streaming, ADiskThatFailsEndsTheNotesAtTheirLastGoodFrameAndSaysSo)
@@ -188,7 +189,7 @@ TEST (Streaming, ADiskThatFailsEndsTheNotesAtTheirLastGoodFrameAndSaysSo)
     const auto out = render (player.synth, passage, 150000);
     EXPECT_TRUE (allFinite (out));
     EXPECT_EQ (inspect::activeNoteVoices (player.synth), 0) << "no voice waits for data that will not come";
-    EXPECT_TRUE (player.synth.getLoadProblem().contains ("a read failed")) << player.synth.getLoadProblem();
+    EXPECT_TRUE (player.synth.getStreamingProblem().contains ("a read failed")) << player.synth.getStreamingProblem();
 }
 
 TEST (Streaming, AMonolithCutShortWhileItStreamsEndsTheNotesAndSaysSo)
@@ -205,7 +206,7 @@ TEST (Streaming, AMonolithCutShortWhileItStreamsEndsTheNotesAndSaysSo)
     const auto out = render (player.synth, passage, 400000);
     EXPECT_TRUE (allFinite (out));
     EXPECT_EQ (inspect::activeNoteVoices (player.synth), 0);
-    EXPECT_TRUE (player.synth.getLoadProblem().contains ("could not be read")) << player.synth.getLoadProblem();
+    EXPECT_TRUE (player.synth.getStreamingProblem().contains ("could not be read")) << player.synth.getStreamingProblem();
 }
 
 TEST (Streaming, TailsGoBackWhenNoVoicePlaysThemAndComeAgainForTheNextNote)

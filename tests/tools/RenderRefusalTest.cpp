@@ -35,14 +35,20 @@ TEST (RenderRefusal, ASetLargerThanTheMemoryEndsWithAMessageAndNoRender)
         ASSERT_TRUE (midi.writeTo (out));
     }
 
-    const auto wav = dir / "out.wav";
-    const auto outcome = kitprocess::runProgram (QUELLIN_RENDER,
-                                                 { "--mapping", dir.get().getChildFile ("large.kmap").getFullPathName(),
-                                                   "--midi", midiFile.getFullPathName(), "--out",
-                                                   wav.getFullPathName() },
-                                                 60.0, 1024ll * 1024 * 1024);
-    EXPECT_EQ (outcome.exitCode, 1) << outcome.err;
-    EXPECT_TRUE (outcome.err.contains ("needs 1.5 GB of memory")) << outcome.err;
-    EXPECT_FALSE (wav.exists());
+    // Held in memory it needs the frames' memory; streamed, their address range.
+    const std::pair<const char*, const char*> storages[] = { { "memory", "needs 1.5 GB of memory" },
+                                                             { "automatic", "needs 1.5 GB of address space" } };
+    for (const auto& [storage, message] : storages)
+    {
+        const auto wav = dir / "out.wav";
+        const auto outcome = kitprocess::runProgram (
+            QUELLIN_RENDER,
+            { "--mapping", dir.get().getChildFile ("large.kmap").getFullPathName(), "--midi", midiFile.getFullPathName(),
+              "--out", wav.getFullPathName(), "--storage", storage },
+            60.0, 1024ll * 1024 * 1024);
+        EXPECT_EQ (outcome.exitCode, 1) << storage << ": " << outcome.err;
+        EXPECT_TRUE (outcome.err.contains (message)) << storage << ": " << outcome.err;
+        EXPECT_FALSE (wav.exists()) << storage;
+    }
 }
 } // namespace
