@@ -108,8 +108,10 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     auto streamOptions = options.stream;
     FlacDecoding::StreamInfo info;
     FlacDecoding::readStreamInfo (monolithFile, info);
-    const auto headBytes = (juce::int64) ranges.size() * streamOptions.headFrames * info.channels
-                           * (info.bitsPerSample <= 16 ? 2 : 4);
+    juce::int64 headFrames = 0;
+    for (const auto r : ranges)
+        headFrames += juce::jmin (r.getLength(), streamOptions.headFrames);
+    const auto headBytes = headFrames * info.channels * (info.bitsPerSample <= 16 ? 2 : 4);
     if (headBytes > available)
     {
         setProblem (""" + monolithFile.getFileName() + "" needs " + MemoryBudget::describe (headBytes)

@@ -2,6 +2,7 @@
 // loses its file mid-note costs silence (counted), never garbage, a crash or a stuck voice.
 #include "streaming/SampleStorage.h"
 #include "streaming/SliceLevels.h"
+#include "streaming/StreamedMonolith.h"
 #include "support/SamplerRig.h"
 #include "support/SynthInspection.h"
 
@@ -230,11 +231,28 @@ TEST (Streaming, SwitchingSetsWhileNotesStreamLetsTheOldSetGoOnceItsVoicesEnd)
     Player player (a.entry, storedIn (SampleStorage::disk, testDisk (2, -1)), false);
     playLive (player.synth, 20000, 0.0);
 
+    const auto before = StreamedMonolith::numAlive();
     loadAndWait (player.synth, b.entry);
-    const auto out = playLive (player.synth, 150000, 0.0);
+    const auto out = playLive (player.synth, 400000, 0.0);
     EXPECT_TRUE (allFinite (out));
     EXPECT_TRUE (player.synth.isStreaming());
-    EXPECT_LE (StreamedMonolith::numAlive(), 2);
+
+    // The old set's last references wait in the release queue until the next rate change or load.
+    player.synth.setCurrentPlaybackSampleRate (rate);
+    EXPECT_EQ (StreamedMonolith::numAlive(), before);
+}
+
+TEST (Streaming, AMonolithDeletedWhileItStreamsPlaysOnFromWhatWasOpened)
+{
+    StreamedSet set;
+    Player fromMemory (set.entry, storedIn (SampleStorage::memory), true);
+    const auto expected = render (fromMemory.synth, passage, 150000);
+
+    Player player (set.entry, storedIn (SampleStorage::disk), true);
+    ASSERT_TRUE (juce::File (set.entry.monolithPath).deleteFile());
+    const auto out = render (player.synth, passage, 150000);
+    EXPECT_EQ (maxDifference (expected, out), 0.0f);
+    EXPECT_TRUE (player.synth.getStreamingProblem().isEmpty());
 }
 
 TEST (Streaming, ASetThatDoesNotSayItsLevelsIsMeasuredOnceAndSoundsTheSame)
