@@ -32,9 +32,18 @@ juce::File folder()
 {
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quellin-bench-streaming-set");
 }
-juce::File mappingFile() { return folder().getChildFile ("huge.kmap"); }
-juce::File monolithFile() { return folder().getChildFile ("huge.flac"); }
-double floatBytes() { return (double) numRecordings * framesPerRecording * 2.0 * sizeof (float); }
+juce::File mappingFile()
+{
+    return folder().getChildFile ("huge.kmap");
+}
+juce::File monolithFile()
+{
+    return folder().getChildFile ("huge.flac");
+}
+double floatBytes()
+{
+    return (double) numRecordings * framesPerRecording * 2.0 * sizeof (float);
+}
 
 /** Four decaying partials (phasors, cheap enough for 15,000 s of audio) and a little noise, so
     FLAC packs it about as a piano. */
@@ -156,7 +165,8 @@ std::vector<std::pair<int, juce::MidiMessage>> passage (double seconds)
     for (double t = 0.0; t < seconds; t += 0.125)
     {
         const int note = 28 + random.nextInt (64);
-        events.push_back ({ (int) (t * rate), juce::MidiMessage::noteOn (1, note, (juce::uint8) (30 + random.nextInt (97))) });
+        events.push_back (
+            { (int) (t * rate), juce::MidiMessage::noteOn (1, note, (juce::uint8) (30 + random.nextInt (97))) });
         events.push_back ({ (int) ((t + 0.3) * rate), juce::MidiMessage::noteOff (1, note) });
     }
     for (double t = 0.0; t < seconds; t += 2.0)
@@ -171,7 +181,11 @@ std::vector<std::pair<int, juce::MidiMessage>> passage (double seconds)
 /** A disk that delivers at most `bytesPerSecond`. */
 struct ThrottledDisk final : ByteSource
 {
-    ThrottledDisk (std::unique_ptr<ByteSource> file, double bytesPerSecond) : inner (std::move (file)), speed (bytesPerSecond) {}
+    ThrottledDisk (std::unique_ptr<ByteSource> file, double bytesPerSecond)
+        : inner (std::move (file)),
+          speed (bytesPerSecond)
+    {
+    }
     int read (juce::int64 offset, void* destination, int bytes) override
     {
         const auto got = inner->read (offset, destination, bytes);
@@ -238,7 +252,8 @@ int main()
     const juce::ScopedJuceInitialiser_GUI framework;
     const auto entry = readMappingFile (mappingFile(), folder());
     const auto fileBytes = (double) monolithFile().getSize();
-    std::printf ("set: %d recordings, %.2f GB as floats, FLAC %.0f MB\n", numRecordings, floatBytes() / 1e9, fileBytes / 1e6);
+    std::printf ("set: %d recordings, %.2f GB as floats, FLAC %.0f MB\n", numRecordings, floatBytes() / 1e9,
+                 fileBytes / 1e6);
 
     // flac -d from a cold cache.
     dropFromCache (monolithFile());
@@ -262,8 +277,10 @@ int main()
         const auto held = residentBytes() - before;
         memoryRatio = (double) held / floatBytes();
         std::printf ("open: %s, playable after %.2f s; flac -d takes %.2f s: %.3fx\n",
-                     synth.isStreaming() ? "streamed" : "NOT streamed", openSeconds, flacSeconds, openSeconds / flacSeconds);
-        std::printf ("memory once open: %.1f MB for %.2f GB of floats: %.4fx\n", held / 1e6, floatBytes() / 1e9, memoryRatio);
+                     synth.isStreaming() ? "streamed" : "NOT streamed", openSeconds, flacSeconds,
+                     openSeconds / flacSeconds);
+        std::printf ("memory once open: %.1f MB for %.2f GB of floats: %.4fx\n", held / 1e6, floatBytes() / 1e9,
+                     memoryRatio);
     }
 
     // Real time from a cold cache, then with the disk at a tenth of the speed it just showed.

@@ -27,8 +27,9 @@ juce::String SampleButton::getStreamingNote() const
     const auto late = processor.synth.getLateFrames();
     const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
     // A few late frames at a cold start are no news; a tenth of a second is heard.
-    return (double) late > rate / 10.0 ? "From disk: " + juce::String ((double) late / rate, 2) + " s of notes came late; the disk is too slow"
-                    : juce::String();
+    return (double) late > rate / 10.0
+               ? "From disk: " + juce::String ((double) late / rate, 2) + " s of notes came late; the disk is too slow"
+               : juce::String();
 }
 
 void SampleButton::timerCallback()

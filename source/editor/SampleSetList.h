@@ -25,6 +25,9 @@ public:
         the notes), or empty. */
     juce::String getStreamingNote() const;
 
+    /** The streaming note the button shows now (it looks twice a second). */
+    const juce::String& getShownStreamingNote() const noexcept { return shownStreamingNote; }
+
     Sampler1AudioProcessor& processor;
     const int index;
     juce::String name;

@@ -95,7 +95,8 @@ public:
         Not the audio thread. */
     void setStreaming (const StreamingOptions& options);
 
-    /** Frames voices of the current set played silent because their data came late from disk. Any thread but the audio thread. */
+    /** Frames voices of the current set played silent because their data came late from disk. Any thread but the audio
+     * thread. */
     std::int64_t getLateFrames() const;
 
     /** True when the current set plays from disk. Any thread but the audio thread. */

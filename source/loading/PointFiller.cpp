@@ -64,9 +64,7 @@ void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
         slice.data = new SampleData (streamed, audio.slice (first, frames), stream, offset);
         const auto stored = point.storedRmsLevel.get();
         const auto measured = measuredLevels.find ({ first, frames });
-        slice.rms = isPlausibleLevel (stored) ? stored
-                    : measured != measuredLevels.end()      ? measured->second
-                                                            : 0.0f;
+        slice.rms = isPlausibleLevel (stored) ? stored : measured != measuredLevels.end() ? measured->second : 0.0f;
     }
     else if (slice.data == nullptr)
     {

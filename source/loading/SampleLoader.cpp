@@ -114,8 +114,10 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     const auto headBytes = headFrames * info.channels * (info.bitsPerSample <= 16 ? 2 : 4);
     if (headBytes > available)
     {
-        setProblem (""" + monolithFile.getFileName() + "" needs " + MemoryBudget::describe (headBytes)
-                    + " of memory for the first moments of its recordings; only "
+        setProblem (""
+                    " + monolithFile.getFileName() + "
+                    " needs "
+                    + MemoryBudget::describe (headBytes) + " of memory for the first moments of its recordings; only "
                     + MemoryBudget::describe (available) + " are free for them");
         refused = true;
         return nullptr;
@@ -129,24 +131,25 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     {
         std::vector<float> measured;
         if (! cachedSliceLevels (monolithFile, unmeasured, measured,
-                                  [this, levelShare] (double f)
-                                  {
-                                      report ((float) f * levelShare * 0.5f);
-                                      return ! threadShouldExit();
-                                  }))
+                                 [this, levelShare] (double f)
+                                 {
+                                     report ((float) f * levelShare * 0.5f);
+                                     return ! threadShouldExit();
+                                 }))
             return nullptr;
         for (size_t i = 0; i < unmeasured.size(); ++i)
             levels[{ unmeasured[i].getStart(), unmeasured[i].getLength() }] = measured[i];
     }
 
     juce::String why;
-    auto monolith = StreamedMonolith::open (monolithFile, ranges, streamOptions,
-                                            [this, levelShare] (double f)
-                                            {
-                                                report ((levelShare + (float) f * (1.0f - levelShare)) * 0.5f);
-                                                return ! threadShouldExit();
-                                            },
-                                            why);
+    auto monolith = StreamedMonolith::open (
+        monolithFile, ranges, streamOptions,
+        [this, levelShare] (double f)
+        {
+            report ((levelShare + (float) f * (1.0f - levelShare)) * 0.5f);
+            return ! threadShouldExit();
+        },
+        why);
     if (monolith == nullptr)
     {
         refused = why.isNotEmpty();

@@ -1,9 +1,8 @@
 #include "SampleMemory.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace
 {
@@ -13,9 +12,9 @@ void* mapOrNull (void* mapping)
 }
 
 #if defined(__has_feature)
-    #if __has_feature(thread_sanitizer)
-        #define QUELLIN_THREAD_SANITIZER 1
-    #endif
+#if __has_feature(thread_sanitizer)
+#define QUELLIN_THREAD_SANITIZER 1
+#endif
 #endif
 
 // Moves a mapping to a new size, keeping its contents. ThreadSanitizer does not follow mremap: the
@@ -24,8 +23,8 @@ void* mapOrNull (void* mapping)
 void* moveMapping (void* mapping, size_t oldBytes, size_t newBytes)
 {
 #if QUELLIN_THREAD_SANITIZER
-    auto* moved = mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE,
-                                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
+    auto* moved = mapOrNull (
+        mmap (nullptr, newBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
     if (moved != nullptr)
     {
         std::memcpy (moved, mapping, std::min (oldBytes, newBytes));
@@ -77,10 +76,9 @@ bool SampleMemory::reserve (int numChannels, juce::int64 frames, SampleWidth sam
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        void* mapping = channels.empty()
-                            ? mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE,
-                                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
-                            : moveMapping (channels[(size_t) ch], bytesFor (capacity), newBytes);
+        void* mapping = channels.empty() ? mapOrNull (mmap (nullptr, newBytes, PROT_READ | PROT_WRITE,
+                                                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+                                         : moveMapping (channels[(size_t) ch], bytesFor (capacity), newBytes);
 
         if (mapping == nullptr)
         {

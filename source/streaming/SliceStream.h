@@ -15,9 +15,9 @@
 struct SliceStream
 {
     //--- Fixed once the set is open.
-    int first = 0; // the monolith's frame this stretch starts at
-    int count = 0; // its frames
-    int head = 0;  // frames kept from the open on
+    int first = 0;                                   // the monolith's frame this stretch starts at
+    int count = 0;                                   // its frames
+    int head = 0;                                    // frames kept from the open on
     std::atomic<std::int64_t>* lateFrames = nullptr; // the monolith's count of frames played late
 
     //--- Audio thread writes, disk thread reads.
@@ -25,8 +25,8 @@ struct SliceStream
     std::atomic<int> needed { 0 }; // the furthest frame a voice will read soon, plus read-ahead
 
     //--- Disk thread writes, audio thread reads.
-    std::atomic<int> ready { 0 };        // frames [0, ready) hold their values
-    std::atomic<bool> ended { false };   // no frame past `ready` will come: the data ended or failed
+    std::atomic<int> ready { 0 };      // frames [0, ready) hold their values
+    std::atomic<bool> ended { false }; // no frame past `ready` will come: the data ended or failed
 
     //--- Disk thread only.
     std::int64_t lastHeard = 0; // the disk thread's tick when a voice last played it

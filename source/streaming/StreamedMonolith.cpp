@@ -20,8 +20,7 @@ std::vector<juce::Range<int>> joinRanges (std::vector<juce::Range<int>> ranges, 
     for (auto& r : ranges)
         r = r.getIntersectionWith ({ 0, totalFrames });
     ranges.erase (std::remove_if (ranges.begin(), ranges.end(), [] (auto r) { return r.isEmpty(); }), ranges.end());
-    std::sort (ranges.begin(), ranges.end(),
-               [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+    std::sort (ranges.begin(), ranges.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
 
     std::vector<juce::Range<int>> joined;
     for (const auto r : ranges)

@@ -1,9 +1,12 @@
 #include "core/Sampler1AudioProcessor.h"
 #include "editor/EditorColours.h"
 #include "editor/Sampler1AudioProcessorEditor.h"
+#include "streaming/SampleStorage.h"
 #include "support/ConfigSandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -334,6 +337,57 @@ TEST_F (Editor, ASetThatCannotLoadSaysWhyOnItsButton)
             lightInText += refusedLook.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
     EXPECT_GT (lightInText, 20);
     snapshot ("set-not-loaded");
+}
+
+TEST_F (Editor, TroubleWhileASetStreamsShowsAlongItsButtonsFoot)
+{
+    auto& e = open();
+    auto& button = *e.panel.soundPanel.sampleSetList.list.buttons[2];
+
+    // The set plays from disk with short heads, and its file is cut short under it.
+    processor->prepareToPlay (48000.0, 512);
+    StreamingOptions options;
+    options.storage = SampleStorage::disk;
+    options.stream.headFrames = 1024;
+    processor->synth.setStreaming (options);
+    const auto entry = processor->config->getMappings()[2];
+    processor->synth.loadMapping (entry);
+    processor->synth.waitForLoader (-1);
+    pumpUntil ([&] { return button.isLoadedSet(); });
+    ASSERT_TRUE (processor->synth.isStreaming());
+    const auto playingLook = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+
+    const juce::File monolith (entry.monolithPath);
+    ASSERT_EQ (::truncate (monolith.getFullPathName().toRawUTF8(), 200), 0);
+    juce::AudioBuffer<float> block (2, 512);
+    for (int b = 0; b < 200 && processor->synth.getStreamingProblem().isEmpty(); ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b % 20 == 0)
+            for (int note = 48; note < 84; note += 5)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        processor->processBlock (block, midi);
+        juce::Thread::sleep (2);
+    }
+    ASSERT_TRUE (processor->synth.getStreamingProblem().contains ("could not be read"));
+    pumpUntil ([&] { return button.getShownStreamingNote().isNotEmpty(); });
+    EXPECT_TRUE (button.getShownStreamingNote().startsWith ("From disk: ")) << button.getShownStreamingNote();
+
+    // The message covers the foot; the rest of the picture stays as it was.
+    const auto troubledLook = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
+    const auto change = [&] (int fromY, int toY)
+    {
+        float sum = 0.0f;
+        for (int y = fromY; y < toY; ++y)
+            for (int x = 0; x < troubledLook.getWidth(); ++x)
+                sum += std::abs (troubledLook.getPixelAt (x, y).getBrightness()
+                                 - playingLook.getPixelAt (x, y).getBrightness());
+        return sum / (float) ((toY - fromY) * troubledLook.getWidth());
+    };
+    const int h = troubledLook.getHeight();
+    EXPECT_GT (change (h - h / 4, h), 0.1f);
+    EXPECT_EQ (change (0, h / 3), 0.0f);
+    snapshot ("set-streaming-trouble");
 }
 
 TEST_F (Editor, VersionLineAndDimmedColumns)

@@ -35,8 +35,9 @@ struct StreamedSet
 {
     explicit StreamedSet (const kit::Properties& properties = {})
     {
-        entry = writeSingleLayerSet (dir.get(), "streamed", { recording (1, 3.0), recording (2, 2.5), recording (3, 2.0) },
-                                     { 48, 60, 72 }, rate, properties, 2, 16);
+        entry = writeSingleLayerSet (dir.get(), "streamed",
+                                     { recording (1, 3.0), recording (2, 2.5), recording (3, 2.0) }, { 48, 60, 72 },
+                                     rate, properties, 2, 16);
     }
 
     TempFolder dir;
@@ -66,16 +67,17 @@ struct Player
     PointSynthesizer synth;
 };
 
-const std::vector<TimedEvent> passage { { 0, noteOn (48, 100) },    { 3000, noteOn (60, 80) },
-                                        { 9000, noteOn (79, 110) }, { 20000, pedal (true) },
-                                        { 30000, noteOff (48) },    { 40000, noteOn (36, 60) },
-                                        { 70000, noteOff (60) },    { 90000, pedal (false) } };
+const std::vector<TimedEvent> passage { { 0, noteOn (48, 100) }, { 3000, noteOn (60, 80) }, { 9000, noteOn (79, 110) },
+                                        { 20000, pedal (true) }, { 30000, noteOff (48) },   { 40000, noteOn (36, 60) },
+                                        { 70000, noteOff (60) }, { 90000, pedal (false) } };
 
 /** A disk that waits before every read, or fails every read after the first `goodReads`. */
 struct TestDisk final : ByteSource
 {
     TestDisk (std::unique_ptr<ByteSource> file, int delayMs, int goodReadsBeforeFailing)
-        : inner (std::move (file)), delay (delayMs), goodReads (goodReadsBeforeFailing)
+        : inner (std::move (file)),
+          delay (delayMs),
+          goodReads (goodReadsBeforeFailing)
     {
     }
     int read (juce::int64 offset, void* destination, int bytes) override
@@ -134,8 +136,12 @@ TEST (Streaming, APassagePlayedFromDiskIsBitForBitThePassagePlayedFromMemory)
     };
     const Situation situations[] = {
         { "plain notes", {}, 0 },
-        { "forward loops", { { Ids::loopStart, 0.6 }, { Ids::loopEnd, 1.5 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } }, 0 },
-        { "ping-pong loops", { { Ids::loopStart, 0.4 }, { Ids::loopEnd, 1.2 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 2 } }, 0 },
+        { "forward loops",
+          { { Ids::loopStart, 0.6 }, { Ids::loopEnd, 1.5 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } },
+          0 },
+        { "ping-pong loops",
+          { { Ids::loopStart, 0.4 }, { Ids::loopEnd, 1.2 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 2 } },
+          0 },
         { "reversed", {}, 1 },
     };
 
@@ -207,7 +213,8 @@ TEST (Streaming, AMonolithCutShortWhileItStreamsEndsTheNotesAndSaysSo)
     const auto out = render (player.synth, passage, 400000);
     EXPECT_TRUE (allFinite (out));
     EXPECT_EQ (inspect::activeNoteVoices (player.synth), 0);
-    EXPECT_TRUE (player.synth.getStreamingProblem().contains ("could not be read")) << player.synth.getStreamingProblem();
+    EXPECT_TRUE (player.synth.getStreamingProblem().contains ("could not be read"))
+        << player.synth.getStreamingProblem();
 }
 
 TEST (Streaming, TailsGoBackWhenNoVoicePlaysThemAndComeAgainForTheNextNote)

@@ -43,8 +43,8 @@ TEST (RenderRefusal, ASetLargerThanTheMemoryEndsWithAMessageAndNoRender)
         const auto wav = dir / "out.wav";
         const auto outcome = kitprocess::runProgram (
             QUELLIN_RENDER,
-            { "--mapping", dir.get().getChildFile ("large.kmap").getFullPathName(), "--midi", midiFile.getFullPathName(),
-              "--out", wav.getFullPathName(), "--storage", storage },
+            { "--mapping", dir.get().getChildFile ("large.kmap").getFullPathName(), "--midi",
+              midiFile.getFullPathName(), "--out", wav.getFullPathName(), "--storage", storage },
             60.0, 1024ll * 1024 * 1024);
         EXPECT_EQ (outcome.exitCode, 1) << storage << ": " << outcome.err;
         EXPECT_TRUE (outcome.err.contains (message)) << storage << ": " << outcome.err;
