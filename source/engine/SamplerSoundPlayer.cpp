@@ -347,9 +347,14 @@ int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
     double furthest = pitchRatio > 0.0 ? position + speed * (numSamples + window) + 3.0 : position + 3.0;
     if (loopMode != LoopMode::loopOff)
     {
-        // Within a block a ping-pong note may turn at either end: its loop, the seam's blend
-        // past the end and the follower beyond it must all be there.
-        const double loopReach = (double) loopEndPosition + crossfadeFrames + speed * (window + 1.0) + 3.0;
+        // A read inside the seam's blend (the follower's too) also reads its partner, which for a
+        // ping-pong loop lies past the loop's end by as much as the blend is long. Within a block
+        // a ping-pong note may turn at either end: its loop, the blend past the end and the
+        // follower beyond it must all be there.
+        const double loopEnd = loopEndPosition;
+        const double loopReach = loopEnd + crossfadeFrames + speed * (window + 1.0) + 3.0;
+        if (pitchRatio > 0.0 && furthest > loopEnd - crossfadeFrames)
+            furthest = juce::jmax (furthest, loopEnd + crossfadeFrames + 3.0);
         furthest = pitchRatio > 0.0 ? juce::jmin (furthest, loopReach) : juce::jmax (furthest, loopReach);
     }
     // No read goes past the region's last frame.

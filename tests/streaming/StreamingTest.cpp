@@ -148,9 +148,9 @@ TEST (Streaming, APassagePlayedFromDiskIsBitForBitThePassagePlayedFromMemory)
     for (const auto& situation : situations)
     {
         StreamedSet set (situation.point);
-        const auto play = [&] (SampleStorage storage, bool& streamed, std::int64_t& late)
+        const auto play = [&] (SampleStorage storage, bool& streamed, std::int64_t& late, ByteSourceOpener disk = {})
         {
-            Player player (set.entry, storedIn (storage), true);
+            Player player (set.entry, storedIn (storage, std::move (disk)), true);
             player.synth.settings.settings.setProperty (Ids::reversesamplers, situation.reverse, nullptr);
             player.synth.settings.settings.setProperty (Ids::forwardcompressvoices, 0.5, nullptr);
             auto out = render (player.synth, passage, 150000);
@@ -163,12 +163,16 @@ TEST (Streaming, APassagePlayedFromDiskIsBitForBitThePassagePlayedFromMemory)
         std::int64_t late = -1, unused = 0;
         const auto fromMemory = play (SampleStorage::memory, fromMemoryStreamed, unused);
         const auto fromDisk = play (SampleStorage::disk, fromDiskStreamed, late);
+        // A disk that keeps the notes waiting at the edge of what is ready: a read past it shows.
+        std::int64_t lateFromSlowDisk = -1;
+        const auto fromSlowDisk = play (SampleStorage::disk, fromDiskStreamed, lateFromSlowDisk, testDisk (1, -1));
 
         EXPECT_FALSE (fromMemoryStreamed) << situation.name;
         EXPECT_TRUE (fromDiskStreamed) << situation.name;
-        EXPECT_EQ (late, 0) << situation.name << ": an offline render waits for the disk";
+        EXPECT_EQ (late + lateFromSlowDisk, 0) << situation.name << ": an offline render waits for the disk";
         EXPECT_GT (peak (fromMemory, 0, 150000), 0.05f) << situation.name;
         EXPECT_EQ (maxDifference (fromMemory, fromDisk), 0.0f) << situation.name;
+        EXPECT_EQ (maxDifference (fromMemory, fromSlowDisk), 0.0f) << situation.name << ", slow disk";
     }
 }
 
