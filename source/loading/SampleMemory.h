@@ -4,14 +4,17 @@
 
 #include <vector>
 
-/** Planar frames (floats or 16-bit integers) for a decoded monolith, one mapping from the kernel per channel. A mapping
-    grows without copying (it is remapped), arrives zeroed, and asks for huge pages, so filling a
-    few hundred megabytes costs a few hundred page faults instead of a hundred thousand.
+/** Planar frames (floats or 16-bit integers) for a monolith, one mapping from the kernel per
+    channel. A mapping grows without copying (it is remapped) and arrives zeroed. Decoded whole,
+    it asks for huge pages, so filling a few hundred megabytes costs a few hundred page faults
+    instead of a hundred thousand; streamed, it is sparse: only pages written become memory, and
+    pages can be given back.
 
-    Threads: the loader thread reserves, fills and trims it while it decodes, before any point
-    views it; after that it is read-only, read by players on the audio thread. Its owner (a
-    DecodedMonolith) frees it, on whichever thread lets go of the owner last, never the audio
-    thread (see DecodedMonolith). */
+    Threads: the loader thread reserves and fills it before any point views it. A decoded
+    monolith's memory is read-only after that, read by players on the audio thread; a streamed
+    one's disk thread goes on writing frames no player reads yet and giving back frames no player
+    reads any more (see SliceStream). Its owner frees it, on whichever thread lets go of the owner
+    last, never the audio thread (see DecodedMonolith, StreamedMonolith). */
 class SampleMemory
 {
 public:
