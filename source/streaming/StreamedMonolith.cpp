@@ -10,8 +10,10 @@ namespace
 {
 std::atomic<int> streamedAlive { 0 };
 
-/** How long the disk thread rests when no voice needs anything. */
-constexpr int idleMilliseconds = 2;
+/** How long the disk thread rests when no note needs anything: briefly while notes play, longer
+    while none does (a note's head covers far more than either). */
+constexpr int restWhilePlayingMilliseconds = 2;
+constexpr int restWhileQuietMilliseconds = 20;
 
 /** Recordings sorted and clamped to the monolith; overlapping ones join, so that every frame
     has one stream and one writer. */
@@ -181,7 +183,7 @@ void StreamedMonolith::run()
         if (! serveMostHurried())
         {
             giveBackTails();
-            wait (idleMilliseconds);
+            wait (anyPlaying ? restWhilePlayingMilliseconds : restWhileQuietMilliseconds);
         }
     }
 }
@@ -191,6 +193,7 @@ bool StreamedMonolith::serveMostHurried()
     SliceStream* hurried = nullptr;
     juce::int64 leastMargin = std::numeric_limits<juce::int64>::max();
     int target = 0;
+    anyPlaying = false;
 
     for (int i = 0; i < numSlices; ++i)
     {
@@ -199,6 +202,7 @@ bool StreamedMonolith::serveMostHurried()
             continue;
 
         slice.lastHeard = tick;
+        anyPlaying = true;
         const int ready = slice.ready.load (std::memory_order_relaxed); // this thread writes it
         const int wanted = juce::jmin (slice.count, slice.needed.load (std::memory_order_relaxed));
         if (slice.ended.load (std::memory_order_relaxed) || wanted <= ready)

@@ -26,13 +26,14 @@ class StreamedMonolith : public juce::ReferenceCountedObject, private juce::Thre
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<StreamedMonolith>;
 
-    /** Frames every recording keeps in memory from the open on. A voice's first read-ahead must
-        arrive before its head runs out: the disk thread looks for work every 2 ms and reads a
-        step of at most `stepFrames` for the most hurried voice first, so with 64 voices wanting
-        their first step at once, on a disk that seeks in 10 ms, the last is served after about
-        64 x (seek + decode of a step) ~ 0.15 s of a cold cache and a healthy drive. A note two
-        octaves up reads its recording four times as fast, so the head holds 4 x 0.08 s of a
-        48 kHz recording, rounded up: 16,384 frames, 0.34 s. */
+    /** Frames every recording keeps in memory from the open on. A note's first read-ahead must
+        arrive before its head runs out. The disk thread looks for work every 2 ms while notes
+        play (20 ms while none does) and serves the most hurried note first; a note's first step
+        costs a seek and about half a millisecond of decoding. So 64 notes starting at once on
+        an SSD (a seek well under a millisecond) are all served within about 0.1 s, inside the
+        head even of a note played two octaves up, which reads its recording four times as fast
+        (0.34 s of a 48 kHz recording lasts 85 ms there); on a spinning disk (about 10 ms a seek)
+        some 30 notes starting together at their own pitch are. 16,384 frames: 0.34 s at 48 kHz. */
     static constexpr int defaultHeadFrames = 16384;
 
     /** The most a step decodes for one recording before the disk thread looks again. */
@@ -100,6 +101,7 @@ private:
     //--- Disk thread.
     std::unique_ptr<FlacRangeDecoder> decoder;
     std::int64_t tick = 0;
+    bool anyPlaying = false; // some note played a recording at the last look
 
     juce::String problem;
     mutable juce::SpinLock problemLock;
