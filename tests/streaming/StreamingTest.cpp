@@ -33,11 +33,11 @@ juce::AudioBuffer<float> recording (int seed, double seconds)
 
 struct StreamedSet
 {
-    explicit StreamedSet (const kit::Properties& properties = {})
+    explicit StreamedSet (const kit::Properties& properties = {}, int bitsPerSample = 16)
     {
         entry = writeSingleLayerSet (dir.get(), "streamed",
                                      { recording (1, 3.0), recording (2, 2.5), recording (3, 2.0) }, { 48, 60, 72 },
-                                     rate, properties, 2, 16);
+                                     rate, properties, 2, bitsPerSample);
     }
 
     TempFolder dir;
@@ -133,9 +133,11 @@ TEST (Streaming, APassagePlayedFromDiskIsBitForBitThePassagePlayedFromMemory)
         const char* name;
         kit::Properties point;
         int reverse;
+        int bits = 16;
     };
     const Situation situations[] = {
         { "plain notes", {}, 0 },
+        { "plain notes, 24-bit monolith (held as floats)", {}, 0, 24 },
         { "forward loops",
           { { Ids::loopStart, 0.6 }, { Ids::loopEnd, 1.5 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } },
           0 },
@@ -147,7 +149,7 @@ TEST (Streaming, APassagePlayedFromDiskIsBitForBitThePassagePlayedFromMemory)
 
     for (const auto& situation : situations)
     {
-        StreamedSet set (situation.point);
+        StreamedSet set (situation.point, situation.bits);
         const auto play = [&] (SampleStorage storage, bool& streamed, std::int64_t& late, ByteSourceOpener disk = {})
         {
             Player player (set.entry, storedIn (storage, std::move (disk)), true);
