@@ -114,10 +114,8 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     const auto headBytes = headFrames * info.channels * (info.bitsPerSample <= 16 ? 2 : 4);
     if (headBytes > available)
     {
-        setProblem (""
-                    " + monolithFile.getFileName() + "
-                    " needs "
-                    + MemoryBudget::describe (headBytes) + " of memory for the first moments of its recordings; only "
+        setProblem ("\"" + monolithFile.getFileName() + "\" needs " + MemoryBudget::describe (headBytes)
+                    + " of memory for the first moments of its recordings; only "
                     + MemoryBudget::describe (available) + " are free for them");
         refused = true;
         return nullptr;

@@ -3,6 +3,7 @@
 #include "loading/DecodedMonolith.h"
 #include "model/SamplerSoundPoint.h"
 #include "streaming/SampleStorage.h"
+#include "streaming/StreamedMonolith.h"
 #include "support/HostileInput.h"
 #include "support/SampleFixtures.h"
 #include "support/Sanitizers.h"
@@ -35,12 +36,14 @@ struct Load
     float mostDecoded = 0.0f; // the highest progress reported while the monolith decoded
 };
 
-Load load (const MappingEntry& entry, SampleStorage storage = SampleStorage::automatic)
+Load load (const MappingEntry& entry, SampleStorage storage = SampleStorage::automatic,
+           int headFrames = StreamedMonolith::defaultHeadFrames)
 {
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (48000.0);
     StreamingOptions options;
     options.storage = storage;
+    options.stream.headFrames = headFrames;
     synth.setStreaming (options);
     Load result;
     synth.onLoadingProgress = [&result] (float p)
@@ -92,7 +95,21 @@ TEST (LoadRefusal, ASetLargerThanTheMemoryThatCanBeHadIsRefusedWithAMessage)
     const auto result = load (entry, SampleStorage::memory);
     // Streamed, it would need the address range of all its frames: the limit refuses that too.
     const auto streamed = load (entry);
+
+    // A recording as long as the header claims, streamed with heads of 200 million frames: the
+    // heads alone (800 MB) do not fit.
+    const juce::File mapping (dir / "claims.kmap");
+    auto text = mapping.loadFileAsString();
+    const auto end = text.fromFirstOccurrenceOf ("monolithEndSample=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    ASSERT_TRUE (mapping.replaceWithText (text.replace ("monolithEndSample=\"" + end + "\"", "monolithEndSample=\"400000000\"")));
+    const auto longRecording = readMappingFile (mapping, dir.get());
+    const auto heads = load (longRecording, SampleStorage::disk, 200000000);
     setrlimit (RLIMIT_AS, &before);
+
+    EXPECT_TRUE (heads.problem.startsWith ("\"claims.flac\" needs 763 MB of memory for the first moments of its "
+                                           "recordings; only "))
+        << heads.problem;
+    EXPECT_FALSE (heads.pointLoaded);
 
     EXPECT_TRUE (result.problem.contains ("needs 1.5 GB of memory")) << result.problem;
     EXPECT_FALSE (result.pointLoaded);
