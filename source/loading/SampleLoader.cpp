@@ -115,8 +115,8 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     if (headBytes > available)
     {
         setProblem ("\"" + monolithFile.getFileName() + "\" needs " + MemoryBudget::describe (headBytes)
-                    + " of memory for the first moments of its recordings; only "
-                    + MemoryBudget::describe (available) + " are free for them");
+                    + " of memory for the first moments of its recordings; only " + MemoryBudget::describe (available)
+                    + " are free for them");
         refused = true;
         return nullptr;
     }

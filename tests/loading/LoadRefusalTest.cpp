@@ -100,8 +100,10 @@ TEST (LoadRefusal, ASetLargerThanTheMemoryThatCanBeHadIsRefusedWithAMessage)
     // heads alone (800 MB) do not fit.
     const juce::File mapping (dir / "claims.kmap");
     auto text = mapping.loadFileAsString();
-    const auto end = text.fromFirstOccurrenceOf ("monolithEndSample=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-    ASSERT_TRUE (mapping.replaceWithText (text.replace ("monolithEndSample=\"" + end + "\"", "monolithEndSample=\"400000000\"")));
+    const auto end =
+        text.fromFirstOccurrenceOf ("monolithEndSample=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    ASSERT_TRUE (mapping.replaceWithText (
+        text.replace ("monolithEndSample=\"" + end + "\"", "monolithEndSample=\"400000000\"")));
     const auto longRecording = readMappingFile (mapping, dir.get());
     const auto heads = load (longRecording, SampleStorage::disk, 200000000);
     setrlimit (RLIMIT_AS, &before);
