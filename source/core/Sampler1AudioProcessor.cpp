@@ -112,6 +112,13 @@ void Sampler1AudioProcessor::flushAttachmentUpdates()
 
 void Sampler1AudioProcessor::loadSampleSet (const MappingEntry& entry)
 {
+    {
+        // A set chosen now replaces the set of a restore still waiting for this thread.
+        const juce::ScopedLock sl (stateLock);
+        if (pendingRestore.has_value())
+            pendingRestore->mapping = {};
+    }
+
     applyStorageSetting();
     synth.loadMapping (entry);
     flushAttachmentUpdates(); // the new layers get the current levels, loop modes and compression
@@ -176,13 +183,15 @@ SavedSettings Sampler1AudioProcessor::currentSettings() const
             s.values[i] = value;
     }
 
-    const auto playing = synth.getLoadedMappingName();
+    // Read under the lock: a restore's job leaves it only once its set is the playing one.
     const juce::ScopedLock sl (stateLock);
 
     if (pendingRestore.has_value() && ! pendingRestore->mapping.isEmpty())
         s.loadedMapping = pendingRestore->saved.loadedMapping;
+    else if (const auto playing = synth.getLoadedMappingName(); playing.isNotEmpty())
+        s.loadedMapping = playing;
     else
-        s.loadedMapping = playing.isNotEmpty() ? playing : wantedMappingName;
+        s.loadedMapping = wantedMappingName;
 
     s.noteSearchMode = savedNoteSearchMode;
     s.globalADSR = savedGlobalADSR;
@@ -235,7 +244,7 @@ void Sampler1AudioProcessor::restore (const SavedSettings& saved, bool loadItsMa
         savedNoteSearchMode = saved.noteSearchMode;
         savedGlobalADSR = saved.globalADSR;
         hasSavedGlobalADSR = saved.hasGlobalADSR;
-        pendingRestore = PendingRestore { saved, entry };
+        pendingRestore = PendingRestore { saved, entry, ++restoreGeneration };
     }
 
     if (applyHere || isMessageThreadOrLocked())
@@ -251,14 +260,23 @@ void Sampler1AudioProcessor::handleAsyncUpdate()
 
 void Sampler1AudioProcessor::applyPendingRestore()
 {
+    // The job stays pending until its set is the playing one, so that a state saved meanwhile
+    // from another thread names the restored set, never the one it replaces.
     std::optional<PendingRestore> job;
     {
         const juce::ScopedLock sl (stateLock);
-        job.swap (pendingRestore);
+        job = pendingRestore;
     }
 
     if (! job.has_value())
         return;
+
+    const auto done = [this, generation = job->generation]
+    {
+        const juce::ScopedLock sl (stateLock);
+        if (pendingRestore.has_value() && pendingRestore->generation == generation)
+            pendingRestore.reset();
+    };
 
     auto& tree = synth.settings.settings;
 
@@ -278,8 +296,11 @@ void Sampler1AudioProcessor::applyPendingRestore()
         synth.loadMapping (job->mapping);
     }
 
+    done();
+
     // The parameters already hold the restored values (and anything a host set since): the
-    // bindings write them into the node and apply their side effects to the current layers.
+    // bindings read them now, write them into the node and apply their side effects to the
+    // current layers. No deferred work carries a value of its own.
     flushAttachmentUpdates();
 }
 

@@ -5,6 +5,7 @@
 #include "config/PluginConfig.h"
 #include "engine/PointSynthesizer.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 
@@ -24,7 +25,15 @@
     thread enters processBlock only and reads relaxed-atomic copies. A host may save or restore
     the state from any other thread: both work on parameter values (which are atomic) and on the
     few saved settings kept under `stateLock`; a restore made off the message thread hands its
-    tree and mapping work to the message thread. */
+    tree and mapping work to the message thread.
+
+    A restore owns the parameter values it sets: it writes them on the calling thread before it
+    returns, and nothing deferred carries a value that could land later. The bindings' updates
+    and the restore's own message-thread work re-read each parameter when they run, and the
+    framework's write-back into its own tree ignores its echo. The pending restore stays
+    visible under `stateLock` until its sample set is the playing one, so a state saved from any
+    thread meanwhile names the restored set; a set chosen on the message thread after the
+    restore replaces the restore's set. */
 class Sampler1AudioProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
 {
     /** Holds the message thread still while an instance that a host destroys from another
@@ -141,13 +150,15 @@ private:
     {
         SavedSettings saved;
         MappingEntry mapping; // empty: keep the playing set
+        std::uint64_t generation = 0; // tells a newer restore from the one being applied
     };
     juce::CriticalSection stateLock;
     juce::String wantedMappingName; // the last restored set's name, kept while that set is missing
     juce::var savedNoteSearchMode;
     juce::var savedGlobalADSR;
     bool hasSavedGlobalADSR = false;
-    std::optional<PendingRestore> pendingRestore;
+    std::optional<PendingRestore> pendingRestore; // the newest restore, until its set plays
+    std::uint64_t restoreGeneration = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sampler1AudioProcessor)
 };

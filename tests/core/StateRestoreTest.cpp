@@ -174,6 +174,67 @@ TEST_F (StateRestore, FromAHostThreadWhileItAutomatesWithTheEditorOpen)
     editor.reset();
 }
 
+/** Runs a callback once, on the message thread, the first time a property of the node changes. */
+struct WhenPropertyChanges : juce::ValueTree::Listener
+{
+    WhenPropertyChanges (juce::ValueTree node, const juce::Identifier& id, std::function<void()> onChange)
+        : node (node), property (id), callback (std::move (onChange))
+    {
+        this->node.addListener (this);
+    }
+    ~WhenPropertyChanges() override { node.removeListener (this); }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& changed) override
+    {
+        if (changed == property && ! ran)
+        {
+            ran = true;
+            callback();
+        }
+    }
+
+    juce::ValueTree node;
+    juce::Identifier property;
+    std::function<void()> callback;
+    bool ran = false;
+};
+
+TEST_F (StateRestore, AStateSavedWhileARestoreIsAppliedNamesTheRestoredSet)
+{
+    // A host restores from its own thread; the message thread takes the restore's work up, and
+    // while it changes the settings node (before the new set plays) the host saves again.
+    sandbox.writeSet ("A");
+    sandbox.writeSet ("B");
+    Sampler1AudioProcessor p;
+    p.loadSampleSet (p.config->findMapping ("A.kmap"));
+
+    juce::XmlElement state ("settings");
+    state.setAttribute ("loadedmapping", "B.kmap");
+    state.setAttribute ("notesearchmode", 1);
+    const auto blob = blobOf (state);
+
+    juce::String savedMeanwhile;
+    WhenPropertyChanges meanwhile (p.synth.settings.settings, Ids::notesearchmode, [&]
+    {
+        std::thread host ([&] { savedMeanwhile = stateOf (p)->getStringAttribute ("loadedmapping"); });
+        host.join();
+    });
+
+    std::thread host ([&] { p.setStateInformation (blob.getData(), (int) blob.getSize()); });
+    host.join();
+    ASSERT_TRUE (pumpUntil ([&] { return meanwhile.ran && p.synth.getLoadedMappingName() == "B.kmap"; }));
+    EXPECT_EQ (savedMeanwhile, "B.kmap");
+    EXPECT_EQ (stateOf (p)->getStringAttribute ("loadedmapping"), "B.kmap");
+
+    // A set chosen after a restore that has not run yet wins over the restore's set.
+    std::thread later ([&] { p.setStateInformation (blob.getData(), (int) blob.getSize()); });
+    later.join();
+    p.loadSampleSet (p.config->findMapping ("A.kmap"));
+    pumpMessages (50);
+    EXPECT_EQ (p.synth.getLoadedMappingName(), "A.kmap");
+    EXPECT_EQ (stateOf (p)->getStringAttribute ("loadedmapping"), "A.kmap");
+}
+
 TEST_F (StateRestore, SettingsMadeBeforeALoadReachTheNewSet)
 {
     sandbox.writeSet ("A");
