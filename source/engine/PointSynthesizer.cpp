@@ -491,7 +491,8 @@ void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSamp
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
                                         int startSample, int numSamples)
 {
-    // A mapping load holds this lock; never wait for it here: the block stays silent instead.
+    // A mapping load holds this lock; never wait for it here: the block stays silent instead,
+    // and its pedals, wheel and key releases reach the next block that renders.
     bool rendering = false;
     {
         QUELLIN_CANNOT_WAIT;
@@ -500,6 +501,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
 
     if (rendering)
     {
+        skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 
         QUELLIN_CANNOT_WAIT;
@@ -507,6 +509,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     }
     else
     {
+        skippedMidi.note (inputMidi, startSample, numSamples);
         advanceSampleClock (numSamples);
     }
 

@@ -2,6 +2,7 @@
 
 #include "PlayerPool.h"
 #include "ReleaseQueue.h"
+#include "SkippedMidi.h"
 #include "SympatheticStrings.h"
 #include "Synthesizer.h"
 #include "VoicePoint.h"
@@ -136,6 +137,9 @@ public:
 
     /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */
     std::array<std::bitset<128>, 17> sostenutoDampers {};
+
+    /** Controller state and key releases of blocks rendered silent while `loadLock` was held. */
+    SkippedMidi skippedMidi;
 
     /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
     SympatheticStrings strings;

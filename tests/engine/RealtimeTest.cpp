@@ -78,7 +78,7 @@ TEST (Realtime, RenderNeverWaitsForAMappingLoad)
     loader.join();
 
     EXPECT_EQ (peak (block, 0, 256), 0.0f);
-    EXPECT_EQ (synth.getVoice (2)->isVoiceActive(), false) << "the block's MIDI is dropped";
+    EXPECT_EQ (synth.getVoice (2)->isVoiceActive(), false) << "the block's new notes are dropped";
 }
 } // namespace
 
