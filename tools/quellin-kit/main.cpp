@@ -37,6 +37,12 @@ int main (int argc, char** argv)
     if (args.isEmpty())
         return usage ("expected a command");
 
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+    {
+        std::fputs (usageText, stdout);
+        return 0;
+    }
+
     const auto command = args[0];
     args.remove (0);
 
