@@ -6,6 +6,7 @@
 //   - open time: wall time until it is playable, against `flac -d` decoding the same file, each
 //     with the monolith dropped from the page cache first (posix_fadvise DONTNEED, which drops a
 //     file's clean pages without root);
+//   - a first open of the set without stored levels (none cached): the time to its first note;
 //   - real time: a dense pedalled passage played in 512-frame blocks at real-time pace from a cold
 //     cache, counting late frames; then again with the disk throttled to a tenth of the speed a
 //     cold read of the file shows, and starved at 200 kB/s (late frames are counted, the output
@@ -283,6 +284,48 @@ int main()
                      memoryRatio);
     }
 
+    // A first open of the same set made elsewhere, with no levels stored and none in the cache:
+    // the time until a note sounds, and until the levels are all measured.
+    double firstNoteSeconds = 0.0;
+    {
+        const auto unmeasured = folder().getChildFile ("unmeasured.kmap");
+        unmeasured.replaceWithText (mappingFile().loadFileAsString().replace (" rmsLevel=\"", " x=\""));
+        const juce::TemporaryFile cache;
+        cache.getFile().createDirectory();
+        ::setenv ("XDG_CACHE_HOME", cache.getFile().getFullPathName().toRawUTF8(), 1);
+        dropFromCache (monolithFile());
+
+        PointSynthesizer synth;
+        synth.setCurrentPlaybackSampleRate (rate);
+        juce::AudioBuffer<float> out (2, 512);
+        began = now();
+        synth.loadMapping (readMappingFile (unmeasured, folder()));
+        for (bool heard = false; ! heard && now() - began < 120.0;)
+        {
+            // A key every 10 ms until one sounds: notes played before their recording is open are dropped.
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            for (int block = 0; block < 4 && ! heard; ++block)
+            {
+                out.clear();
+                synth.renderNextBlock (out, midi, 0, 512);
+                midi.clear();
+                heard = out.getMagnitude (0, 512) > 0.0f;
+            }
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            synth.renderNextBlock (out, midi, 0, 512);
+            if (! heard)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        firstNoteSeconds = now() - began;
+        synth.waitForLoader (-1);
+        std::printf ("first open without stored levels: first note after %.2f s (target <= 2 s), levels all measured "
+                     "after %.2f s; flac -d takes %.2f s: %.3fx\n",
+                     firstNoteSeconds, now() - began, flacSeconds, firstNoteSeconds / flacSeconds);
+        ::unsetenv ("XDG_CACHE_HOME");
+        unmeasured.deleteFile();
+    }
+
     // Real time from a cold cache, then with the disk at a tenth of the speed it just showed.
     dropFromCache (monolithFile());
     StreamingOptions options;
@@ -308,9 +351,9 @@ int main()
     }
 
     const bool ok = memoryRatio <= 0.1 && openSeconds <= flacSeconds / 10.0 && cold.late == 0 && cold.finite
-                    && throttled.finite;
+                    && throttled.finite && firstNoteSeconds <= 2.0;
     std::printf ("summary: memory %.4fx of floats (target <= 0.1), open %.3fx of flac -d (target <= 0.1), "
-                 "%lld late frames in real time (target 0): %s\n",
-                 memoryRatio, openSeconds / flacSeconds, (long long) cold.late, ok ? "met" : "NOT met");
+                 "%lld late frames in real time (target 0), first note of a first open after %.2f s (target <= 2): %s\n",
+                 memoryRatio, openSeconds / flacSeconds, (long long) cold.late, firstNoteSeconds, ok ? "met" : "NOT met");
     return ok ? 0 : 1;
 }

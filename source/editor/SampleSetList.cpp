@@ -24,6 +24,8 @@ juce::String SampleButton::getStreamingNote() const
         return {};
     if (const auto problem = processor.synth.getStreamingProblem(); problem.isNotEmpty())
         return "From disk: " + problem;
+    if (processor.synth.isMeasuringLevels())
+        return "Measuring its levels once; notes play meanwhile";
     const auto late = processor.synth.getLateFrames();
     const auto rate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 48000.0;
     // A few late frames at a cold start are no news; a tenth of a second is heard.

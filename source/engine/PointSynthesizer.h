@@ -100,6 +100,11 @@ public:
      * thread. */
     std::int64_t getLateFrames() const;
 
+    /** True while the loader measures the levels of the streamed set's recordings, which it
+        opened with none stored: notes play, at the level of their recordings' first moments.
+        Any thread. */
+    bool isMeasuringLevels() const;
+
     /** True when the current set plays from disk. Any thread but the audio thread. */
     bool isStreaming() const;
 

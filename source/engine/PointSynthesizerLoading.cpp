@@ -90,6 +90,11 @@ juce::String PointSynthesizer::getStreamingProblem() const
     return streamed != nullptr ? streamed->getProblem() : juce::String();
 }
 
+bool PointSynthesizer::isMeasuringLevels() const
+{
+    return sampleLoader->isMeasuringLevels();
+}
+
 bool PointSynthesizer::isStreaming() const
 {
     return sampleLoader->getStreamedMonolith() != nullptr;

@@ -55,7 +55,7 @@ void SamplerSoundPlayer::captureRegion() noexcept
     regionStart = juce::jlimit (0, regionEnd, samplerPoint.startSample.get());
 
     // Read only once the point is loaded: the loader writes it before publishing.
-    const auto rms = samplerPoint.rmsLevel;
+    const auto rms = samplerPoint.getRmsLevel();
     // A silent sample would make the gain infinite; it has nothing to normalise.
     normalisingGain = rms > 0.0f && std::isfinite (rms) ? levelReference / rms : 0.0f;
 }
@@ -295,7 +295,7 @@ float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
         levelFollower += (ahead - levelFollower) / (float) window;
     }
 
-    const auto rms = samplerPoint.rmsLevel;
+    const auto rms = samplerPoint.getRmsLevel();
     if (! (rms > 0.0f))
         return 1.0f;
 

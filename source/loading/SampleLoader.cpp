@@ -50,6 +50,7 @@ void SampleLoader::load (std::vector<SamplerSoundPoint::Ptr> pointsToFill, const
     }
     previous = nullptr; // outside the lock: ending it waits for its disk thread
 
+    deferredLevels.clear();
     passDone.reset();
     startThread();
 }
@@ -122,29 +123,25 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
     }
     streamOptions.tailBytes = juce::jlimit ((juce::int64) 0, available - headBytes, streamOptions.tailBytes);
 
-    // Progress: a level pass (when the set does not say its levels) and then the heads.
-    const float levelShare = unmeasured.empty() ? 0.0f : 0.5f;
+    // Levels the set does not say come from the cache; when it has none, a pass over the whole
+    // monolith measures them after the points play (see measureDeferredLevels).
     std::map<std::pair<int, int>, float> levels;
-    if (! unmeasured.empty())
+    if (std::vector<float> measured; ! unmeasured.empty() && readCachedSliceLevels (monolithFile, unmeasured, measured))
     {
-        std::vector<float> measured;
-        if (! cachedSliceLevels (monolithFile, unmeasured, measured,
-                                 [this, levelShare] (double f)
-                                 {
-                                     report ((float) f * levelShare * 0.5f);
-                                     return ! threadShouldExit();
-                                 }))
-            return nullptr;
         for (size_t i = 0; i < unmeasured.size(); ++i)
             levels[{ unmeasured[i].getStart(), unmeasured[i].getLength() }] = measured[i];
+    }
+    else
+    {
+        deferredLevels = unmeasured;
     }
 
     juce::String why;
     auto monolith = StreamedMonolith::open (
         monolithFile, ranges, streamOptions,
-        [this, levelShare] (double f)
+        [this] (double f)
         {
-            report ((levelShare + (float) f * (1.0f - levelShare)) * 0.5f);
+            report ((float) f * 0.5f);
             return ! threadShouldExit();
         },
         why);
@@ -160,7 +157,59 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
         const juce::SpinLock::ScopedLockType lock (problemLock);
         streamed = monolith;
     }
+
+    // Until the pass has measured them, recordings play at the level of their first moments,
+    // which are in memory now.
+    const auto& frames = monolith->getFrames();
+    for (const auto r : deferredLevels)
+    {
+        const int first = juce::jlimit (0, frames.getNumSamples(), r.getStart());
+        const int length = juce::jlimit (0, frames.getNumSamples() - first,
+                                         juce::jmin (r.getLength(), streamOptions.headFrames));
+        levels[{ r.getStart(), r.getLength() }] = length > 0 ? frames.getRMSLevel (0, first, length) : 0.0f;
+    }
+
     return std::make_unique<PointFiller> (std::move (monolith), std::move (levels));
+}
+
+void SampleLoader::measureDeferredLevels (const juce::File& monolithFile)
+{
+    const auto count = deferredLevels.size();
+    juce::Logger::writeToLog ("quellin: measuring the levels of " + juce::String (count) + " recordings of \""
+                              + monolithFile.getFileName()
+                              + "\" once; until then notes play at the level of their first moments");
+    measuringLevels.store (true);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    std::vector<float> measured;
+    const bool done = cachedSliceLevels (monolithFile, deferredLevels, measured,
+                                         [this] (double f)
+                                         {
+                                             report (0.75f + (float) f * 0.24f);
+                                             return ! threadShouldExit();
+                                         });
+    if (done)
+    {
+        std::map<std::pair<int, int>, float> byRange;
+        for (size_t i = 0; i < count; ++i)
+            byRange[{ deferredLevels[i].getStart(), deferredLevels[i].getLength() }] = measured[i];
+
+        // Points of one recording all take its level; a point the set gives its own keeps it.
+        for (auto& point : points)
+        {
+            const int first = point->monolithStartSample.get();
+            const auto it = byRange.find ({ first, juce::jmax (first, point->monolithEndSample.get()) - first });
+            if (it != byRange.end() && point->isLoaded()
+                && ! PointFiller::isPlausibleLevel (point->storedRmsLevel.get()))
+                point->correctLevel (it->second);
+        }
+
+        juce::Logger::writeToLog ("quellin: levels of \"" + monolithFile.getFileName() + "\" measured in "
+                                  + juce::String ((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 1)
+                                  + " s");
+    }
+
+    measuringLevels.store (false);
 }
 
 void SampleLoader::report (float value)
@@ -225,17 +274,25 @@ void SampleLoader::runPass()
         auto& filler = streamedFiller != nullptr ? *streamedFiller : *decodedFiller;
         const auto total = (float) points.size();
         int done = 0;
+        // A level pass still to come takes the second half of what is left.
+        const float fillShare = streamedFiller != nullptr && ! deferredLevels.empty() ? 0.25f : 0.5f;
 
         for (auto& point : points)
         {
             if (! point->loadStarted.exchange (true))
                 filler.fill (*point);
 
-            report (juce::jmin (0.5f + 0.5f * (float) ++done / total, 0.999f)); // 1 comes after the monolith
+            report (juce::jmin (0.5f + fillShare * (float) ++done / total, 0.999f)); // 1 comes after the monolith
 
             if (threadShouldExit())
                 return;
         }
+
+        if (streamedFiller != nullptr && ! deferredLevels.empty())
+            measureDeferredLevels (monolithFile);
+
+        if (threadShouldExit())
+            return;
 
         // A set none of whose recordings can play is not loaded, whatever else went right.
         const bool anyLoaded = std::any_of (points.begin(), points.end(), [] (const auto& p) { return p->isLoaded(); });

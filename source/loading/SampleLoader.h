@@ -46,6 +46,10 @@ public:
         thread. */
     juce::String getProblem() const;
 
+    /** True while the pass measures the levels of streamed recordings the set does not say
+        (notes play meanwhile, at their first moments' level). Any thread. */
+    bool isMeasuringLevels() const noexcept { return measuringLevels.load(); }
+
     /** Every sampler point of a layer, those inside multi points included. */
     static void collectSamplerPoints (const SoundLayer& layer, std::vector<SamplerSoundPoint::Ptr>& out);
 
@@ -58,12 +62,18 @@ private:
     std::unique_ptr<PointFiller> openStreamed (const juce::File& monolithFile, const StreamingOptions& options,
                                                bool& refused);
     void setProblem (const juce::String& why);
+    /** Measures the levels left for after the points were filled and gives them to the points. */
+    void measureDeferredLevels (const juce::File& monolithFile);
 
     ProgressCallback progress;
 
     //--- Written while the thread is stopped, read by the pass.
     std::vector<SamplerSoundPoint::Ptr> points;
     juce::String monolithPath;
+
+    //--- The pass: streamed recordings whose level waits for a pass over the monolith.
+    std::vector<juce::Range<int>> deferredLevels;
+    std::atomic<bool> measuringLevels { false };
 
     // Signalled when a pass ends, after the monolith is let go of and the last progress sent.
     juce::WaitableEvent passDone { true };

@@ -99,10 +99,16 @@ void SamplerSoundPoint::publishSample (SampleData::Ptr data, int numFrames, floa
 {
     sample = std::move (data);
     numLoadedSamples = sample != nullptr ? juce::jlimit (0, sample->frames.getNumSamples(), numFrames) : 0;
-    rmsLevel = std::isfinite (rms) && rms > 0.0f ? rms : 0.0f;
+    rmsLevel.store (std::isfinite (rms) && rms > 0.0f ? rms : 0.0f, std::memory_order_relaxed);
     loadedFromOwnFile.store (fromOwnFile, std::memory_order_relaxed);
     triggerAsyncUpdate();
     loaded.store (true, std::memory_order_release); // data complete before the audio thread may see it
+}
+
+void SamplerSoundPoint::correctLevel (float rms) noexcept
+{
+    if (std::isfinite (rms) && rms > 0.0f)
+        rmsLevel.store (rms, std::memory_order_relaxed);
 }
 
 void SamplerSoundPoint::handleAsyncUpdate()

@@ -96,12 +96,21 @@ public:
     // point normalises with, as its frames are not all read when it opens. 0 when not written.
     ConstrainedCachedValue<float> storedRmsLevel;
 
+    /** Replaces the level a streamed point was published with (that of its recording's first
+        moments) by the whole recording's, once measured: notes started from then on use it.
+        Loader thread, after publishSample. */
+    void correctLevel (float rms) noexcept;
+
+    /** Channel 0's RMS level of the recording; 0 for silence. Any thread, once isLoaded(). */
+    float getRmsLevel() const noexcept { return rmsLevel.load (std::memory_order_relaxed); }
+
     //--- Written by the loader before `loaded`; read only after isLoaded().
     int numLoadedSamples = 0;
-    float rmsLevel = 0.0f;
     SampleData::Ptr sample;
 
 private:
+    std::atomic<float> rmsLevel { 0.0f }; // the loader may correct it while voices play
+
     void installLoopConstraints();
     void handleAsyncUpdate() override;
 

@@ -67,16 +67,13 @@ bool levelFromText (const juce::String& text, float& level)
     std::memcpy (&level, &bits, sizeof level);
     return std::isfinite (level) && level >= 0.0f && level <= 1.0f;
 }
-} // namespace
 
-bool cachedSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
-                        std::vector<float>& levels, const FlacDecoding::Progress& keepGoing)
+/** What the cache knows of the monolith as it is now, by range. */
+std::map<juce::String, float> knownLevels (const juce::File& monolith, const juce::String& size,
+                                           const juce::String& modified)
 {
-    const auto cacheFile = cacheFileFor (monolith);
-    const auto size = juce::String (monolith.getSize());
-    const auto modified = juce::String (monolith.getLastModificationTime().toMilliseconds());
-
     std::map<juce::String, float> known;
+    const auto cacheFile = cacheFileFor (monolith);
     if (cacheFile.existsAsFile())
         if (const auto xml = UntrustedXml::parseFile (cacheFile, UntrustedXml::mappingLimits))
             if (xml->hasTagName ("levels") && xml->getStringAttribute ("path") == monolith.getFullPathName()
@@ -84,16 +81,48 @@ bool cachedSliceLevels (const juce::File& monolith, const std::vector<juce::Rang
                 for (const auto* e : xml->getChildWithTagNameIterator ("range"))
                     if (float level = 0.0f; levelFromText (e->getStringAttribute ("level"), level))
                         known[e->getStringAttribute ("frames")] = level;
+    return known;
+}
 
+bool allKnown (const std::map<juce::String, float>& known, const std::vector<juce::Range<int>>& ranges,
+               std::vector<float>& levels)
+{
     levels.clear();
     for (const auto r : ranges)
     {
         const auto it = known.find (rangeKey (r));
         if (it == known.end())
-            break;
+            return false;
         levels.push_back (it->second);
     }
-    if (levels.size() == ranges.size())
+    return true;
+}
+
+juce::String sizeOf (const juce::File& monolith)
+{
+    return juce::String (monolith.getSize());
+}
+juce::String modifiedOf (const juce::File& monolith)
+{
+    return juce::String (monolith.getLastModificationTime().toMilliseconds());
+}
+} // namespace
+
+bool readCachedSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
+                            std::vector<float>& levels)
+{
+    return allKnown (knownLevels (monolith, sizeOf (monolith), modifiedOf (monolith)), ranges, levels);
+}
+
+bool cachedSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
+                        std::vector<float>& levels, const FlacDecoding::Progress& keepGoing)
+{
+    const auto cacheFile = cacheFileFor (monolith);
+    const auto size = sizeOf (monolith);
+    const auto modified = modifiedOf (monolith);
+
+    auto known = knownLevels (monolith, size, modified);
+    if (allKnown (known, ranges, levels))
         return true;
 
     if (! measureSliceLevels (monolith, ranges, levels, keepGoing))

@@ -18,5 +18,10 @@ bool measureSliceLevels (const juce::File& monolith, const std::vector<juce::Ran
 bool cachedSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
                         std::vector<float>& levels, const FlacDecoding::Progress& keepGoing);
 
+/** The cache's half of cachedSliceLevels: true, with the levels, only when the cache holds every
+    range for the monolith as it is now. Reads no audio. */
+bool readCachedSliceLevels (const juce::File& monolith, const std::vector<juce::Range<int>>& ranges,
+                            std::vector<float>& levels);
+
 /** The folder the cache lives in. */
 juce::File sliceLevelCacheFolder();

@@ -107,7 +107,7 @@ TEST (MappingLoad, BuildsLayersRecordsTheMappingAndLoadsEveryPoint)
     {
         EXPECT_TRUE (p->isLoaded());
         EXPECT_EQ (p->numLoadedSamples, (int) (0.2 * rate));
-        EXPECT_NEAR (p->rmsLevel, 0.5f / std::sqrt (2.0f), 0.01f);
+        EXPECT_NEAR (p->getRmsLevel(), 0.5f / std::sqrt (2.0f), 0.01f);
     }
 }
 

@@ -54,7 +54,7 @@ TEST (SharedSamples, PointsPlayViewsOfOneDecodedBlockAndOneSliceIsSharedByItsPoi
     ASSERT_TRUE (a->isLoaded() && b->isLoaded() && c->isLoaded());
 
     EXPECT_EQ (a->sample.get(), b->sample.get()) << "one slice, one view";
-    EXPECT_EQ (a->rmsLevel, b->rmsLevel);
+    EXPECT_EQ (a->getRmsLevel(), b->getRmsLevel());
     EXPECT_EQ (DecodedMonolith::numAlive(), before + 1) << "the loader let go of its own hold";
 
     // Views, not copies: the second slice's frames sit where the decoded block has them.

@@ -1,5 +1,6 @@
 // A set played from disk sounds exactly as it does from memory, and a disk that is slow, fails or
 // loses its file mid-note costs silence (counted), never garbage, a crash or a stuck voice.
+#include "loading/SampleLoader.h"
 #include "streaming/SampleStorage.h"
 #include "streaming/SliceLevels.h"
 #include "streaming/StreamedMonolith.h"
@@ -266,6 +267,52 @@ TEST (Streaming, AMonolithDeletedWhileItStreamsPlaysOnFromWhatWasOpened)
     const auto out = render (player.synth, passage, 150000);
     EXPECT_EQ (maxDifference (expected, out), 0.0f);
     EXPECT_TRUE (player.synth.getStreamingProblem().isEmpty());
+}
+
+TEST (Streaming, AFirstOpenPlaysWhileItsLevelsAreMeasured)
+{
+    TempFolder cache;
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    ::setenv ("XDG_CACHE_HOME", cache.get().getFullPathName().toRawUTF8(), 1);
+
+    StreamedSet set;
+    const juce::File mapping (set.dir / "streamed.kmap");
+    mapping.replaceWithText (mapping.loadFileAsString().replace (" rmsLevel=\"", " x=\""));
+    const auto entry = readMappingFile (mapping, set.dir.get());
+
+    // A note played from inside the level pass, on the loader's own thread: the set already plays.
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (rate);
+    synth.setStreaming (storedIn (SampleStorage::disk));
+    synth.setOffline (true);
+    float peakWhileMeasuring = -1.0f;
+    synth.onLoadingProgress = [&] (float)
+    {
+        if (peakWhileMeasuring < 0.0f && synth.isMeasuringLevels())
+        {
+            const auto out = render (synth, { { 0, noteOn (60, 100) }, { 8000, noteOff (60) } }, 12000);
+            peakWhileMeasuring = peak (out, 0, out.getNumSamples());
+        }
+    };
+    synth.loadMapping (entry);
+    ASSERT_TRUE (synth.waitForLoader (60000));
+    synth.onLoadingProgress = nullptr;
+    EXPECT_GT (peakWhileMeasuring, 0.01f) << "a note played before the levels were known";
+    EXPECT_FALSE (synth.isMeasuringLevels());
+    EXPECT_GE (synth.getLoadingProgress(), 1.0f);
+
+    // Measured, the levels are those of the decoded recordings.
+    Player fromMemory (entry, storedIn (SampleStorage::memory), true);
+    std::vector<SamplerSoundPoint::Ptr> streamedPoints, decodedPoints;
+    for (auto* layer : synth.layers)
+        SampleLoader::collectSamplerPoints (*layer, streamedPoints);
+    for (auto* layer : fromMemory.synth.layers)
+        SampleLoader::collectSamplerPoints (*layer, decodedPoints);
+    ASSERT_EQ (streamedPoints.size(), decodedPoints.size());
+    for (size_t i = 0; i < streamedPoints.size(); ++i)
+        EXPECT_EQ (streamedPoints[i]->getRmsLevel(), decodedPoints[i]->getRmsLevel()) << i;
+
+    ::setenv ("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
 }
 
 TEST (Streaming, ASetThatDoesNotSayItsLevelsIsMeasuredOnceAndSoundsTheSame)
