@@ -1,8 +1,10 @@
 #include "SampleSetWriter.h"
 
+#include "SetNames.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
+#include "model/UntrustedXml.h"
 
 #include <map>
 
@@ -233,14 +235,47 @@ bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mapping
     return true;
 }
 
+juce::String mappingTooLarge (size_t bytes, bool estimated)
+{
+    return juce::String ("the mapping would be ") + (estimated ? "about " : "")
+           + juce::File::descriptionOfSizeInBytes ((juce::int64) bytes) + ", more than the instrument reads ("
+           + juce::File::descriptionOfSizeInBytes ((juce::int64) UntrustedXml::mappingLimits.maxBytes) + ")";
+}
+
+size_t mappingTextBytes (const juce::ValueTree& node)
+{
+    juce::MemoryOutputStream text;
+    if (const auto xml = node.createXml())
+        xml->writeTo (text, juce::XmlElement::TextFormat().withoutHeader());
+    return text.getDataSize();
+}
+
 bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                    const juce::String& monolithFileName, juce::String& error)
 {
-    mappingRoot.setProperty (Ids::monolithpath, monolithFileName, nullptr);
-
-    const auto xml = mappingRoot.createXml();
     const auto mappingFile = folder.getChildFile (baseName + ".kmap");
-    if (xml == nullptr || ! xml->writeTo (mappingFile))
+    if (legalName (monolithFileName) != monolithFileName)
+    {
+        error = "the monolith's file name cannot be written into a mapping: " + monolithFileName.quoted();
+        return false;
+    }
+    mappingRoot.setProperty (Ids::monolithpath, monolithFileName, nullptr);
+    makeNamesLegal (mappingRoot);
+
+    // Measured before anything is written: a mapping the instrument would refuse is never left behind.
+    juce::MemoryOutputStream text;
+    const auto xml = mappingRoot.createXml();
+    if (xml != nullptr)
+        xml->writeTo (text);
+    if (text.getDataSize() > UntrustedXml::mappingLimits.maxBytes)
+    {
+        error = mappingTooLarge (text.getDataSize());
+        return false;
+    }
+
+    juce::TemporaryFile temporary (mappingFile);
+    if (xml == nullptr || ! temporary.getFile().replaceWithData (text.getData(), text.getDataSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
     {
         error = "cannot write " + mappingFile.getFullPathName();
         return false;
