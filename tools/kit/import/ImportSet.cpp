@@ -72,9 +72,13 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
 
     if (progress)
         progress ("writing", 0.0);
-    if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error)
-        || ! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+    if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error))
         return failed();
+    if (! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return failed();
+    }
 
     if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
         return false;
