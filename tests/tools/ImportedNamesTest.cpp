@@ -166,61 +166,75 @@ TEST_P (ImportedNames, ReachTheSetCleanedAndTheInstrumentReadsIt)
 INSTANTIATE_TEST_SUITE_P (Cases, ImportedNames, ::testing::ValuesIn (namesCases()),
                           [] (const auto& info) { return testName (info.param.what); });
 
-struct LargeCase
+/** Round robins of 8 on each key from 21 and each of 25 velocity runs: 1.5 kB of mapping a
+    region. */
+std::string roundRobins (int keys)
+{
+    std::string text = "<group> seq_length=8\n";
+    for (int key = 21; key < 21 + keys; ++key)
+        for (int v = 0; v < 25; ++v)
+            for (int position = 1; position <= 8; ++position)
+                text += "<region> sample=a.wav key=" + std::to_string (key) + " lovel=" + std::to_string (1 + v * 5)
+                        + " hivel=" + std::to_string (5 + v * 5) + " seq_position=" + std::to_string (position) + "\n";
+    return text;
+}
+
+/** Each region over 28 keys from its own, each starting at its own velocity. */
+std::string overlapping (int regions)
+{
+    std::string text;
+    for (int i = 0; i < regions; ++i)
+        text += "<region> sample=a.wav lokey=" + std::to_string (i % 100) + " hikey=" + std::to_string (i % 100 + 27)
+                + " lovel=" + std::to_string (1 + i % 120) + " pitch_keycenter=" + std::to_string (i % 100) + "\n";
+    return text;
+}
+
+struct SizeCase
 {
     const char* what;
     std::function<std::string()> sfz;
+    int exitCode;
+    const char* expected; // in the output
 };
 
-class OversizedMapping : public ::testing::TestWithParam<LargeCase>
+class MappingSize : public ::testing::TestWithParam<SizeCase>
 {
 };
 
-TEST_P (OversizedMapping, IsRefusedBeforeAnythingIsWritten)
+TEST_P (MappingSize, FitsWhatTheInstrumentReadsOrIsRefusedBeforeAnythingIsWritten)
 {
     TempFolder folder;
+    const auto& c = GetParam();
     writeWav (folder / "a.wav");
-    writeText (folder / "piano.sfz", GetParam().sfz());
+    writeText (folder / "piano.sfz", c.sfz());
     const auto out = folder / "out";
     const auto outcome = kitprocess::run (
         { "import", (folder / "piano.sfz").getFullPathName(), out.getFullPathName() });
 
-    EXPECT_EQ (outcome.exitCode, 1) << outcome.out << outcome.err;
-    EXPECT_TRUE (outcome.err.contains ("piano.sfz: the mapping would be ")) << outcome.err;
-    EXPECT_TRUE (outcome.err.contains ("more than the instrument reads (16.0 MB)")) << outcome.err;
-    EXPECT_FALSE (out.exists());
+    EXPECT_EQ (outcome.exitCode, c.exitCode) << outcome.out << outcome.err;
+    EXPECT_TRUE ((outcome.out + outcome.err).contains (c.expected)) << outcome.out << outcome.err;
+    if (c.exitCode == 0)
+        EXPECT_EQ (UntrustedXml::checkFile (out.getChildFile ("piano.kmap"), UntrustedXml::mappingLimits),
+                   juce::String());
+    else
+        EXPECT_FALSE (out.exists());
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, OversizedMapping,
-                          ::testing::ValuesIn (std::vector<LargeCase> {
-                              // Just past the limit: refused once its text is measured.
-                              { "12000 regions in round robins of 8",
-                                []
-                                {
-                                    std::string text = "<group> seq_length=8\n";
-                                    for (int key = 21; key < 81; ++key)
-                                        for (int v = 0; v < 25; ++v)
-                                            for (int position = 1; position <= 8; ++position)
-                                                text += "<region> sample=a.wav key=" + std::to_string (key)
-                                                        + " lovel=" + std::to_string (1 + v * 5)
-                                                        + " hivel=" + std::to_string (5 + v * 5)
-                                                        + " seq_position=" + std::to_string (position) + "\n";
-                                    return text;
-                                } },
-                              // Far past it: refused while the mapping is built, long before it is all there.
-                              { "300 regions overlapping over 28 keys",
-                                []
-                                {
-                                    std::string text;
-                                    for (int i = 0; i < 300; ++i)
-                                        text += "<region> sample=a.wav lokey=" + std::to_string (i % 100)
-                                                + " hikey=" + std::to_string (i % 100 + 27)
-                                                + " lovel=" + std::to_string (1 + i % 120)
-                                                + " pitch_keycenter=" + std::to_string (i % 100) + "\n";
-                                    return text;
-                                } },
-                          }),
-                          [] (const auto& info) { return testName (info.param.what); });
+INSTANTIATE_TEST_SUITE_P (
+    Cases, MappingSize,
+    ::testing::ValuesIn (std::vector<SizeCase> {
+        // 15.4 MB, one element a line (wrapped at 60 columns it was 18.1 MB); counted as the file
+        // holds them, multi points and the points inside them alike.
+        { "12000 regions in round robins of 8", [] { return roundRobins (60); }, 0,
+          "piano.kmap (34020 points: 3780 on the layers, 30240 inside multi points)" },
+        // Refused once its text is measured.
+        { "14000 regions in round robins of 8", [] { return roundRobins (70); }, 1,
+          "piano.sfz: the mapping would be 17.2 MB, more than the instrument reads (16.0 MB)" },
+        // Refused while the mapping is built, long before it is all there.
+        { "300 regions overlapping over 28 keys", [] { return overlapping (300); }, 1,
+          "piano.sfz: the mapping would be about 136.6 MB, more than the instrument reads (16.0 MB)" },
+    }),
+    [] (const auto& info) { return testName (info.param.what); });
 
 TEST (RenderNames, PathsInUtf8AreReadAndWrittenAsGiven)
 {

@@ -6,6 +6,7 @@
 #include "model/RmsAccumulator.h"
 #include "model/UntrustedXml.h"
 
+#include <limits>
 #include <map>
 
 namespace kit
@@ -235,6 +236,18 @@ bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mapping
     return true;
 }
 
+namespace
+{
+/** One element a line: wrapping a sampler point's attributes over lines of 60 would add a sixth
+    to the text, in indentation the instrument's reader drops. */
+juce::XmlElement::TextFormat mappingTextFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = std::numeric_limits<int>::max();
+    return format;
+}
+} // namespace
+
 juce::String mappingTooLarge (size_t bytes, bool estimated)
 {
     return juce::String ("the mapping would be ") + (estimated ? "about " : "")
@@ -246,7 +259,7 @@ size_t mappingTextBytes (const juce::ValueTree& node)
 {
     juce::MemoryOutputStream text;
     if (const auto xml = node.createXml())
-        xml->writeTo (text, juce::XmlElement::TextFormat().withoutHeader());
+        xml->writeTo (text, mappingTextFormat().withoutHeader());
     return text.getDataSize();
 }
 
@@ -266,7 +279,7 @@ bool writeMapping (const juce::File& folder, const juce::String& baseName, juce:
     juce::MemoryOutputStream text;
     const auto xml = mappingRoot.createXml();
     if (xml != nullptr)
-        xml->writeTo (text);
+        xml->writeTo (text, mappingTextFormat());
     if (text.getDataSize() > UntrustedXml::mappingLimits.maxBytes)
     {
         error = mappingTooLarge (text.getDataSize());
