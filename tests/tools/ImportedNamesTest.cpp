@@ -28,8 +28,8 @@ void writeText (const juce::File& file, const std::string& text)
     ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
 }
 
-/** A SoundFont of one preset playing one sine on every key; each `from` byte in the written names
-    becomes `to`, which is how bytes that are not UTF-8 get into them. */
+/** A SoundFont of one preset playing one sine on every key; each `from` byte in the written preset
+    and instrument names becomes `to`, which is how bytes that are not UTF-8 get into them. */
 juce::File writeSf2 (const juce::File& file, const juce::String& presetName, char from = 0, char to = 0)
 {
     sf2test::Sample sample;
@@ -46,7 +46,11 @@ juce::File writeSf2 (const juce::File& file, const juce::String& presetName, cha
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         auto* data = static_cast<char*> (bytes.getData());
-        std::replace (data, data + bytes.getSize(), from, to);
+        const auto name = presetName.toStdString();
+        for (auto* at = data;
+             (at = std::search (at, data + bytes.getSize(), name.begin(), name.end())) != data + bytes.getSize();
+             at += name.size())
+            std::replace (at, at + name.size(), from, to);
         file.replaceWithData (bytes.getData(), bytes.getSize());
     }
     return file;
@@ -111,6 +115,9 @@ std::vector<NamesCase> namesCases()
         { "SoundFont preset name in Latin-1",
           [] (const juce::File& f) { return writeSf2 (f.getChildFile ("font.sf2"), "Fl~gel", '~', '\xfc'); },
           "font.kmap", juce::String::fromUTF8 ("Fl\xc3\xbcgel") },
+        { "SoundFont preset name in Windows' Latin-1",
+          [] (const juce::File& f) { return writeSf2 (f.getChildFile ("font.sf2"), "Grand ~ Soft", '~', '\x96'); },
+          "font.kmap", juce::String::fromUTF8 ("Grand \xe2\x80\x93 Soft") },
         { "SoundFont preset name holding U+FFFF",
           [] (const juce::File& f)
           { return writeSf2 (f.getChildFile ("font.sf2"), juce::String::fromUTF8 ("Grand\xef\xbf\xbf")); },

@@ -25,9 +25,19 @@ juce::String sourceText (const std::string& bytes)
     if (UntrustedXml::isValidUtf8 (bytes.data(), bytes.size()))
         return legalName (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
 
+    // Windows' variant of Latin-1, which gives 0x80..0x9f printable characters; its five unused
+    // codes stay controls.
+    static constexpr juce::juce_wchar windows1252[32] = { 0x20ac, 0x81,   0x201a, 0x0192, 0x201e, 0x2026, 0x2020,
+                                                          0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8d,
+                                                          0x017d, 0x8f,   0x90,   0x2018, 0x2019, 0x201c, 0x201d,
+                                                          0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a,
+                                                          0x0153, 0x9d,   0x017e, 0x0178 };
     juce::String text;
     for (const auto byte : bytes)
-        text << juce::String::charToString ((juce::juce_wchar) (unsigned char) byte);
+    {
+        const auto code = (juce::juce_wchar) (unsigned char) byte;
+        text << juce::String::charToString (code >= 0x80 && code < 0xa0 ? windows1252[code - 0x80] : code);
+    }
     return legalName (text);
 }
 

@@ -8,8 +8,8 @@
     can handle. */
 namespace kit
 {
-/** Text a source file stores as bytes: UTF-8 where it is valid UTF-8, otherwise Latin-1 (what
-    older tools wrote), with the control characters cleaned as legalName() does. */
+/** Text a source file stores as bytes: UTF-8 where it is valid UTF-8, otherwise Windows' Latin-1
+    (what older tools wrote), with the control characters cleaned as legalName() does. */
 juce::String sourceText (const std::string& bytes);
 
 /** The text with each control character (tab and line breaks too) replaced by a space and each
