@@ -250,17 +250,8 @@ TEST (RenderNames, PathsInUtf8AreReadAndWrittenAsGiven)
     setFolder.createDirectory();
     fixtures::writeSingleLayerSet (setFolder, "set", { fixtures::sineWave (220.0, 0.5, rate) }, { 60 }, rate);
 
-    juce::MidiMessageSequence notes;
-    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 240.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (notes);
     const auto midiFile = dir / juce::String::fromUTF8 ("St\303\274ck.mid");
-    {
-        juce::FileOutputStream stream (midiFile);
-        ASSERT_TRUE (midi.writeTo (stream));
-    }
+    ASSERT_TRUE (fixtures::writeNoteMidi (midiFile, 60, 240.0));
 
     const auto wav = dir / juce::String::fromUTF8 ("Ausgabe-\xc3\xb6.wav");
     const auto outcome = kitprocess::runProgram (
