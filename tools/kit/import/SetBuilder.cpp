@@ -239,6 +239,7 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
         both.push_back (sampler (i));
     return multiNode (note, velocity, 2, both, { { Ids::gain, 1.0 } });
 }
+
 /** The points a sound node makes in the instrument: itself and those inside it. */
 int countPoints (const juce::ValueTree& node)
 {
