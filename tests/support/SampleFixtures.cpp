@@ -71,4 +71,17 @@ void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry)
     synth.loadMapping (entry);
     build::waitForLoad (synth);
 }
+
+bool writeNoteMidi (const juce::File& file, int note, double ticks)
+{
+    juce::MidiMessageSequence notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
+    notes.addEvent (juce::MidiMessage::noteOff (1, note), ticks);
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (notes);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    return out.openedOk() && midi.writeTo (out);
+}
 } // namespace fixtures

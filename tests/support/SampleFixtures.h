@@ -41,4 +41,7 @@ MappingEntry writeSet (const juce::File& folder, const juce::String& baseName, c
 
 /** Loads the entry and waits for the loader's pass. */
 void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry);
+
+/** Writes a MIDI file of one note at velocity 100 held this many ticks (480 a quarter note). */
+bool writeNoteMidi (const juce::File& file, int note, double ticks);
 } // namespace fixtures

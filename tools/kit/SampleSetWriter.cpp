@@ -1,9 +1,12 @@
 #include "SampleSetWriter.h"
 
+#include "SetNames.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
+#include "model/UntrustedXml.h"
 
+#include <limits>
 #include <map>
 
 namespace kit
@@ -233,14 +236,59 @@ bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mapping
     return true;
 }
 
+namespace
+{
+/** One element a line: wrapping a sampler point's attributes over lines of 60 would add a sixth
+    to the text, in indentation the instrument's reader drops. */
+juce::XmlElement::TextFormat mappingTextFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.lineWrapLength = std::numeric_limits<int>::max();
+    return format;
+}
+} // namespace
+
+juce::String mappingTooLarge (size_t bytes, bool estimated)
+{
+    return juce::String ("the mapping would be ") + (estimated ? "about " : "")
+           + juce::File::descriptionOfSizeInBytes ((juce::int64) bytes) + ", more than the instrument reads ("
+           + juce::File::descriptionOfSizeInBytes ((juce::int64) UntrustedXml::mappingLimits.maxBytes) + ")";
+}
+
+size_t mappingTextBytes (const juce::ValueTree& node)
+{
+    juce::MemoryOutputStream text;
+    if (const auto xml = node.createXml())
+        xml->writeTo (text, mappingTextFormat().withoutHeader());
+    return text.getDataSize();
+}
+
 bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                    const juce::String& monolithFileName, juce::String& error)
 {
-    mappingRoot.setProperty (Ids::monolithpath, monolithFileName, nullptr);
-
-    const auto xml = mappingRoot.createXml();
     const auto mappingFile = folder.getChildFile (baseName + ".kmap");
-    if (xml == nullptr || ! xml->writeTo (mappingFile))
+    if (legalName (monolithFileName) != monolithFileName)
+    {
+        error = "the monolith's file name cannot be written into a mapping: " + monolithFileName.quoted();
+        return false;
+    }
+    mappingRoot.setProperty (Ids::monolithpath, monolithFileName, nullptr);
+    makeNamesLegal (mappingRoot);
+
+    // Measured before anything is written: a mapping the instrument would refuse is never left behind.
+    juce::MemoryOutputStream text;
+    const auto xml = mappingRoot.createXml();
+    if (xml != nullptr)
+        xml->writeTo (text, mappingTextFormat());
+    if (text.getDataSize() > UntrustedXml::mappingLimits.maxBytes)
+    {
+        error = mappingTooLarge (text.getDataSize());
+        return false;
+    }
+
+    juce::TemporaryFile temporary (mappingFile);
+    if (xml == nullptr || ! temporary.getFile().replaceWithData (text.getData(), text.getDataSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
     {
         error = "cannot write " + mappingFile.getFullPathName();
         return false;

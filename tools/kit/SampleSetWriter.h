@@ -83,9 +83,19 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     monolith is read in stretches. Either way memory does not grow with the monolith. */
 bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mappingRoot, juce::String& error);
 
-/** Writes "<baseName>.kmap" into the folder, its "monolithpath" naming the monolith file beside it. */
+/** Writes "<baseName>.kmap" into the folder, its "monolithpath" naming the monolith file beside it.
+    Every text in the tree is made legal (legalName) first. A mapping larger than the instrument
+    reads is refused before anything is written, as is a monolith file name that legalName would
+    change (the mapping could not name it). */
 bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                    const juce::String& monolithFileName, juce::String& error);
+
+/** The size of the node's text in a mapping file: a lower bound, its indentation there being deeper. */
+size_t mappingTextBytes (const juce::ValueTree& node);
+
+/** Why a mapping of this many bytes (`estimated` when not measured) is not written: its size and
+    the most the instrument reads. */
+juce::String mappingTooLarge (size_t bytes, bool estimated = false);
 
 /** Writes "<baseName>.flac" and "<baseName>.kmap" (with "monolithpath") into the folder, with the
     levels and seek points of addLevelsAndSeekPoints. */

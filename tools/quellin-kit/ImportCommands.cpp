@@ -78,7 +78,12 @@ int import (const juce::StringArray& args, Usage usage)
 
     for (const auto& w : result.warnings)
         std::fprintf (stderr, "quellin-kit: warning: %s\n", w.toRawUTF8());
-    std::printf ("wrote %s (%d points)\n", result.mappingFile.getFullPathName().toRawUTF8(), result.numPoints);
+    const auto path = result.mappingFile.getFullPathName();
+    if (result.numAllPoints == result.numPoints)
+        std::printf ("wrote %s (%d points)\n", path.toRawUTF8(), result.numPoints);
+    else
+        std::printf ("wrote %s (%d points: %d on the layers, %d inside multi points)\n", path.toRawUTF8(),
+                     result.numAllPoints, result.numPoints, result.numAllPoints - result.numPoints);
     printProblems (result.problems);
     return result.problems.isEmpty() ? 0 : 3;
 }

@@ -5,6 +5,7 @@
 //                                              (--force replaces an existing set of the same name)
 //   quellin-kit import SOURCE --list           the presets or instruments of an SF2, GIG or DLS file
 //   quellin-kit check SET.kmap                 problems of a set; exit status 0 only for a clean set
+#include "CommandLine.h"
 #include "Commands.h"
 
 #include <cstdio>
@@ -30,9 +31,7 @@ int usage (const juce::String& problem)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    auto args = commandLineArguments (argc, argv);
 
     if (args.isEmpty())
         return usage ("expected a command");

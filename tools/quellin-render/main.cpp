@@ -1,4 +1,5 @@
 // quellin-render: renders a standard MIDI file through the instrument, offline, like a host.
+#include "CommandLine.h"
 #include "core/Sampler1AudioProcessor.h"
 #include "loading/RegularFile.h"
 #include "model/UntrustedXml.h"
@@ -32,19 +33,19 @@ int fail (const juce::String& message, int code = 1)
     return code;
 }
 
-bool parse (int argc, char** argv, Options& o, juce::String& error)
+bool parse (const juce::StringArray& args, Options& o, juce::String& error)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
-    for (int i = 1; i < argc; ++i)
+    for (int i = 0; i < args.size(); ++i)
     {
-        const juce::String arg (argv[i]);
-        if (i + 1 >= argc)
+        const auto& arg = args[i];
+        if (i + 1 >= args.size())
         {
             error = "missing value after " + arg;
             return false;
         }
 
-        const juce::String value (argv[++i]);
+        const auto& value = args[++i];
         if (arg == "--samples")
             o.samples = cwd.getChildFile (value);
         else if (arg == "--mapping")
@@ -229,7 +230,7 @@ int main (int argc, char** argv)
 {
     Options options;
     juce::String error;
-    if (! parse (argc, argv, options, error))
+    if (! parse (commandLineArguments (argc, argv), options, error))
         return fail (error, 2);
 
     if (! options.mapping.existsAsFile())

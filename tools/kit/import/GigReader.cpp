@@ -1,6 +1,7 @@
 #include "SourceEnvelope.h"
 #include "SourceReaders.h"
 #include "VelocityCurves.h"
+#include "kit/SetNames.h"
 
 #include <gig.h>
 #include <map>
@@ -42,7 +43,7 @@ int addRecording (SourceInstrument& out, std::map<const void*, int>& known, DLS:
     if (it != known.end())
         return it->second;
     Recording rec;
-    rec.name = juce::String (sample->pInfo->Name);
+    rec.name = sourceText (sample->pInfo->Name);
     rec.sampleRate = sample->SamplesPerSecond > 0 ? sample->SamplesPerSecond : 44100.0;
     rec.bitsPerSample = sample->BitDepth > 0 && sample->BitDepth <= 16 ? 16 : 24;
     rec.audio = std::move (audio);
@@ -238,7 +239,7 @@ bool readGigFile (const juce::File& path, const ImportOptions& options, SourceIn
     if (instrument == nullptr)
         return false;
 
-    out.name = juce::String (instrument->pInfo->Name).trim();
+    out.name = sourceText (instrument->pInfo->Name).trim();
     std::map<const void*, int> known;
     juce::StringArray ignored;
     const int count = (int) instrument->Regions;
@@ -263,7 +264,7 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
     if (instrument == nullptr)
         return false;
 
-    out.name = juce::String (instrument->pInfo->Name).trim();
+    out.name = sourceText (instrument->pInfo->Name).trim();
     std::map<const void*, int> known;
     const int count = (int) instrument->Regions;
     int done = 0;
@@ -346,7 +347,7 @@ bool listGig (const juce::File& file, juce::StringArray& lines, juce::String& er
             DLS::File dls (&riff);
             int index = 0;
             for (auto* i = dls.GetFirstInstrument(); i != nullptr; i = dls.GetNextInstrument())
-                lines.add (juce::String (index++) + "  " + juce::String (i->pInfo->Name).trim());
+                lines.add (juce::String (index++) + "  " + sourceText (i->pInfo->Name).trim());
             return true;
         },
         error);

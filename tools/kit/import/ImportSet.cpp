@@ -3,6 +3,7 @@
 #include "SetBuilder.h"
 #include "SetCheck.h"
 #include "SetPlacement.h"
+#include "kit/SetNames.h"
 
 namespace kit::import
 {
@@ -10,8 +11,8 @@ namespace
 {
 juce::String setName (const juce::File& source)
 {
-    const auto name = source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension();
-    return juce::File::createLegalFileName (name.isEmpty() ? juce::String ("Imported") : name);
+    return legalFileName (source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension(),
+                          "Imported");
 }
 } // namespace
 
@@ -63,16 +64,21 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         return failed();
     }
     result.numPoints = built.numPoints;
+    result.numAllPoints = built.numAllPoints;
     instrument = {}; // the source is let go before the set is checked
 
-    if (built.mapping[Ids::name].toString().isEmpty())
+    if (legalName (built.mapping[Ids::name].toString()).isEmpty())
         built.mapping.setProperty (Ids::name, name, nullptr);
 
     if (progress)
         progress ("writing", 0.0);
-    if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error)
-        || ! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+    if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error))
         return failed();
+    if (! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return failed();
+    }
 
     if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
         return false;

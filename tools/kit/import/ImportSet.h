@@ -9,7 +9,8 @@ struct ImportResult
     juce::File mappingFile;
     juce::StringArray warnings; // from reading the source
     juce::StringArray problems; // from checking the written set
-    int numPoints = 0;
+    int numPoints = 0;          // on the layers
+    int numAllPoints = 0;       // with those inside multi points
 };
 
 /** Reads the source, builds the set and writes "<name>.flac" and "<name>.kmap" into the output

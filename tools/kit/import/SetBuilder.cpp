@@ -4,6 +4,7 @@
 #include "SlicePreparation.h"
 #include "VelocityCurves.h"
 #include "model/MultiPoint.h"
+#include "model/UntrustedXml.h"
 
 #include <algorithm>
 #include <limits>
@@ -238,6 +239,17 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
         both.push_back (sampler (i));
     return multiNode (note, velocity, 2, both, { { Ids::gain, 1.0 } });
 }
+
+/** The points a sound node makes in the instrument: itself and those inside it. */
+int countPoints (const juce::ValueTree& node)
+{
+    int count = 1;
+    for (const auto& sounds : node)
+        if (sounds.hasType (Ids::sounds))
+            for (const auto& child : sounds)
+                count += countPoints (child);
+    return count;
+}
 } // namespace
 
 MonolithLayout monolithLayoutFor (const SourceInstrument& source)
@@ -363,10 +375,17 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
 
     const float scale = loudest > 0.0f ? juce::Decibels::decibelsToGain (loudestNotePeakDb) / loudest : 1.0f;
 
-    std::vector<juce::ValueTree> layers;
+    struct LayerPlan
+    {
+        bool release;
+        SourceMap map;
+        std::vector<PlacedPoint> points;
+    };
+    std::vector<LayerPlan> plans;
+    size_t samplers = 0;
     for (const bool release : { false, true })
     {
-        const auto map = mapRegions (source, release, keyLevels);
+        auto map = mapRegions (source, release, keyLevels);
         if (map.sounds.empty())
             continue;
 
@@ -379,16 +398,41 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
             return worst;
         };
 
+        auto points = placePoints (map.grid, velocityError);
+        for (const auto& p : points)
+            samplers += map.sounds[(size_t) p.sound].size();
+        plans.push_back ({ release, std::move (map), std::move (points) });
+    }
+
+    // Overlapping regions can ask for far more sampler points than the instrument reads: the
+    // building stops once the text of those built so far is past what it reads.
+    size_t textBytes = 0, samplersBuilt = 0;
+    std::vector<juce::ValueTree> layers;
+    for (const auto& plan : plans)
+    {
         std::vector<juce::ValueTree> nodes;
-        for (const auto& p : placePoints (map.grid, velocityError))
+        for (const auto& p : plan.points)
+        {
             nodes.push_back (
-                soundFor (source, map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
+                soundFor (source, plan.map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
+            samplersBuilt += plan.map.sounds[(size_t) p.sound].size();
+            textBytes += mappingTextBytes (nodes.back());
+            if (textBytes > UntrustedXml::mappingLimits.maxBytes)
+            {
+                const auto expected = (double) textBytes / (double) samplersBuilt * (double) samplers;
+                error = mappingTooLarge ((size_t) expected, true) + ": its " + juce::String ((juce::int64) samplers)
+                        + " sampler points are too many";
+                return false;
+            }
+        }
 
         result.numPoints += (int) nodes.size();
+        for (const auto& node : nodes)
+            result.numAllPoints += countPoints (node);
         const auto& triggers = SoundLayer::getTriggerTexts();
         layers.push_back (
-            release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
-                    : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
+            plan.release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
+                         : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
     }
 
     result.mapping = mappingNode (layers, { { Ids::name, source.name } });

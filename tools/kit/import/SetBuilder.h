@@ -10,7 +10,8 @@ namespace kit::import
 struct BuiltSet
 {
     juce::ValueTree mapping;
-    int numPoints = 0;
+    int numPoints = 0;    // on the layers
+    int numAllPoints = 0; // with those inside multi points, as the instrument counts them
 };
 
 /** The monolith a source's set needs: two channels when any recording has two, the first
@@ -34,7 +35,8 @@ constexpr float loudestNotePeakDb = -10.0f;
     the monolith (laid out as monolithLayoutFor says) as the regions come to them, with everything
     the mapping needs of their audio measured on the way; a recording is read when a region needs
     its audio and let go when the next region plays another, so the set is written holding one
-    recording at a time. */
+    recording at a time. Fails, before the mapping grows far, when its text would be larger than
+    the instrument reads. */
 bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& result, juce::String& error,
                const ProgressCallback& progress = {});
 

@@ -2,6 +2,7 @@
 #include "Sf2Modulators.h"
 #include "SourceEnvelope.h"
 #include "SourceReaders.h"
+#include "kit/SetNames.h"
 
 #include <SF.h>
 #include <algorithm>
@@ -246,7 +247,7 @@ sf2::Preset* findPreset (Sf2File& file, const juce::String& wanted, juce::String
         const bool byNumber = wanted.containsOnly ("0123456789:") && wanted.contains (":")
                               && wanted.upToFirstOccurrenceOf (":", false, false).getIntValue() == p->Bank
                               && wanted.fromFirstOccurrenceOf (":", false, false).getIntValue() == p->PresetNum;
-        if (byNumber || juce::String (p->Name).trim().equalsIgnoreCase (wanted.trim()))
+        if (byNumber || sourceText (p->Name).trim().equalsIgnoreCase (wanted.trim()))
             return p;
     }
     error = "no preset \"" + wanted + "\" (see --list)";
@@ -421,7 +422,7 @@ public:
             return known->second;
 
         Recording rec;
-        rec.name = juce::String (sample->Name);
+        rec.name = sourceText (sample->Name);
         rec.sampleRate = sample->SampleRate > 0 ? sample->SampleRate : 44100.0;
         // The placement's gain depends on the pans alone: no frames are needed for it.
         const auto nothing = readPlacedRecording (sample, partner, pan, partnerPan, false);
@@ -497,7 +498,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
     if (preset == nullptr)
         return false;
 
-    out.name = juce::String (preset->Name).trim();
+    out.name = sourceText (preset->Name).trim();
     RecordingTable recordings (out);
     juce::StringArray ignored;
 
@@ -575,7 +576,7 @@ bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& er
         {
             auto* p = sf2.GetPreset (i);
             lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":"
-                       + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  " + juce::String (p->Name).trim());
+                       + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  " + sourceText (p->Name).trim());
         }
         return true;
     }
