@@ -46,6 +46,11 @@ public:
         thread. */
     juce::String getProblem() const;
 
+    /** What the last pass's set lacks although it loaded: recordings its monolith, decoded whole,
+        holds only in part or not at all (the file ends early or some of its frames do not
+        decode). The set plays on, silent there. Empty when nothing is missing. Any thread. */
+    juce::String getDamage() const;
+
     /** Every sampler point of a layer, those inside multi points included. */
     static void collectSamplerPoints (const SoundLayer& layer, std::vector<SamplerSoundPoint::Ptr>& out);
 
@@ -56,7 +61,9 @@ private:
     /** Streams the monolith for the points when the options say so; null to decode it whole
         (or when refused: then `problem` says why). */
     std::unique_ptr<PointFiller> openStreamed (const juce::File& monolithFile, const StreamingOptions& options,
-                                               bool& refused);
+                                               const std::vector<juce::Range<int>>& ranges, bool& refused);
+    /** The monolith slice of every point this pass fills from the monolith. */
+    std::vector<juce::Range<int>> monolithRanges() const;
     void setProblem (const juce::String& why);
 
     ProgressCallback progress;
@@ -73,7 +80,7 @@ private:
     mutable juce::SpinLock streamingLock;
 
     //--- Written by the pass (cleared by load), read by any thread.
-    juce::String problem;
+    juce::String problem, damage;
     StreamedMonolith::Ptr streamed;
     mutable juce::SpinLock problemLock;
 };

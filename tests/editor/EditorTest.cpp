@@ -370,8 +370,8 @@ TEST_F (Editor, TroubleWhileASetStreamsShowsAlongItsButtonsFoot)
         juce::Thread::sleep (2);
     }
     ASSERT_TRUE (processor->synth.getStreamingProblem().contains ("could not be read"));
-    pumpUntil ([&] { return button.getShownStreamingNote().isNotEmpty(); });
-    EXPECT_TRUE (button.getShownStreamingNote().startsWith ("From disk: ")) << button.getShownStreamingNote();
+    pumpUntil ([&] { return button.getShownTroubleNote().isNotEmpty(); });
+    EXPECT_TRUE (button.getShownTroubleNote().startsWith ("From disk: ")) << button.getShownTroubleNote();
 
     // The message covers the foot; the rest of the picture stays as it was.
     const auto troubledLook = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);

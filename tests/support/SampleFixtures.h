@@ -41,4 +41,23 @@ MappingEntry writeSet (const juce::File& folder, const juce::String& baseName, c
 
 /** Loads the entry and waits for the loader's pass. */
 void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry);
+
+/** What can happen to a monolith after its set was written. */
+enum class Damage
+{
+    cutInHalf,    // truncated to half its bytes
+    tailZeroed,   // its second half overwritten with zeros, its size kept
+    middleZeroed, // bytes 40% to 55% of the way in overwritten with zeros
+};
+bool damage (const juce::File& monolith, Damage how);
+
+/** A file of `zeroBytes` zeros, then made `apparentBytes` long by ftruncate: a sparse hole that
+    reads as zeros and costs no disk. */
+bool writeSparseZeros (const juce::File& file, juce::int64 zeroBytes, juce::int64 apparentBytes);
+
+/** A MIDI file playing `note` for a beat. */
+bool writeOneNote (const juce::File& file, int note = 60);
+
+/** Bytes this process has read from files so far (every thread; /proc/self/io "rchar"). */
+juce::int64 bytesReadByProcess();
 } // namespace fixtures

@@ -23,17 +23,8 @@ TEST (RenderRefusal, ASetLargerThanTheMemoryEndsWithAMessageAndNoRender)
     ASSERT_TRUE (hostile::claimFlacLength (bytes, 400000000)); // 1.6 GB of 16-bit stereo frames
     ASSERT_TRUE (monolith.replaceWithData (bytes.getData(), bytes.getSize()));
 
-    juce::MidiMessageSequence notes;
-    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
-    notes.addEvent (juce::MidiMessage::noteOff (1, 60), 480.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (notes);
     const auto midiFile = dir / "note.mid";
-    {
-        juce::FileOutputStream out (midiFile);
-        ASSERT_TRUE (midi.writeTo (out));
-    }
+    ASSERT_TRUE (fixtures::writeOneNote (midiFile));
 
     // Held in memory it needs the frames' memory; streamed, their address range.
     const std::pair<const char*, const char*> storages[] = { { "memory", "needs 1.5 GB of memory" },
