@@ -45,8 +45,9 @@ juce::String describe (const juce::String& fileName, int decodedFrames, const Fl
                    + (holes.size() > 1 ? " (and " + juce::String ((int) holes.size() - 1) + " more stretches)"
                                        : juce::String()));
 
-    return "\"" + fileName + "\" lacks frames its set plays: " + parts.joinIntoString ("; ") + ". "
-           + juce::String (lacking) + " of its " + juce::String ((int) recordings.size())
-           + " recordings play silent or cut short there";
+    // What matters first: the foot of a set's button has room for little more than that.
+    return "\"" + fileName + "\" lacks frames for " + juce::String (lacking) + " of its "
+           + juce::String ((int) recordings.size())
+           + " recordings, which play silent or cut short there: " + parts.joinIntoString ("; ");
 }
 } // namespace MonolithShortfall

@@ -11,8 +11,8 @@ namespace MonolithShortfall
 juce::Range<int> firstMissingIn (juce::Range<int> slice, const FlacDecoding::MissingFrames& missing);
 
 /** Empty when every slice lies whole in the `decodedFrames` frames and none overlaps `missing`;
-    else one sentence naming the file, where it ends or which frames did not decode, and how many
-    of the recordings lack frames. */
+    else one sentence naming the file and how many of the recordings lack frames, then where it
+    ends or which frames did not decode. */
 juce::String describe (const juce::String& fileName, int decodedFrames, const FlacDecoding::MissingFrames& missing,
                        const std::vector<juce::Range<int>>& slices);
 } // namespace MonolithShortfall

@@ -123,10 +123,9 @@ TEST (DamagedMonolith, AMonolithThatLostFramesLoadsWhatItHasAndSaysWhatItLacks)
 
         const auto result = load (entry, SampleStorage::memory);
         EXPECT_TRUE (result.problem.isEmpty()) << c.what << ": " << result.problem;
-        EXPECT_TRUE (result.damage.startsWith ("\"set.flac\" lacks frames its set plays: "))
-            << c.what << ": " << result.damage;
+        EXPECT_TRUE (result.damage.startsWith ("\"set.flac\" lacks frames for ")) << c.what << ": " << result.damage;
         EXPECT_TRUE (result.damage.contains (c.expected)) << c.what << ": " << result.damage;
-        EXPECT_TRUE (result.damage.contains ("recordings play silent or cut short there")) << result.damage;
+        EXPECT_TRUE (result.damage.contains (" recordings, which play silent or cut short there: ")) << result.damage;
         EXPECT_GT (result.pointsLoaded, 0) << c.what << ": the set plays on with what it has";
 
         // Frames after a hole stay where they belong; frames in it are silent.

@@ -28,9 +28,9 @@ bool claimFrames (const juce::File& monolith, juce::uint64 frames)
 
 const DamageCase damageCases[] = {
     { "cut in half", [] (const juce::File& m) { return fixtures::damage (m, fixtures::Damage::cutInHalf); },
-      "past the monolith's end", "lacks frames its set plays: it ends at frame " },
+      "past the monolith's end", "recordings, which play silent or cut short there: it ends at frame " },
     { "tail zeroed", [] (const juce::File& m) { return fixtures::damage (m, fixtures::Damage::tailZeroed); },
-      "past the monolith's end", "lacks frames its set plays: it ends at frame " },
+      "past the monolith's end", "recordings, which play silent or cut short there: it ends at frame " },
     { "middle zeroed", [] (const juce::File& m) { return fixtures::damage (m, fixtures::Damage::middleZeroed); },
       "of the monolith do not decode", " do not decode" },
     { "header claims 64 G frames", [] (const juce::File& m) { return claimFrames (m, (1ull << 36) - 1); },
