@@ -142,10 +142,9 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
         || d.channels > maxChannels)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-    d.bytesSinceFrame = 0;
-
     // After an error libFLAC hands over silence for a frame whose data failed its check and for
-    // frames it lost: those did not decode. The next frame with sound says where it belongs.
+    // frames it lost: those did not decode (nor do they count as input that decoded). The next
+    // frame with sound says where it belongs.
     if (d.damaged && isSilence (buffer, d.channels, header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     d.damaged = false;
