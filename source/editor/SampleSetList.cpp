@@ -18,10 +18,12 @@ SampleButton::SampleButton (Sampler1AudioProcessor& p, int i)
     startTimer (500);
 }
 
-juce::String SampleButton::getStreamingNote() const
+juce::String SampleButton::getTroubleNote() const
 {
     if (! isLoadedSet())
         return {};
+    if (const auto damage = processor.synth.getLoadDamage(); damage.isNotEmpty())
+        return "Damaged: " + damage;
     if (const auto problem = processor.synth.getStreamingProblem(); problem.isNotEmpty())
         return "From disk: " + problem;
     if (processor.synth.isMeasuringLevels())
@@ -36,9 +38,9 @@ juce::String SampleButton::getStreamingNote() const
 
 void SampleButton::timerCallback()
 {
-    if (const auto note = getStreamingNote(); note != shownStreamingNote)
+    if (const auto note = getTroubleNote(); note != shownTroubleNote)
     {
-        shownStreamingNote = note;
+        shownTroubleNote = note;
         repaint();
     }
 }
@@ -135,15 +137,15 @@ void SampleButton::paint (juce::Graphics& g)
         return;
     }
 
-    // Trouble while the set streams shows along the button's foot; the set still plays.
-    if (shownStreamingNote.isNotEmpty())
+    // Trouble while the set plays (recordings missing, streaming) shows along the button's foot.
+    if (shownTroubleNote.isNotEmpty())
     {
         const auto foot = getLocalBounds().removeFromBottom (juce::jmax (30, getHeight() / 3));
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xD8));
         g.fillRect (foot);
         g.setColour (lightColour);
         g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (11.0f));
-        g.drawFittedText (shownStreamingNote, foot.reduced (6, 2), juce::Justification::centred, 4, 1.0f);
+        g.drawFittedText (shownTroubleNote, foot.reduced (6, 2), juce::Justification::centred, 4, 1.0f);
     }
 }
 

@@ -21,12 +21,12 @@ public:
     /** This button's set is the one the synthesizer has loaded. */
     bool isLoadedSet() const;
 
-    /** What the loaded set's streaming has to tell (a file that ended early, a disk too slow for
-        the notes), or empty. */
-    juce::String getStreamingNote() const;
+    /** What the loaded set has to tell while it plays on: recordings its monolith lacks, or its
+        streaming's trouble (a file that ended early, a disk too slow for the notes); or empty. */
+    juce::String getTroubleNote() const;
 
-    /** The streaming note the button shows now (it looks twice a second). */
-    const juce::String& getShownStreamingNote() const noexcept { return shownStreamingNote; }
+    /** The trouble note the button shows now (it looks twice a second). */
+    const juce::String& getShownTroubleNote() const noexcept { return shownTroubleNote; }
 
     Sampler1AudioProcessor& processor;
     const int index;
@@ -36,9 +36,9 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
-    /** Streaming trouble comes while the set plays, with no change message: looked for twice a second. */
+    /** Trouble comes while the set plays, with no change message: looked for twice a second. */
     void timerCallback() override;
-    juce::String shownStreamingNote;
+    juce::String shownTroubleNote;
 };
 
 /** The column of sample-set buttons, one per mapping, growing with their number. */

@@ -92,6 +92,11 @@ public:
         loader's pass is (progress 1). Any thread. */
     juce::String getLoadProblem() const;
 
+    /** What the current set lacks although it loaded (its monolith ends early or some of its
+        frames do not decode; see SampleLoader::getDamage): it plays on, silent there. Complete
+        once the loader's pass is. Any thread. */
+    juce::String getLoadDamage() const;
+
     /** Where the next loads keep their recordings (in memory, from disk, or chosen per set).
         Not the audio thread. */
     void setStreaming (const StreamingOptions& options);

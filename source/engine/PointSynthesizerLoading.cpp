@@ -73,6 +73,11 @@ juce::String PointSynthesizer::getLoadProblem() const
     return sampleLoader->getProblem();
 }
 
+juce::String PointSynthesizer::getLoadDamage() const
+{
+    return sampleLoader->getDamage();
+}
+
 void PointSynthesizer::setStreaming (const StreamingOptions& options)
 {
     sampleLoader->setStreaming (options);

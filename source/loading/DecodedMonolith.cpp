@@ -2,6 +2,7 @@
 
 #include "FileGuards.h"
 #include "MemoryBudget.h"
+#include "MonolithHeader.h"
 
 #include <limits>
 
@@ -9,7 +10,7 @@ namespace
 {
 std::atomic<int> monolithsAlive { 0 };
 
-constexpr juce::int64 maxFrames = std::numeric_limits<int>::max();
+constexpr juce::int64 maxFrames = MonolithHeader::maxFrames;
 
 /** A load leaves a tenth of the free memory to the host and the rest of the machine. */
 juce::int64 memoryForFrames()
@@ -103,38 +104,26 @@ int DecodedMonolith::numAlive() noexcept
     return monolithsAlive.load();
 }
 
-juce::String whyMonolithCannotLoad (const juce::File& file)
+namespace
 {
-    juce::int64 frames = 0;
-    int channels = 0, bits = 32;
+juce::String whyCannotLoad (const juce::File& file, MonolithHeader& header)
+{
+    if (const auto why = MonolithHeader::read (file, header); why.isNotEmpty())
+        return why;
 
-    if (FlacDecoding::StreamInfo info; FlacDecoding::readStreamInfo (file, info))
-    {
-        frames = info.frames;
-        channels = info.channels;
-        bits = info.bitsPerSample;
-    }
-    else if (! FlacDecoding::isFlacFile (file))
-    {
-        juce::String why;
-        if (const auto reader = FileGuards::openAudioReader (file, why))
-        {
-            frames = reader->lengthInSamples;
-            channels = (int) reader->numChannels;
-        }
-    }
-
-    const auto name = "\"" + file.getFileName() + "\"";
-    if (frames > maxFrames)
-        return name + " holds " + juce::String (frames) + " frames; a sample set may hold at most "
-               + juce::String (maxFrames);
-
-    const auto needed = frames * channels * bytesPerValue (bits);
+    const auto needed = header.frames * header.channels * bytesPerValue (header.flac ? header.bitsPerSample : 32);
     if (const auto available = memoryForFrames(); needed > available)
-        return name + " needs " + MemoryBudget::describe (needed) + " of memory; only "
+        return "\"" + file.getFileName() + "\" needs " + MemoryBudget::describe (needed) + " of memory; only "
                + MemoryBudget::describe (available) + " are free for it";
 
     return {};
+}
+} // namespace
+
+juce::String whyMonolithCannotLoad (const juce::File& file)
+{
+    MonolithHeader header;
+    return whyCannotLoad (file, header);
 }
 
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
@@ -147,10 +136,8 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
         return nullptr;
     };
 
-    if (const auto why = FileGuards::whyNotRegular (file); why.isNotEmpty())
-        return tell ("\"" + file.getFileName() + "\": " + why);
-
-    if (const auto why = whyMonolithCannotLoad (file); why.isNotEmpty())
+    MonolithHeader header;
+    if (const auto why = whyCannotLoad (file, header); why.isNotEmpty())
         return tell (why);
 
     DecodedMonolith::Ptr monolith = new DecodedMonolith();
@@ -159,13 +146,14 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
     int frames = 0;
     bool outgrew = false;
     bool ok = false;
-    if (FlacDecoding::StreamInfo info; FlacDecoding::readStreamInfo (file, info))
+    if (header.flac)
     {
         // A header may not say its length (or lie about it): the memory is held to the budget as it grows.
-        const auto room = memoryForFrames() / juce::jmax (1, info.channels * bytesPerValue (info.bitsPerSample));
-        ok = FlacDecoding::decode (file, memory, frames, keepGoing, juce::jmin (room, maxFrames), outgrew);
+        const auto room = memoryForFrames() / juce::jmax (1, header.channels * bytesPerValue (header.bitsPerSample));
+        ok = FlacDecoding::decode (file, memory, frames, keepGoing, juce::jmin (room, maxFrames), outgrew,
+                                   &monolith->missing);
     }
-    else if (! FlacDecoding::isFlacFile (file))
+    else
     {
         ok = decodeWithFrameworkReader (file, memory, frames, keepGoing);
     }
@@ -186,15 +174,15 @@ DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding:
 }
 
 bool readMonolithInStretches (const juce::File& file, const FlacDecoding::Stretch& stretch, int& numFrames,
-                              const FlacDecoding::Progress& keepGoing)
+                              const FlacDecoding::Progress& keepGoing, FlacDecoding::MissingFrames* missing)
 {
     numFrames = 0;
-    if (FileGuards::whyNotRegular (file).isNotEmpty())
+    MonolithHeader header;
+    if (MonolithHeader::read (file, header).isNotEmpty())
         return false;
 
-    const bool ok = FlacDecoding::isFlacFile (file)
-                        ? FlacDecoding::decodeInStretches (file, stretch, numFrames, keepGoing)
-                        : readWithFrameworkReaderInStretches (file, stretch, numFrames, keepGoing);
+    const bool ok = header.flac ? FlacDecoding::decodeInStretches (file, stretch, numFrames, keepGoing, missing)
+                                : readWithFrameworkReaderInStretches (file, stretch, numFrames, keepGoing);
     if (! ok || numFrames <= 0)
         return false;
 

@@ -23,6 +23,8 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
     SampleMemory memory;
     /** The decoded frames, a view of `memory`. */
     SampleFrames frames;
+    /** Stretches of `frames` that did not decode: silent (see FlacDecoding::decode). */
+    FlacDecoding::MissingFrames missing;
 
     JUCE_DECLARE_NON_COPYABLE (DecodedMonolith)
 };
@@ -39,12 +41,13 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
                                      juce::String* problem = nullptr);
 
-/** Why the monolith will not be loaded, from its header alone (too many frames, not enough
-    memory), or empty when it may be. */
+/** Why the monolith will not be loaded, from its header alone (none there, too many frames, not
+    enough memory; see MonolithHeader), or empty when it may be. */
 juce::String whyMonolithCannotLoad (const juce::File& file);
 
 /** Reads a monolith as decodeMonolith does, handing it over stretch by stretch instead of holding
-    it (see FlacDecoding::decodeInStretches); `numFrames` counts the frames handed over. False
-    when the file is missing, unreadable or empty, or when stopped. */
+    it (see FlacDecoding::decodeInStretches); `numFrames` counts the frames handed over and
+    `missing`, when given, those of them that did not decode. False when the file is missing, its
+    header refused (MonolithHeader), unreadable or empty, or when stopped. */
 bool readMonolithInStretches (const juce::File& file, const FlacDecoding::Stretch& stretch, int& numFrames,
-                              const FlacDecoding::Progress& keepGoing);
+                              const FlacDecoding::Progress& keepGoing, FlacDecoding::MissingFrames* missing = nullptr);

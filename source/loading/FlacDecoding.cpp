@@ -1,11 +1,13 @@
 #include "FlacDecoding.h"
 
-#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace FlacDecoding
@@ -19,11 +21,15 @@ constexpr int maxChannels = 64;
     zeros, say) stops here instead of being searched to its end for the next frame. */
 constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
 
+/** The most frames missing() remembers apart; past it the last stretch grows over the rest. */
+constexpr size_t maxMissingStretches = 4096;
+
 struct Decoding
 {
     SampleMemory* out;      // the whole file, or
     const Stretch* stretch; // each stretch handed over
     const Progress& keepGoing;
+    MissingFrames* missingFrames = nullptr;
     std::vector<float> scratch;
     std::FILE* file = nullptr;
     juce::int64 bytesSinceFrame = 0;
@@ -34,6 +40,7 @@ struct Decoding
     int frames = 0;
     int nextReport = 0;
     bool stopped = false;
+    bool damaged = false; // libFLAC reported an error and no frame with sound came since
     juce::int64 maxFrames = std::numeric_limits<int>::max();
     bool overLimit = false;
 
@@ -55,7 +62,52 @@ struct Decoding
         capacity = juce::jlimit (needed, maxFrames, capacity);
         return out->reserve (channels, capacity, bits <= 16 ? SampleWidth::int16 : SampleWidth::float32);
     }
+
+    void noteMissing (int from, int to)
+    {
+        if (missingFrames == nullptr || to <= from)
+            return;
+        auto& m = *missingFrames;
+        if (! m.empty() && (m.back().getEnd() >= from || m.size() >= maxMissingStretches))
+            m.back() = m.back().withEnd (juce::jmax (m.back().getEnd(), to));
+        else
+            m.emplace_back (from, to);
+    }
+
+    /** Moves on to frame `to` over frames that did not decode: silent in memory (which arrives
+        zeroed), handed over as silence in stretches. */
+    bool skipTo (juce::int64 to)
+    {
+        if (! reserve (to))
+            return false;
+        noteMissing (frames, (int) to);
+        if (stretch != nullptr)
+        {
+            constexpr int chunk = 4096;
+            scratch.assign ((size_t) channels * chunk, 0.0f);
+            const float* silence[maxChannels] = {};
+            for (int ch = 0; ch < channels; ++ch)
+                silence[ch] = scratch.data() + (size_t) ch * chunk;
+            for (auto at = (juce::int64) frames; at < to; at += chunk)
+                if (! (*stretch) (silence, channels, (int) juce::jmin ((juce::int64) chunk, to - at)))
+                {
+                    stopped = true;
+                    return false;
+                }
+        }
+        frames = (int) to;
+        return true;
+    }
 };
+
+bool isSilence (const FLAC__int32* const buffer[], int channels, unsigned count)
+{
+    for (int ch = 0; ch < channels; ++ch)
+        for (unsigned i = 0; i < count; ++i)
+            if (buffer[ch][i] != 0)
+                return false;
+    return true;
+}
 
 FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
 {
@@ -87,7 +139,29 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
 
     // A stream that changes its layout mid-way is damaged: keep what came before.
     if ((int) header.channels != d.channels || header.bits_per_sample != d.bits || d.bits == 0 || d.bits > 32
-        || d.channels > maxChannels || ! d.reserve ((juce::int64) d.frames + header.blocksize))
+        || d.channels > maxChannels)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+
+    // After an error libFLAC hands over silence for a frame whose data failed its check and for
+    // frames it lost: those did not decode (nor do they count as input that decoded). The next
+    // frame with sound says where it belongs.
+    if (d.damaged && isSilence (buffer, d.channels, header.blocksize))
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    d.damaged = false;
+
+    // Frames go where their header says (libFLAC gives every frame its first sample's number):
+    // one that comes after missing frames leaves them silent instead of moving up into their
+    // place. One before what is placed already, or past the end the stream claims, is damage.
+    const auto at = header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                        ? (juce::int64) header.number.sample_number
+                        : (juce::int64) d.frames;
+    if (at < d.frames || (at > d.frames && d.claimed > 0 && at + header.blocksize > d.claimed))
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    if (at + header.blocksize > std::numeric_limits<int>::max())
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (at > d.frames && ! d.skipTo (at))
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (! d.reserve ((juce::int64) d.frames + header.blocksize))
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
     float* channels[maxChannels] = {};
@@ -98,8 +172,6 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     }
     else
     {
-        if (d.frames > std::numeric_limits<int>::max() - (int) header.blocksize)
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         d.scratch.resize ((size_t) d.channels * header.blocksize);
         const auto scale = valueScale (d.bits);
         for (int ch = 0; ch < d.channels; ++ch)
@@ -145,7 +217,10 @@ void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, vo
     }
 }
 
-void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
+{
+    static_cast<Decoding*> (client)->damaged = true;
+}
 } // namespace
 
 void storeValues (const int* values, int bits, SampleMemory& out, int channel, juce::int64 at, int count) noexcept
@@ -182,14 +257,34 @@ bool isFlacFile (const juce::File& file)
 
 bool readStreamInfo (const juce::File& file, StreamInfo& info)
 {
-    FLAC__StreamMetadata block;
-    if (! FLAC__metadata_get_streaminfo (file.getFullPathName().toRawUTF8(), &block))
+    // Opened without blocking and checked once open: a FIFO is never waited on.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    unsigned char b[42] = {};
+    struct stat st
+    {
+    };
+    const bool got = ::fstat (fd, &st) == 0 && S_ISREG (st.st_mode)
+                     && ::read (fd, b, sizeof (b)) == (ssize_t) sizeof (b);
+    ::close (fd);
+
+    // "fLaC", then a block header: type 0 (STREAMINFO), 34 bytes long.
+    if (! got || std::memcmp (b, "fLaC", 4) != 0 || (b[4] & 0x7f) != 0 || b[5] != 0 || b[6] != 0 || b[7] != 34)
         return false;
 
-    const auto& stream = block.data.stream_info;
-    info.frames = (juce::int64) stream.total_samples;
-    info.channels = (int) stream.channels;
-    info.bitsPerSample = (int) stream.bits_per_sample;
+    const auto minBlock = (b[8] << 8) | b[9], maxBlock = (b[10] << 8) | b[11];
+    const auto rate = (b[18] << 12) | (b[19] << 4) | (b[20] >> 4);
+    const auto channels = ((b[20] >> 1) & 7) + 1;
+    const auto bits = (((b[20] & 1) << 4) | (b[21] >> 4)) + 1;
+    const auto frames = ((juce::int64) (b[21] & 0x0f) << 32) | ((juce::int64) b[22] << 24) | ((juce::int64) b[23] << 16)
+                        | ((juce::int64) b[24] << 8) | (juce::int64) b[25];
+    if (minBlock < 16 || maxBlock < minBlock || rate == 0 || bits < 4)
+        return false;
+
+    info.frames = frames;
+    info.channels = channels;
+    info.bitsPerSample = bits;
     return true;
 }
 
@@ -197,6 +292,10 @@ namespace
 {
 bool run (Decoding& d, const juce::File& file)
 {
+    // libFLAC searches for a stream marker as far as it takes: only a file that starts with one is given to it.
+    if (StreamInfo info; ! readStreamInfo (file, info))
+        return false;
+
     auto* decoder = FLAC__stream_decoder_new();
     if (decoder == nullptr)
         return false;
@@ -223,9 +322,9 @@ bool run (Decoding& d, const juce::File& file)
 } // namespace
 
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
-             juce::int64 maxFrames, bool& overLimit)
+             juce::int64 maxFrames, bool& overLimit, MissingFrames* missing)
 {
-    Decoding d { &out, nullptr, keepGoing, {} };
+    Decoding d { &out, nullptr, keepGoing, missing, {} };
     d.maxFrames = juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), maxFrames);
     const bool ok = run (d, file) && ! d.overLimit;
     overLimit = d.overLimit;
@@ -236,9 +335,10 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
     return ok;
 }
 
-bool decodeInStretches (const juce::File& file, const Stretch& stretch, int& numFrames, const Progress& keepGoing)
+bool decodeInStretches (const juce::File& file, const Stretch& stretch, int& numFrames, const Progress& keepGoing,
+                        MissingFrames* missing)
 {
-    Decoding d { nullptr, &stretch, keepGoing, {} };
+    Decoding d { nullptr, &stretch, keepGoing, missing, {} };
     const bool ok = run (d, file);
     numFrames = ok ? d.frames : 0;
     return ok;

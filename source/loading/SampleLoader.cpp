@@ -1,7 +1,8 @@
 #include "SampleLoader.h"
 
-#include "FileGuards.h"
 #include "MemoryBudget.h"
+#include "MonolithHeader.h"
+#include "MonolithShortfall.h"
 #include "PointFiller.h"
 #include "model/MultiPoint.h"
 #include "streaming/SliceLevels.h"
@@ -46,6 +47,7 @@ void SampleLoader::load (std::vector<SamplerSoundPoint::Ptr> pointsToFill, const
     {
         const juce::SpinLock::ScopedLockType lock (problemLock);
         problem.clear();
+        damage.clear();
         previous = std::move (streamed);
     }
     previous = nullptr; // outside the lock: ending it waits for its disk thread
@@ -67,6 +69,12 @@ juce::String SampleLoader::getProblem() const
     return problem;
 }
 
+juce::String SampleLoader::getDamage() const
+{
+    const juce::SpinLock::ScopedLockType lock (problemLock);
+    return damage;
+}
+
 void SampleLoader::setProblem (const juce::String& why)
 {
     const juce::SpinLock::ScopedLockType lock (problemLock);
@@ -85,25 +93,31 @@ StreamedMonolith::Ptr SampleLoader::getStreamedMonolith() const
     return streamed;
 }
 
+std::vector<juce::Range<int>> SampleLoader::monolithRanges() const
+{
+    std::vector<juce::Range<int>> ranges;
+    for (const auto& p : points)
+        if (p->usingMonolith.get() && ! p->loadStarted.load())
+            ranges.emplace_back (p->monolithStartSample.get(),
+                                 juce::jmax (p->monolithStartSample.get(), p->monolithEndSample.get()));
+    return ranges;
+}
+
 std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monolithFile,
-                                                         const StreamingOptions& options, bool& refused)
+                                                         const StreamingOptions& options,
+                                                         const std::vector<juce::Range<int>>& ranges, bool& refused)
 {
     const auto available = MemoryBudget::availableBytes() / 10 * 9;
     if (! shouldStream (monolithFile, options, available))
         return nullptr;
 
-    // Every recording a point plays, and those whose level the set does not say.
-    std::vector<juce::Range<int>> ranges, unmeasured;
+    // The recordings whose level the set does not say.
+    std::vector<juce::Range<int>> unmeasured;
+    size_t index = 0;
     for (const auto& p : points)
-    {
-        if (! p->usingMonolith.get() || p->loadStarted.load())
-            continue;
-        const juce::Range<int> range (p->monolithStartSample.get(),
-                                      juce::jmax (p->monolithStartSample.get(), p->monolithEndSample.get()));
-        ranges.push_back (range);
-        if (! PointFiller::isPlausibleLevel (p->storedRmsLevel.get()))
-            unmeasured.push_back (range);
-    }
+        if (p->usingMonolith.get() && ! p->loadStarted.load())
+            if (const auto range = ranges[index++]; ! PointFiller::isPlausibleLevel (p->storedRmsLevel.get()))
+                unmeasured.push_back (range);
 
     // The heads must fit; the tails' share shrinks to what is left, down to nothing.
     auto streamOptions = options.stream;
@@ -236,11 +250,20 @@ void SampleLoader::runPass()
             options = streaming;
         }
 
-        // A large set plays from disk; a small one, or one that cannot stream, is decoded whole.
-        std::unique_ptr<PointFiller> streamedFiller;
+        // A file that is not a monolith is refused from its first bytes, before anything reads further.
         bool refused = false;
-        if (needed && FileGuards::whyNotRegular (monolithFile).isEmpty())
-            streamedFiller = openStreamed (monolithFile, options, refused);
+        MonolithHeader header;
+        if (const auto why = needed ? MonolithHeader::read (monolithFile, header) : juce::String(); why.isNotEmpty())
+        {
+            setProblem (why);
+            refused = true;
+        }
+
+        // A large set plays from disk; a small one, or one that cannot stream, is decoded whole.
+        const auto ranges = monolithRanges();
+        std::unique_ptr<PointFiller> streamedFiller;
+        if (needed && ! refused)
+            streamedFiller = openStreamed (monolithFile, options, ranges, refused);
 
         if (threadShouldExit())
             return;
@@ -267,6 +290,16 @@ void SampleLoader::runPass()
         }
 
         report (0.5f);
+
+        // A monolith that holds less than its set places in it still plays: what it lacks is told.
+        if (monolith != nullptr)
+            if (const auto lacking = MonolithShortfall::describe (
+                    monolithFile.getFileName(), monolith->frames.getNumSamples(), monolith->missing, ranges);
+                lacking.isNotEmpty())
+            {
+                const juce::SpinLock::ScopedLockType lock (problemLock);
+                damage = lacking;
+            }
 
         auto decodedFiller = streamedFiller == nullptr
                                  ? std::make_unique<PointFiller> (std::move (monolith), monolithExists)

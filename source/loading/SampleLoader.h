@@ -50,6 +50,11 @@ public:
         (notes play meanwhile, at their first moments' level). Any thread. */
     bool isMeasuringLevels() const noexcept { return measuringLevels.load(); }
 
+    /** What the last pass's set lacks although it loaded: recordings its monolith, decoded whole,
+        holds only in part or not at all (the file ends early or some of its frames do not
+        decode). The set plays on, silent there. Empty when nothing is missing. Any thread. */
+    juce::String getDamage() const;
+
     /** Every sampler point of a layer, those inside multi points included. */
     static void collectSamplerPoints (const SoundLayer& layer, std::vector<SamplerSoundPoint::Ptr>& out);
 
@@ -60,7 +65,9 @@ private:
     /** Streams the monolith for the points when the options say so; null to decode it whole
         (or when refused: then `problem` says why). */
     std::unique_ptr<PointFiller> openStreamed (const juce::File& monolithFile, const StreamingOptions& options,
-                                               bool& refused);
+                                               const std::vector<juce::Range<int>>& ranges, bool& refused);
+    /** The monolith slice of every point this pass fills from the monolith. */
+    std::vector<juce::Range<int>> monolithRanges() const;
     void setProblem (const juce::String& why);
     /** Measures the levels left for after the points were filled and gives them to the points. */
     void measureDeferredLevels (const juce::File& monolithFile);
@@ -83,7 +90,7 @@ private:
     mutable juce::SpinLock streamingLock;
 
     //--- Written by the pass (cleared by load), read by any thread.
-    juce::String problem;
+    juce::String problem, damage;
     StreamedMonolith::Ptr streamed;
     mutable juce::SpinLock problemLock;
 };

@@ -2,6 +2,7 @@
 
 #include "FlacRangeDecoder.h"
 #include "loading/MemoryBudget.h"
+#include "loading/MonolithHeader.h"
 
 #include <algorithm>
 #include <limits>
@@ -66,17 +67,15 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
                                               juce::String& problem)
 {
     const auto name = "\"" + file.getFileName() + "\"";
-    FlacDecoding::StreamInfo info;
-    if (! FlacDecoding::readStreamInfo (file, info) || info.frames <= 0 || info.channels < 1 || info.channels > 2
-        || info.bitsPerSample < 1 || info.bitsPerSample > 32)
-        return nullptr; // not one to stream: the caller decodes it whole, or says why not
-
-    if (info.frames > std::numeric_limits<int>::max())
+    MonolithHeader info;
+    if (const auto why = MonolithHeader::read (file, info); why.isNotEmpty())
     {
-        problem = name + " holds " + juce::String (info.frames) + " frames; a sample set may hold at most "
-                  + juce::String (std::numeric_limits<int>::max());
+        problem = why;
         return nullptr;
     }
+    if (! info.flac || info.frames <= 0 || info.channels < 1 || info.channels > 2 || info.bitsPerSample < 1
+        || info.bitsPerSample > 32)
+        return nullptr; // not one to stream: the caller decodes it whole, or says why not
 
     Ptr monolith (new StreamedMonolith (file));
     monolith->options = options;

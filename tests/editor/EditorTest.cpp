@@ -3,6 +3,7 @@
 #include "editor/Sampler1AudioProcessorEditor.h"
 #include "streaming/SampleStorage.h"
 #include "support/ConfigSandbox.h"
+#include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -370,8 +371,8 @@ TEST_F (Editor, TroubleWhileASetStreamsShowsAlongItsButtonsFoot)
         juce::Thread::sleep (2);
     }
     ASSERT_TRUE (processor->synth.getStreamingProblem().contains ("could not be read"));
-    pumpUntil ([&] { return button.getShownStreamingNote().isNotEmpty(); });
-    EXPECT_TRUE (button.getShownStreamingNote().startsWith ("From disk: ")) << button.getShownStreamingNote();
+    pumpUntil ([&] { return button.getShownTroubleNote().isNotEmpty(); });
+    EXPECT_TRUE (button.getShownTroubleNote().startsWith ("From disk: ")) << button.getShownTroubleNote();
 
     // The message covers the foot; the rest of the picture stays as it was.
     const auto troubledLook = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
@@ -388,6 +389,27 @@ TEST_F (Editor, TroubleWhileASetStreamsShowsAlongItsButtonsFoot)
     EXPECT_GT (change (h - h / 4, h), 0.1f);
     EXPECT_EQ (change (0, h / 3), 0.0f);
     snapshot ("set-streaming-trouble");
+}
+
+TEST_F (Editor, ASetWhoseMonolithLostFramesPlaysOnAndSaysSoAlongItsButtonsFoot)
+{
+    auto& e = open();
+    auto& button = *e.panel.soundPanel.sampleSetList.list.buttons[2];
+    const auto entry = processor->config->getMappings()[2];
+    ASSERT_TRUE (fixtures::damage (juce::File (entry.monolithPath), fixtures::Damage::cutInHalf));
+
+    StreamingOptions options;
+    options.storage = SampleStorage::memory;
+    processor->synth.setStreaming (options);
+    processor->synth.loadMapping (entry);
+    processor->synth.waitForLoader (-1);
+    EXPECT_TRUE (processor->synth.getLoadProblem().isEmpty()) << processor->synth.getLoadProblem();
+
+    pumpUntil ([&] { return button.getShownTroubleNote().isNotEmpty(); });
+    EXPECT_TRUE (
+        button.getShownTroubleNote().startsWith ("Damaged: \"Set 3.flac\" lacks frames for 4 of its 6 recordings"))
+        << button.getShownTroubleNote();
+    snapshot ("set-damaged");
 }
 
 TEST_F (Editor, VersionLineAndDimmedColumns)

@@ -1,5 +1,6 @@
 #include "SampleFixtures.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 TempFolder::TempFolder()
@@ -72,6 +73,34 @@ void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry)
     build::waitForLoad (synth);
 }
 
+bool damage (const juce::File& monolith, Damage how)
+{
+    juce::MemoryBlock bytes;
+    if (! monolith.loadFileAsData (bytes) || bytes.getSize() < 16)
+        return false;
+    const auto size = bytes.getSize();
+    auto* data = static_cast<char*> (bytes.getData());
+    switch (how)
+    {
+        case Damage::cutInHalf: bytes.setSize (size / 2); break;
+        case Damage::tailZeroed: std::fill (data + size / 2, data + size, 0); break;
+        case Damage::middleZeroed: std::fill (data + size * 40 / 100, data + size * 55 / 100, 0); break;
+    }
+    return monolith.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+bool writeSparseZeros (const juce::File& file, juce::int64 zeroBytes, juce::int64 apparentBytes)
+{
+    juce::MemoryBlock zeros ((size_t) zeroBytes, true);
+    if (! file.replaceWithData (zeros.getData(), zeros.getSize()))
+        return false;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+    const bool grown = fd >= 0 && ::ftruncate (fd, (off_t) apparentBytes) == 0;
+    if (fd >= 0)
+        ::close (fd);
+    return grown;
+}
+
 bool writeNoteMidi (const juce::File& file, int note, double ticks)
 {
     juce::MidiMessageSequence notes;
@@ -83,5 +112,14 @@ bool writeNoteMidi (const juce::File& file, int note, double ticks)
     file.deleteFile();
     juce::FileOutputStream out (file);
     return out.openedOk() && midi.writeTo (out);
+}
+
+juce::int64 bytesReadByProcess()
+{
+    return juce::File ("/proc/self/io")
+        .loadFileAsString()
+        .fromFirstOccurrenceOf ("rchar:", false, false)
+        .trim()
+        .getLargeIntValue();
 }
 } // namespace fixtures

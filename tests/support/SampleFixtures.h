@@ -44,4 +44,20 @@ void loadAndWait (PointSynthesizer& synth, const MappingEntry& entry);
 
 /** Writes a MIDI file of one note at velocity 100 held this many ticks (480 a quarter note). */
 bool writeNoteMidi (const juce::File& file, int note, double ticks);
+
+/** What can happen to a monolith after its set was written. */
+enum class Damage
+{
+    cutInHalf,    // truncated to half its bytes
+    tailZeroed,   // its second half overwritten with zeros, its size kept
+    middleZeroed, // bytes 40% to 55% of the way in overwritten with zeros
+};
+bool damage (const juce::File& monolith, Damage how);
+
+/** A file of `zeroBytes` zeros, then made `apparentBytes` long by ftruncate: a sparse hole that
+    reads as zeros and costs no disk. */
+bool writeSparseZeros (const juce::File& file, juce::int64 zeroBytes, juce::int64 apparentBytes);
+
+/** Bytes this process has read from files so far (every thread; /proc/self/io "rchar"). */
+juce::int64 bytesReadByProcess();
 } // namespace fixtures

@@ -288,6 +288,8 @@ int main (int argc, char** argv)
         std::printf ("played from disk: %lld frames late\n", (long long) processor.synth.getLateFrames());
     if (const auto problem = processor.synth.getStreamingProblem(); problem.isNotEmpty())
         return fail (problem + " (the render holds silence from there)");
+    if (const auto damage = processor.synth.getLoadDamage(); damage.isNotEmpty())
+        return fail (damage + " (the render holds silence there)");
 
     const auto rms = std::sqrt (levels.sumSquares / juce::jmax ((double) totalFrames * 2.0, 1.0));
     std::printf ("wrote %s: %.1f s, peak %.1f dBFS, RMS %.1f dBFS\n", options.out.getFullPathName().toRawUTF8(),

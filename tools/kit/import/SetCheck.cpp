@@ -5,6 +5,8 @@
 #include "loading/DecodedMonolith.h"
 #include "loading/FileGuards.h"
 #include "loading/MappingFile.h"
+#include "loading/MonolithHeader.h"
+#include "loading/MonolithShortfall.h"
 #include "model/Identifiers.h"
 #include "model/NoteVel.h"
 #include "model/SoundLayer.h"
@@ -44,7 +46,10 @@ bool reaches (const CheckedPoint& p, int key)
 struct MonolithLevels
 {
     bool readable = false;
+    juce::String refusal; // why its header was refused, when it was
+    MonolithHeader header;
     int frames = 0;
+    FlacDecoding::MissingFrames missing;        // frames that did not decode
     std::map<std::pair<int, int>, float> peaks; // by slice (first frame, end), over every channel
 };
 
@@ -69,12 +74,16 @@ void collectSlices (const juce::ValueTree& node, std::map<std::pair<int, int>, f
     }
 }
 
-/** Decodes the monolith, measuring the slices' peaks as its stretches pass. */
+/** Decodes the whole monolith, as the instrument would (its header held to the same rule first),
+    measuring the slices' peaks as its stretches pass and noting the frames that do not decode. */
 MonolithLevels measureMonolith (const juce::File& file, std::map<std::pair<int, int>, float> slices,
                                 const ProgressCallback& progress)
 {
     MonolithLevels levels;
     levels.peaks = std::move (slices);
+    levels.refusal = MonolithHeader::read (file, levels.header);
+    if (levels.refusal.isNotEmpty())
+        return levels;
 
     // Slices by their first frame; those a stretch reaches are measured over their part of it.
     std::vector<std::pair<const std::pair<int, int>, float>*> byStart;
@@ -107,13 +116,15 @@ MonolithLevels measureMonolith (const juce::File& file, std::map<std::pair<int, 
         return true;
     };
 
-    levels.readable = readMonolithInStretches (file, stretch, levels.frames,
-                                               [&] (double fraction)
-                                               {
-                                                   if (progress)
-                                                       progress ("reading", fraction);
-                                                   return true;
-                                               });
+    levels.readable = readMonolithInStretches (
+        file, stretch, levels.frames,
+        [&] (double fraction)
+        {
+            if (progress)
+                progress ("reading", fraction);
+            return true;
+        },
+        &levels.missing);
     return levels;
 }
 
@@ -154,6 +165,9 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
             return false;
         }
         length = last - first;
+        if (const auto hole = MonolithShortfall::firstMissingIn ({ first, last }, c.monolith.missing); ! hole.isEmpty())
+            c.problems.add (where + ": frames " + juce::String (hole.getStart()) + ".." + juce::String (hole.getEnd())
+                            + " of the monolith do not decode (they play silent)");
     }
     else
     {
@@ -387,8 +401,18 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
     {
         const auto why = FileGuards::whyNotRegular (monolithFile);
         c.problems.insert (0, "missing or unreadable monolith file " + monolithFile.getFullPathName()
-                                  + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
+                                  + (why.isNotEmpty()                  ? " (" + why + ")"
+                                     : c.monolith.refusal.isNotEmpty() ? ": " + c.monolith.refusal
+                                                                       : juce::String()));
     }
+
+    // A length the header claims is what streaming sizes the set by: it must be the frames there are.
+    const auto& header = c.monolith.header;
+    if (anyMonolithPoint && c.monolith.readable && header.flac && header.frames > 0
+        && header.frames != c.monolith.frames)
+        c.problems.insert (0, "monolith file " + monolithFile.getFullPathName() + ": its header claims "
+                                  + juce::String (header.frames) + " frames, but " + juce::String (c.monolith.frames)
+                                  + " decode");
 
     return c.problems;
 }
