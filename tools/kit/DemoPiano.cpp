@@ -91,7 +91,7 @@ juce::AudioBuffer<float> breath (double seconds, juce::Random& random)
 }
 } // namespace
 
-bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& error)
+bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& error, bool replace)
 {
     juce::Random random ((juce::int64) seed);
     MonolithBuilder monolith (2, rate);
@@ -162,6 +162,6 @@ bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& er
                                      layerNode ("pedal off", "Sustain Off", { pedalOff }, { { Ids::col, "ffc9a27f" } }) },
                                    { { Ids::name, "Demo Piano" } });
 
-    return writeSampleSet (folder, demoBaseName, root, monolith, error);
+    return writeSampleSet (folder, demoBaseName, root, monolith, error, 16, replace);
 }
 } // namespace kit

@@ -1,5 +1,7 @@
 #include "SampleSetWriter.h"
 
+#include "DurableFiles.h"
+#include "SetPlacement.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
@@ -76,7 +78,7 @@ juce::ValueTree monolithSampler (juce::Range<int> range, double sampleRate, int 
 namespace
 {
 std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate, int numChannels,
-                                                       int bitsPerSample, juce::String& error)
+                                                       int bitsPerSample, bool& streamFailed, juce::String& error)
 {
     std::unique_ptr<juce::AudioFormat> format;
     if (file.hasFileExtension ("flac"))
@@ -90,8 +92,8 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
     }
 
     file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
+    auto stream = std::make_unique<CheckedFileStream> (file, streamFailed);
+    if (! stream->openedOk())
     {
         error = "cannot write " + file.getFullPathName();
         return nullptr;
@@ -113,11 +115,14 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                      int bitsPerSample, juce::String& error)
 {
-    const auto writer = createWriter (file, sampleRate, audio.getNumChannels(), bitsPerSample, error);
+    bool streamFailed = false;
+    auto writer = createWriter (file, sampleRate, audio.getNumChannels(), bitsPerSample, streamFailed, error);
     if (writer == nullptr)
         return false;
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset(); // completes the file
+    if (! written || streamFailed)
     {
         error = "write failed: " + file.getFullPathName();
         return false;
@@ -133,7 +138,8 @@ MonolithWriter::~MonolithWriter() = default;
 bool MonolithWriter::open (const juce::File& target, int bitsPerSample, juce::String& error)
 {
     file = target;
-    writer = createWriter (file, sampleRate, numChannels, bitsPerSample, error);
+    streamFailed = false;
+    writer = createWriter (file, sampleRate, numChannels, bitsPerSample, streamFailed, error);
     return writer != nullptr;
 }
 
@@ -163,13 +169,13 @@ juce::Range<int> MonolithWriter::append (const juce::AudioBuffer<float>& audio)
 
 bool MonolithWriter::finish (juce::String& error)
 {
-    if (writer == nullptr || failed)
+    const bool opened = writer != nullptr;
+    writer.reset(); // completes the file
+    if (! opened || failed || streamFailed)
     {
         error = "write failed: " + file.getFullPathName();
-        writer.reset();
         return false;
     }
-    writer.reset(); // completes the file
     return true;
 }
 
@@ -240,7 +246,13 @@ bool writeMapping (const juce::File& folder, const juce::String& baseName, juce:
 
     const auto xml = mappingRoot.createXml();
     const auto mappingFile = folder.getChildFile (baseName + ".kmap");
-    if (xml == nullptr || ! xml->writeTo (mappingFile))
+    bool failed = xml == nullptr;
+    if (! failed)
+    {
+        CheckedFileStream stream (mappingFile, failed);
+        xml->writeTo (stream);
+    }
+    if (failed)
     {
         error = "cannot write " + mappingFile.getFullPathName();
         return false;
@@ -250,19 +262,30 @@ bool writeMapping (const juce::File& folder, const juce::String& baseName, juce:
 }
 
 bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
-                     const MonolithBuilder& monolith, juce::String& error, int bitsPerSample)
+                     const MonolithBuilder& monolith, juce::String& error, int bitsPerSample, bool replace)
 {
+    if (error = whyTargetsBlocked (folder, baseName, replace); error.isNotEmpty())
+        return false;
+    const bool folderExisted = folder.isDirectory();
     if (! folder.createDirectory())
     {
         error = "cannot create folder " + folder.getFullPathName();
         return false;
     }
 
-    const auto flac = folder.getChildFile (baseName + ".flac");
-    if (! writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error)
-        || ! addLevelsAndSeekPoints (flac, mappingRoot, error))
-        return false;
-
-    return writeMapping (folder, baseName, mappingRoot, flac.getFileName(), error);
+    bool placed = false;
+    {
+        StagingFolder staging (folder, baseName);
+        if (staging.create (error))
+        {
+            const auto flac = staging.get().getChildFile (baseName + ".flac");
+            placed = writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error)
+                     && addLevelsAndSeekPoints (flac, mappingRoot, error)
+                     && placeSet (staging, flac, mappingRoot, baseName, replace, error);
+        }
+    }
+    if (! placed && ! folderExisted)
+        folder.deleteFile(); // only while it is empty
+    return placed;
 }
 } // namespace kit

@@ -2,7 +2,7 @@
 
 #include "SetBuilder.h"
 #include "SetCheck.h"
-#include "SetPlacement.h"
+#include "kit/SetPlacement.h"
 
 namespace kit::import
 {
@@ -16,7 +16,8 @@ juce::String setName (const juce::File& source)
 } // namespace
 
 bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
-                ImportResult& result, juce::String& error, const ProgressCallback& progress)
+                ImportResult& result, juce::String& error, const ProgressCallback& progress,
+                const FolderLock::Waiting& waiting)
 {
     const auto name = setName (source);
 
@@ -35,7 +36,13 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         error = "cannot create folder " + outputFolder.getFullPathName();
         return false;
     }
-    removeAbandonedStaging (outputFolder);
+    {
+        // The room killed imports hold is given back before the long write, unless another
+        // process is placing a set here just now (the placement below cleans up then).
+        FolderLock lock;
+        if (lock.tryTake (outputFolder))
+            removeAbandonedStaging (outputFolder);
+    }
 
     // Written into a hidden folder beside the target first: the set appears whole or not at all.
     // The monolith is written there as the set is built.
@@ -71,13 +78,9 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     if (progress)
         progress ("writing", 0.0);
     if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error)
-        || ! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+        || ! placeSet (*staging, monolithFile, built.mapping, name, options.force, error, waiting))
         return failed();
-
-    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
-        return false;
-    if (! moveSetIntoPlace (staging->get(), outputFolder, name, error))
-        return false;
+    staging.reset();
     result.mappingFile = outputFolder.getChildFile (name + ".kmap");
     if (progress)
         progress ("writing", 1.0);
