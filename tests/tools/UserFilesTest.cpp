@@ -318,6 +318,31 @@ TEST_F (Replacing, AFailedWriteLeavesTheOldSetWholeAndNothingElse)
     }
 }
 
+TEST_F (Replacing, TheOldMonolithGoesOnlyWhenNoOtherMappingPlaysIt)
+{
+    for (const bool shared : { true, false })
+    {
+        SCOPED_TRACE (shared ? "shared" : "not shared");
+        const auto monolith = out.getChildFile ("recordings.flac");
+        ASSERT_TRUE (monolithOf (mapping()).copyFileTo (monolith));
+        mapping().replaceWithText (
+            mapping().loadFileAsString().replace (monolithOf (mapping()).getFileName(), monolith.getFileName()));
+        ASSERT_EQ (monolithOf (mapping()), monolith);
+        const auto twin = out.getChildFile ("twin.kmap");
+        if (shared)
+        {
+            ASSERT_TRUE (mapping().copyFileTo (twin));
+        }
+        else
+            twin.deleteFile();
+
+        ASSERT_TRUE (import ("second/piano.sfz", true)) << error;
+        EXPECT_EQ (setNow(), "new");
+        EXPECT_EQ (monolith.existsAsFile(), shared);
+        EXPECT_EQ (kit::import::checkSet (twin).isEmpty(), shared);
+    }
+}
+
 TEST_F (UserFiles, TheDemoKeepsASetOfItsNameAsImportDoes)
 {
     const auto kmap = out.getChildFile (juce::String (kit::demoBaseName) + ".kmap");

@@ -146,8 +146,9 @@ StagingFolder::~StagingFolder()
 
 bool StagingFolder::create (juce::String& error)
 {
-    const auto pattern = outputFolder.getChildFile (stagingPrefix + juce::String ((int) ::getpid()) + "-" + name
-                                                    + "-XXXXXX");
+    // The set's name only tells a person what it is; cut, it keeps the folder's name short.
+    const auto pattern = outputFolder.getChildFile (stagingPrefix + juce::String ((int) ::getpid()) + "-"
+                                                    + name.substring (0, 64) + "-XXXXXX");
     std::vector<char> path (pattern.getFullPathName().toRawUTF8(),
                             pattern.getFullPathName().toRawUTF8() + pattern.getFullPathName().getNumBytesAsUTF8() + 1);
     if (::mkdtemp (path.data()) == nullptr)
