@@ -15,7 +15,9 @@ bool syncToDisk (const juce::File& fileOrFolder)
     return ::close (fd) == 0 && synced;
 }
 
-CheckedFileStream::CheckedFileStream (const juce::File& file, bool& failedFlag) : failed (failedFlag)
+CheckedFileStream::CheckedFileStream (const juce::File& file, bool& failedFlag, bool syncOnClose)
+    : failed (failedFlag),
+      sync (syncOnClose)
 {
     fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     failed = fd < 0;
@@ -25,21 +27,41 @@ CheckedFileStream::~CheckedFileStream()
 {
     if (fd < 0)
         return;
-    if (::fsync (fd) != 0)
-        failed = true;
+    flush();
     if (::close (fd) != 0)
         failed = true;
 }
 
+bool CheckedFileStream::drain()
+{
+    const char* bytes = buffer.data();
+    size_t left = buffer.size();
+    while (fd >= 0 && ! failed && left > 0)
+    {
+        const auto written = ::write (fd, bytes, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            failed = true; // a short write is followed by this one, which says why
+        else
+        {
+            bytes += written;
+            left -= (size_t) written;
+        }
+    }
+    buffer.clear();
+    return fd >= 0 && ! failed;
+}
+
 void CheckedFileStream::flush()
 {
-    if (fd >= 0 && ::fsync (fd) != 0)
+    if (drain() && sync && ::fsync (fd) != 0)
         failed = true;
 }
 
 bool CheckedFileStream::setPosition (juce::int64 newPosition)
 {
-    if (fd < 0 || ::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
+    if (! drain() || ::lseek (fd, (off_t) newPosition, SEEK_SET) < 0)
     {
         failed = true;
         return false;
@@ -50,22 +72,12 @@ bool CheckedFileStream::setPosition (juce::int64 newPosition)
 
 bool CheckedFileStream::write (const void* data, size_t numBytes)
 {
-    auto* bytes = static_cast<const char*> (data);
-    while (fd >= 0 && ! failed && numBytes > 0)
-    {
-        const auto written = ::write (fd, bytes, numBytes);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            failed = true;
-            break;
-        }
-        bytes += written;
-        numBytes -= (size_t) written;
-        position += written;
-    }
-    return fd >= 0 && ! failed;
+    constexpr size_t bufferSize = 1 << 16;
+    if (fd < 0 || failed)
+        return false;
+    buffer.insert (buffer.end(), static_cast<const char*> (data), static_cast<const char*> (data) + numBytes);
+    position += (juce::int64) numBytes;
+    return buffer.size() < bufferSize || drain();
 }
 
 bool writeSyncedText (const juce::File& file, const juce::String& text)

@@ -92,7 +92,8 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
     }
 
     file.deleteFile();
-    auto stream = std::make_unique<CheckedFileStream> (file, streamFailed);
+    // Not synced here: placing the set syncs the monolith, and a FLAC one is rewritten first.
+    auto stream = std::make_unique<CheckedFileStream> (file, streamFailed, false);
     if (! stream->openedOk())
     {
         error = "cannot write " + file.getFullPathName();
