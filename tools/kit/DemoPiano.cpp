@@ -1,5 +1,7 @@
 #include "DemoPiano.h"
 
+#include "SetPlacement.h"
+
 namespace kit
 {
 namespace
@@ -93,6 +95,10 @@ juce::AudioBuffer<float> breath (double seconds, juce::Random& random)
 
 bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& error, bool replace)
 {
+    // Refused before the synthesis, and again before anything moves in.
+    if (error = whyTargetsBlocked (folder, demoBaseName, replace); error.isNotEmpty())
+        return false;
+
     juce::Random random ((juce::int64) seed);
     MonolithBuilder monolith (2, rate);
 
