@@ -343,6 +343,21 @@ TEST_F (Replacing, TheOldMonolithGoesOnlyWhenNoOtherMappingPlaysIt)
     }
 }
 
+TEST_F (UserFiles, TheInstrumentListsAReplacedSetWithItsNewMonolith)
+{
+    ConfigSandbox sandbox;
+    out = sandbox.sampleFolder();
+    ASSERT_TRUE (import ("piano.sfz", false)) << error;
+    ASSERT_TRUE (import ("piano.sfz", true)) << error;
+    const auto monolith = monolithOf (out.getChildFile ("piano.kmap"));
+    EXPECT_NE (monolith.getFileName(), "piano.flac");
+
+    PluginConfig config;
+    ASSERT_EQ (config.getMappings().size(), 1u);
+    EXPECT_EQ (config.getMappings()[0].mapping[Ids::relativepath].toString(), "piano.kmap");
+    EXPECT_EQ (config.getMappings()[0].monolithPath, monolith.getFullPathName());
+}
+
 TEST_F (UserFiles, TheDemoKeepsASetOfItsNameAsImportDoes)
 {
     const auto kmap = out.getChildFile (juce::String (kit::demoBaseName) + ".kmap");
