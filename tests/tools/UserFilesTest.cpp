@@ -295,7 +295,12 @@ TEST_F (Replacing, TwoImportsAtOnceTakeTurnsAndLeaveOneWholeSet)
 TEST_F (Replacing, AFailedWriteLeavesTheOldSetWholeAndNothingElse)
 {
     const auto newSize = (long long) newMonolith.size();
-    ASSERT_TRUE (kit::writeDemoSet (out, 1, error)) << error;
+    // A set under the demo's name, as an earlier demo wrote it: what a failed demo must keep.
+    const auto demo = juce::String (kit::demoBaseName);
+    ASSERT_TRUE (monolithOf (mapping()).copyFileTo (out.getChildFile (demo + ".flac")));
+    out.getChildFile (demo + ".kmap")
+        .replaceWithText (mapping().loadFileAsString().replace (monolithOf (mapping()).getFileName(), demo + ".flac"));
+    ASSERT_EQ (kit::import::checkSet (out.getChildFile (demo + ".kmap")), juce::StringArray());
     const auto before = snapshot (out);
     const struct
     {
