@@ -1,6 +1,9 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 /** Runs the quellin-kit tool as a user would, in a child process, with a deadline; reports how it
     ended, how long it took and how much memory it held at its peak. */
@@ -20,7 +23,38 @@ struct Outcome
     juce::String out, err;
 };
 
+/** What the child runs under besides its arguments. */
+struct Setup
+{
+    double deadlineSeconds = 30.0;
+    long long addressSpaceBytes = 0; // > 0: the child may map no more than that
+    long long fileSizeBytes = 0;     // > 0: a write past that size in any file fails (as on a full disk)
+    std::vector<std::pair<std::string, std::string>> environment; // added to the test's own
+};
+
+/** A child started and not yet waited for. */
+class Running
+{
+public:
+    Running (const char* program, const juce::StringArray& args, const Setup& setup = {});
+    ~Running();
+
+    /** What the child has written to stderr so far. */
+    juce::String errorSoFar() const;
+
+    /** Waits for the child (killing it at the deadline). */
+    Outcome wait();
+
+private:
+    Setup setup;
+    juce::File scratch, outFile, errFile;
+    pid_t child = -1;
+    double started = 0.0;
+    long inheritedKilobytes = 0;
+};
+
 Outcome run (const juce::StringArray& args, double deadlineSeconds = 30.0);
+Outcome run (const juce::StringArray& args, const Setup& setup);
 
 /** Runs any program so; with `addressSpaceBytes` > 0 the child may map no more than that. */
 Outcome runProgram (const char* program, const juce::StringArray& args, double deadlineSeconds = 30.0,

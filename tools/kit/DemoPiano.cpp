@@ -1,5 +1,7 @@
 #include "DemoPiano.h"
 
+#include "SetPlacement.h"
+
 namespace kit
 {
 namespace
@@ -91,8 +93,12 @@ juce::AudioBuffer<float> breath (double seconds, juce::Random& random)
 }
 } // namespace
 
-bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& error)
+bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& error, bool replace)
 {
+    // Refused before the synthesis, and again before anything moves in.
+    if (error = whyTargetsBlocked (folder, demoBaseName, replace); error.isNotEmpty())
+        return false;
+
     juce::Random random ((juce::int64) seed);
     MonolithBuilder monolith (2, rate);
 
@@ -162,6 +168,6 @@ bool writeDemoSet (const juce::File& folder, juce::uint32 seed, juce::String& er
                                      layerNode ("pedal off", "Sustain Off", { pedalOff }, { { Ids::col, "ffc9a27f" } }) },
                                    { { Ids::name, "Demo Piano" } });
 
-    return writeSampleSet (folder, demoBaseName, root, monolith, error);
+    return writeSampleSet (folder, demoBaseName, root, monolith, error, 16, replace);
 }
 } // namespace kit

@@ -1,6 +1,8 @@
 #include "SampleSetWriter.h"
 
+#include "DurableFiles.h"
 #include "SetNames.h"
+#include "SetPlacement.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
@@ -79,7 +81,7 @@ juce::ValueTree monolithSampler (juce::Range<int> range, double sampleRate, int 
 namespace
 {
 std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate, int numChannels,
-                                                       int bitsPerSample, juce::String& error)
+                                                       int bitsPerSample, bool& streamFailed, juce::String& error)
 {
     std::unique_ptr<juce::AudioFormat> format;
     if (file.hasFileExtension ("flac"))
@@ -93,8 +95,9 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
     }
 
     file.deleteFile();
-    auto stream = file.createOutputStream();
-    if (stream == nullptr)
+    // Not synced here: placing the set syncs the monolith, and a FLAC one is rewritten first.
+    auto stream = std::make_unique<CheckedFileStream> (file, streamFailed, false);
+    if (! stream->openedOk())
     {
         error = "cannot write " + file.getFullPathName();
         return nullptr;
@@ -116,11 +119,14 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
                      int bitsPerSample, juce::String& error)
 {
-    const auto writer = createWriter (file, sampleRate, audio.getNumChannels(), bitsPerSample, error);
+    bool streamFailed = false;
+    auto writer = createWriter (file, sampleRate, audio.getNumChannels(), bitsPerSample, streamFailed, error);
     if (writer == nullptr)
         return false;
 
-    if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    const bool written = writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    writer.reset(); // completes the file
+    if (! written || streamFailed)
     {
         error = "write failed: " + file.getFullPathName();
         return false;
@@ -136,7 +142,8 @@ MonolithWriter::~MonolithWriter() = default;
 bool MonolithWriter::open (const juce::File& target, int bitsPerSample, juce::String& error)
 {
     file = target;
-    writer = createWriter (file, sampleRate, numChannels, bitsPerSample, error);
+    streamFailed = false;
+    writer = createWriter (file, sampleRate, numChannels, bitsPerSample, streamFailed, error);
     return writer != nullptr;
 }
 
@@ -166,13 +173,13 @@ juce::Range<int> MonolithWriter::append (const juce::AudioBuffer<float>& audio)
 
 bool MonolithWriter::finish (juce::String& error)
 {
-    if (writer == nullptr || failed)
+    const bool opened = writer != nullptr;
+    writer.reset(); // completes the file
+    if (! opened || failed || streamFailed)
     {
         error = "write failed: " + file.getFullPathName();
-        writer.reset();
         return false;
     }
-    writer.reset(); // completes the file
     return true;
 }
 
@@ -286,9 +293,13 @@ bool writeMapping (const juce::File& folder, const juce::String& baseName, juce:
         return false;
     }
 
-    juce::TemporaryFile temporary (mappingFile);
-    if (xml == nullptr || ! temporary.getFile().replaceWithData (text.getData(), text.getDataSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
+    bool failed = xml == nullptr;
+    if (! failed)
+    {
+        CheckedFileStream stream (mappingFile, failed);
+        stream.write (text.getData(), text.getDataSize());
+    }
+    if (failed)
     {
         error = "cannot write " + mappingFile.getFullPathName();
         return false;
@@ -298,19 +309,30 @@ bool writeMapping (const juce::File& folder, const juce::String& baseName, juce:
 }
 
 bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
-                     const MonolithBuilder& monolith, juce::String& error, int bitsPerSample)
+                     const MonolithBuilder& monolith, juce::String& error, int bitsPerSample, bool replace)
 {
+    if (error = whyTargetsBlocked (folder, baseName, replace); error.isNotEmpty())
+        return false;
+    const bool folderExisted = folder.isDirectory();
     if (! folder.createDirectory())
     {
         error = "cannot create folder " + folder.getFullPathName();
         return false;
     }
 
-    const auto flac = folder.getChildFile (baseName + ".flac");
-    if (! writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error)
-        || ! addLevelsAndSeekPoints (flac, mappingRoot, error))
-        return false;
-
-    return writeMapping (folder, baseName, mappingRoot, flac.getFileName(), error);
+    bool placed = false;
+    {
+        StagingFolder staging (folder, baseName);
+        if (staging.create (error))
+        {
+            const auto flac = staging.get().getChildFile (baseName + ".flac");
+            placed = writeAudioFile (flac, monolith.view(), monolith.getSampleRate(), bitsPerSample, error)
+                     && addLevelsAndSeekPoints (flac, mappingRoot, error)
+                     && placeSet (staging, flac, mappingRoot, baseName, replace, error);
+        }
+    }
+    if (! placed && ! folderExisted)
+        folder.deleteFile(); // only while it is empty
+    return placed;
 }
 } // namespace kit

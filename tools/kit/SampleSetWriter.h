@@ -62,6 +62,7 @@ private:
     int numChannels;
     double sampleRate;
     juce::File file;
+    bool streamFailed = false; // set by the writer's stream, so declared before it
     std::unique_ptr<juce::AudioFormatWriter> writer;
     int used = 0;
     bool failed = false;
@@ -83,10 +84,10 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& aud
     monolith is read in stretches. Either way memory does not grow with the monolith. */
 bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mappingRoot, juce::String& error);
 
-/** Writes "<baseName>.kmap" into the folder, its "monolithpath" naming the monolith file beside it.
-    Every text in the tree is made legal (legalName) first. A mapping larger than the instrument
-    reads is refused before anything is written, as is a monolith file name that legalName would
-    change (the mapping could not name it). */
+/** Writes "<baseName>.kmap" into the folder, its "monolithpath" naming the monolith file beside it;
+    synced, and false when any of it did not reach the disk. Every text in the tree is made legal
+    (legalName) first. A mapping larger than the instrument reads is refused before anything is
+    written, as is a monolith file name that legalName would change (the mapping could not name it). */
 bool writeMapping (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
                    const juce::String& monolithFileName, juce::String& error);
 
@@ -97,8 +98,10 @@ size_t mappingTextBytes (const juce::ValueTree& node);
     the most the instrument reads. */
 juce::String mappingTooLarge (size_t bytes, bool estimated = false);
 
-/** Writes "<baseName>.flac" and "<baseName>.kmap" (with "monolithpath") into the folder, with the
-    levels and seek points of addLevelsAndSeekPoints. */
+/** Writes the set "<baseName>.kmap" and its FLAC monolith (named by "monolithpath") into the
+    folder, with the levels and seek points of addLevelsAndSeekPoints. Both are written into a
+    staging folder first and put into place as placeSet does; a set of that name already there is
+    replaced only with `replace`, and stays whole when anything fails. */
 bool writeSampleSet (const juce::File& folder, const juce::String& baseName, juce::ValueTree mappingRoot,
-                     const MonolithBuilder& monolith, juce::String& error, int bitsPerSample = 16);
+                     const MonolithBuilder& monolith, juce::String& error, int bitsPerSample = 16, bool replace = true);
 } // namespace kit

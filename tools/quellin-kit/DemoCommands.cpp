@@ -28,18 +28,21 @@ int demo (const juce::StringArray& args, Usage usage)
         return usage ("expected 'demo OUT_DIR'");
 
     juce::uint32 seed = 1;
+    bool force = false;
     for (int i = 1; i < args.size(); ++i)
     {
         if (args[i] == "--seed" && i + 1 < args.size() && args[i + 1].containsOnly ("0123456789")
             && args[i + 1].isNotEmpty())
             seed = (juce::uint32) args[++i].getLargeIntValue();
+        else if (args[i] == "--force")
+            force = true;
         else
             return usage ("unexpected argument: " + args[i]);
     }
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
     juce::String error;
-    if (! kit::writeDemoSet (folder, seed, error))
+    if (! kit::writeDemoSet (folder, seed, error, force))
     {
         std::fprintf (stderr, "quellin-kit: %s\n", error.toRawUTF8());
         return 1;

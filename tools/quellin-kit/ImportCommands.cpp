@@ -68,7 +68,14 @@ int import (const juce::StringArray& args, Usage usage)
     bool ok = false;
     {
         kit::import::ProgressBar bar;
-        ok = kit::import::importSet (source, cwd.getChildFile (positional[1]), options, result, error, bar.callback());
+        const auto outputFolder = cwd.getChildFile (positional[1]);
+        const auto waiting = [&outputFolder] (const juce::String& holder)
+        {
+            std::fprintf (stderr, "\nquellin-kit: waiting while another process (%s) puts a set into %s\n",
+                          holder.isEmpty() ? "unknown" : holder.toRawUTF8(),
+                          outputFolder.getFullPathName().toRawUTF8());
+        };
+        ok = kit::import::importSet (source, outputFolder, options, result, error, bar.callback(), waiting);
     }
     if (! ok)
     {

@@ -1,5 +1,5 @@
 // quellin-kit: writes and checks sample sets for the instrument.
-//   quellin-kit demo OUT_DIR [--seed N]        the demo sample set
+//   quellin-kit demo OUT_DIR [--seed N]        the demo sample set (--force replaces one already there)
 //   quellin-kit demo-midi OUT.mid              the demo performance
 //   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, GIG, DLS, SFZ or a folder of recordings
 //                                              (--force replaces an existing set of the same name)
@@ -13,7 +13,7 @@
 namespace
 {
 const char* const usageText =
-    "usage: quellin-kit demo OUT_DIR [--seed N]\n"
+    "usage: quellin-kit demo OUT_DIR [--seed N] [--force]\n"
     "       quellin-kit demo-midi OUT.mid\n"
     "       quellin-kit import SOURCE OUT_DIR [--preset BANK:PROGRAM|NAME] [--instrument N] [--pattern PATTERN]\n"
     "                [--force]\n"

@@ -2,8 +2,8 @@
 
 #include "SetBuilder.h"
 #include "SetCheck.h"
-#include "SetPlacement.h"
 #include "kit/SetNames.h"
+#include "kit/SetPlacement.h"
 
 namespace kit::import
 {
@@ -17,7 +17,8 @@ juce::String setName (const juce::File& source)
 } // namespace
 
 bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
-                ImportResult& result, juce::String& error, const ProgressCallback& progress)
+                ImportResult& result, juce::String& error, const ProgressCallback& progress,
+                const FolderLock::Waiting& waiting)
 {
     const auto name = setName (source);
 
@@ -36,7 +37,13 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         error = "cannot create folder " + outputFolder.getFullPathName();
         return false;
     }
-    removeAbandonedStaging (outputFolder);
+    {
+        // The room killed imports hold is given back before the long write, unless another
+        // process is placing a set here just now (the placement below cleans up then).
+        FolderLock lock;
+        if (lock.tryTake (outputFolder))
+            removeAbandonedStaging (outputFolder);
+    }
 
     // Written into a hidden folder beside the target first: the set appears whole or not at all.
     // The monolith is written there as the set is built.
@@ -74,16 +81,14 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         progress ("writing", 0.0);
     if (! monolith.finish (error) || ! addLevelsAndSeekPoints (monolithFile, built.mapping, error))
         return failed();
-    if (! writeMapping (staging->get(), name, built.mapping, monolithFile.getFileName(), error))
+    if (! placeSet (*staging, monolithFile, built.mapping, name, options.force, error, waiting))
     {
-        error = source.getFullPathName() + ": " + error;
+        // A mapping too large for the instrument is the source's doing: say which source.
+        if (error.startsWith ("the mapping would be"))
+            error = source.getFullPathName() + ": " + error;
         return failed();
     }
-
-    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
-        return false;
-    if (! moveSetIntoPlace (staging->get(), outputFolder, name, error))
-        return false;
+    staging.reset();
     result.mappingFile = outputFolder.getChildFile (name + ".kmap");
     if (progress)
         progress ("writing", 1.0);

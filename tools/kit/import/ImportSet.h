@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SourceReaders.h"
+#include "kit/FolderLock.h"
 
 namespace kit::import
 {
@@ -13,11 +14,13 @@ struct ImportResult
     int numAllPoints = 0;       // with those inside multi points
 };
 
-/** Reads the source, builds the set and writes "<name>.flac" and "<name>.kmap" into the output
-    folder (the name is the source's file name without extension). The files are written beside
-    and moved in only when complete, so a failure leaves nothing behind; an existing set of that
-    name is replaced only with `options.force`, and stays until the new one takes its place. The
-    written set is then checked. */
+/** Reads the source, builds the set and writes "<name>.kmap" and its FLAC monolith into the
+    output folder (the name is the source's file name without extension). The files are written
+    into a staging folder and put into place by placeSet, so a failure leaves nothing behind; an
+    existing set of that name is replaced only with `options.force`, in one step, and stays
+    whole until then. Imports into one folder take turns at that step (`waiting` hears when this
+    one waits). The written set is then checked. */
 bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
-                ImportResult& result, juce::String& error, const ProgressCallback& progress = {});
+                ImportResult& result, juce::String& error, const ProgressCallback& progress = {},
+                const FolderLock::Waiting& waiting = {});
 } // namespace kit::import
