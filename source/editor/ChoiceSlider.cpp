@@ -68,8 +68,12 @@ void ChoiceSlider::paint (juce::Graphics& g)
     chevron.startNewSubPath (area.getX(), area.getY());
     chevron.lineTo (area.getCentreX(), area.getBottom());
     chevron.lineTo (area.getRight(), area.getY());
-    g.setColour (PointSynthLookAndFeel::flag (valueLabel.getProperties(), "textDark") ? darkColour : lightColour);
+    const auto ink = PointSynthLookAndFeel::flag (valueLabel.getProperties(), "textDark") ? darkColour : lightColour;
+    g.setColour (ink);
     g.strokePath (chevron, juce::PathStrokeType (1.5f));
+    // A faint underline, as a text field has, so the whole bar reads as one control.
+    g.setColour (ink.withAlpha ((juce::uint8) 0x4C));
+    g.fillRect (0, getHeight() - 1, getWidth(), 1);
 }
 
 void ChoiceSlider::resized()

@@ -13,7 +13,7 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     makeLabel (velocityCurveLabel, "velocityCurveLabel", "velocity curve");
     makeLabel (pitchBendLabel, "pitchBendLabel", "pitch bend range");
     makeLabel (compressVoicesLabel, "compressVoicesLabel", "compress voices");
-    makeLabel (midiChannelLabel, "midiChannelLabel", "midi channel");
+    makeLabel (midiChannelLabel, "midiChannelLabel", "MIDI channel");
     makeLabel (settingsLabel, "settingsLabel", "default settings");
     makeLabel (pedalLabel, "pedalLabel", "sustain pedal");
     makeLabel (softPedalLabel, "softPedalLabel", "soft pedal");
