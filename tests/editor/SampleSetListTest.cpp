@@ -157,7 +157,9 @@ TEST_P (SampleSetListView, NamesAreLegibleTheLoadedSetIsMarkedAndTheLastCanBeRea
 
     if (count > 1)
     {
+        const auto* drawn = buttons[0]->getPicture().getPixelData();
         const auto scrolled = snapshot ("set-list-" + juce::String (count) + "-end");
+        EXPECT_EQ (buttons[0]->getPicture().getPixelData(), drawn) << "painting reuses the picture";
         const auto [colour, legible] = band (scrolled, last);
         EXPECT_GT (legible, 20) << "the last set's name shows once scrolled to";
         EXPECT_TRUE (near (colour, darkColour));
@@ -171,6 +173,12 @@ TEST_P (SampleSetListView, NamesAreLegibleTheLoadedSetIsMarkedAndTheLastCanBeRea
             for (int x = 0; x < a.getWidth(); ++x)
                 differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
         EXPECT_GT (differing, a.getWidth() * a.getHeight() / 10);
+
+        // Loading a set out of view scrolls the list to it.
+        list().setViewPosition (0, 0);
+        processor->loadSampleSet (processor->config->getMappings()[(size_t) count - 1]);
+        EXPECT_TRUE (
+            pumpUntil ([&] { return last.isLoadedSet() && list().getViewArea().contains (last.getBounds()); }));
     }
 }
 
