@@ -58,6 +58,19 @@ bool SampleButton::isLoadedSet() const
 
 void SampleButton::mouseDown (const juce::MouseEvent&)
 {
+    choose();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SampleButton::createAccessibilityHandler()
+{
+    // A screen reader sees a button named after the set, which its press action loads.
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::button,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { choose(); }));
+}
+
+void SampleButton::choose()
+{
     const auto progress = processor.synth.getLoadingProgress();
     if (progress != 0.0f && progress != 1.0f)
         return; // a load is running

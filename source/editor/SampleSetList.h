@@ -19,6 +19,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Loads this button's set, unless it is loaded or a load runs. */
+    void choose();
 
     /** This button's set is the one the synthesizer has loaded. */
     bool isLoadedSet() const;

@@ -40,6 +40,7 @@ StandaloneContent::StandaloneContent (juce::StandalonePluginHolder& h) : holder 
 
     holder.deviceManager.addChangeListener (this);
     updateStatus();
+    followMidiChannel();
     startTimer (1000); // keyboards come and go with no change message from the device manager
 }
 
@@ -79,6 +80,24 @@ void StandaloneContent::updateStatus()
         status = next;
         repaint (0, getHeight() - keyboardHeight - statusHeight, getWidth(), statusHeight);
     }
+}
+
+void StandaloneContent::timerCallback()
+{
+    updateStatus();
+    followMidiChannel();
+}
+
+void StandaloneContent::followMidiChannel()
+{
+    if (auto* processor = holder.processor.get())
+        for (auto* parameter : processor->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+                ranged != nullptr && ranged->paramID == "midichannel")
+            {
+                const auto channel = juce::roundToInt (ranged->convertFrom0to1 (ranged->getValue()));
+                keyboard.setMidiChannel (juce::jlimit (1, 16, channel));
+            }
 }
 
 void StandaloneContent::paint (juce::Graphics& g)

@@ -38,7 +38,9 @@ public:
 private:
     void componentMovedOrResized (juce::Component&, bool, bool) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override { updateStatus(); }
-    void timerCallback() override { updateStatus(); }
+    void timerCallback() override;
+    /** The keys play on the channel the instrument listens to (the first when it takes all). */
+    void followMidiChannel();
 
     DeviceStatus status;
 };
