@@ -9,10 +9,11 @@ using namespace PanelHelpers;
 PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor) : settingsButton (processor)
 {
     makeLabel (detuneLabel, "detuneLabel", "detune");
-    makeLabel (velocityLabel, "velocityLabel", "velocity sens., curve");
+    makeLabel (velocityLabel, "velocityLabel", "velocity sensitivity");
+    makeLabel (velocityCurveLabel, "velocityCurveLabel", "velocity curve");
     makeLabel (pitchBendLabel, "pitchBendLabel", "pitch bend range");
     makeLabel (compressVoicesLabel, "compressVoicesLabel", "compress voices");
-    makeLabel (midiChannelLabel, "midiChannelLabel", "midi channel");
+    makeLabel (midiChannelLabel, "midiChannelLabel", "MIDI channel");
     makeLabel (settingsLabel, "settingsLabel", "default settings");
     makeLabel (pedalLabel, "pedalLabel", "sustain pedal");
     makeLabel (softPedalLabel, "softPedalLabel", "soft pedal");
@@ -28,13 +29,13 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     for (const auto& [id, slider] : bindings)
         attachments.push_back (attach (tree, id, *slider));
 
-    rows = { &detuneSlider, &pitchBendSlider, &compressGroup, &velocityGroup, &pedalSlider,
+    rows = { &detuneSlider, &pitchBendSlider, &compressGroup, &velocitySlider, &velocityCurveSlider, &pedalSlider,
              &softPedalSlider, &resonanceSlider, &midiChannelSlider, &settingsButton };
-    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &velocityLabel, &pedalLabel,
+    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &velocityLabel, &velocityCurveLabel, &pedalLabel,
                   &softPedalLabel, &resonanceLabel, &midiChannelLabel, &settingsLabel };
 
     std::vector<juce::Component*> styled (rows);
-    for (auto* paired : { &forwardCompressSlider, &reverseCompressSlider, &velocitySlider, &velocityCurveSlider })
+    for (auto* paired : { &forwardCompressSlider, &reverseCompressSlider })
         styled.push_back (paired);
     for (auto* control : styled)
     {
@@ -43,7 +44,7 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
         if (auto* slider = dynamic_cast<ADSRSlider*> (control))
         {
             slider->valueLabel.getProperties().set ("textDark", true);
-            slider->valueLabel.getProperties().set ("fontHeight", 20);
+            slider->valueLabel.getProperties().set ("fontHeight", valueTextHeight);
         }
     }
 
@@ -55,13 +56,8 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
         addAndMakeVisible (*rows[i]);
     }
 
-    for (auto* slider : { &forwardCompressSlider, &reverseCompressSlider, &velocitySlider, &velocityCurveSlider, &pedalSlider })
-        slider->valueLabel.getProperties().set ("fontHeight", 14);
-
     compressGroup.addAndMakeVisible (forwardCompressSlider);
     compressGroup.addAndMakeVisible (reverseCompressSlider);
-    velocityGroup.addAndMakeVisible (velocitySlider);
-    velocityGroup.addAndMakeVisible (velocityCurveSlider);
 
     detuneSlider.getProperties().set ("centred", true);
     detuneSlider.setMouseDragSensitivity (2400);
@@ -77,7 +73,8 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     setTexts (velocityCurveSlider, TextFunctions::velocityCurveTextFromValue, TextFunctions::velocityCurveValueFromText);
     setTexts (softPedalSlider, TextFunctions::softPedalTextFromValue, TextFunctions::softPedalValueFromText);
     setTexts (resonanceSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
-    // The pedal's modes keep the parameter's own texts ("switch", "switch, catches", "continuous").
+    // The pedal's modes keep the parameter's own texts ("switch", "switch, catches", "continuous"),
+    // chosen from a menu rather than dragged through.
 }
 
 PianoSettingsEditorPanel::~PianoSettingsEditorPanel()
@@ -108,7 +105,6 @@ void PianoSettingsEditorPanel::resized()
     }
 
     layOutPair (compressGroup, forwardCompressSlider, reverseCompressSlider);
-    layOutPair (velocityGroup, velocitySlider, velocityCurveSlider);
 }
 
 void PianoSettingsEditorPanel::layOutPair (juce::Component& group, juce::Component& left, juce::Component& right)

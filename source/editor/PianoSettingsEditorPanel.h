@@ -1,15 +1,16 @@
 #pragma once
 
 #include "ADSRSlider.h"
+#include "ChoiceSlider.h"
 #include "SettingsButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class Sampler1AudioProcessor;
 
-/** Shown on demand: detune, pitch-bend range, voice compression, velocity (sensitivity and
-    curve), the sustain pedal's mode, the soft pedal's depth, resonance, MIDI channel and the
-    default-settings buttons, one row each. */
+/** Shown on demand: detune, pitch-bend range, voice compression, velocity sensitivity, velocity
+    curve, the sustain pedal's mode, the soft pedal's depth, resonance, MIDI channel and the
+    default-settings buttons, one labelled row each. */
 class PianoSettingsEditorPanel : public juce::Component
 {
 public:
@@ -20,18 +21,21 @@ public:
     void resized() override;
 
     juce::Label detuneLabel, velocityLabel, pitchBendLabel, compressVoicesLabel, midiChannelLabel, settingsLabel;
-    juce::Label pedalLabel, softPedalLabel, resonanceLabel;
+    juce::Label pedalLabel, softPedalLabel, resonanceLabel, velocityCurveLabel;
     ADSRSlider detuneSlider, velocitySlider, pitchBendSlider;
     ADSRSlider forwardCompressSlider, reverseCompressSlider;
     juce::Component compressGroup;
     ADSRSlider velocityCurveSlider;
-    juce::Component velocityGroup;
-    ADSRSlider pedalSlider, softPedalSlider, resonanceSlider;
+    ChoiceSlider pedalSlider;
+    ADSRSlider softPedalSlider, resonanceSlider;
     ADSRSlider midiChannelSlider;
     SettingsButton settingsButton;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
     std::vector<juce::Component*> rows;
     std::vector<juce::Label*> rowLabels;
+
+    /** Every value text of the panel is this high. */
+    static constexpr int valueTextHeight = 14;
 
 private:
     /** Two sliders side by side in a row. */

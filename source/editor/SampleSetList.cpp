@@ -2,18 +2,18 @@
 
 #include "EditorColours.h"
 #include "PointSynthLookAndFeel.h"
-#include "Resources.h"
 #include "core/Sampler1AudioProcessor.h"
 
-SampleButton::SampleButton (Sampler1AudioProcessor& p, int i)
-    : juce::ImageButton (juce::String()),
-      processor (p),
-      index (i)
+SampleButton::SampleButton (Sampler1AudioProcessor& p, int i) : processor (p), index (i)
 {
     processor.synth.addChangeListener (this);
-    const auto mappings = config->getMappings();
+    const auto& mappings = config->mappings; // fixed for the configuration object's life
     if (juce::isPositiveAndBelow (index, (int) mappings.size()))
+    {
         name = mappings[(size_t) index].mapping[Ids::name].toString();
+        outline = SetOutline::of (mappings[(size_t) index].mapping);
+    }
+    setTitle (name);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     startTimer (500);
 }
@@ -62,6 +62,19 @@ bool SampleButton::isLoadedSet() const
 
 void SampleButton::mouseDown (const juce::MouseEvent&)
 {
+    choose();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SampleButton::createAccessibilityHandler()
+{
+    // A screen reader sees a button named after the set, which its press action loads.
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::button,
+        juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, [this] { choose(); }));
+}
+
+void SampleButton::choose()
+{
     const auto progress = processor.synth.getLoadingProgress();
     if (progress != 0.0f && progress != 1.0f)
         return; // a load is running
@@ -76,51 +89,54 @@ void SampleButton::mouseDown (const juce::MouseEvent&)
     processor.loadSampleSet (mappings[(size_t) index]);
 }
 
+juce::Rectangle<int> SampleButton::getPictureArea() const
+{
+    return getLocalBounds().withTrimmedBottom (nameBandHeight);
+}
+
+juce::Rectangle<int> SampleButton::getNameBand() const
+{
+    return getLocalBounds().removeFromBottom (nameBandHeight);
+}
+
 void SampleButton::resized()
 {
-    juce::ImageButton::resized();
-
-    auto* laf = dynamic_cast<PointSynthLookAndFeel*> (&getLookAndFeel());
-    const auto base = laf != nullptr ? laf->regularFont : juce::Font();
-
-    for (int n = 50; n >= 1; --n)
-    {
-        if (std::ceil (base.withHeight ((float) n).getStringWidthFloat (name)) < (float) (getWidth() - 20))
-        {
-            nameFontHeight = (float) n;
-            break;
-        }
-    }
+    const auto area = getPictureArea();
+    if (picture.getWidth() != area.getWidth() || picture.getHeight() != area.getHeight())
+        picture = drawSetPicture (outline, area.getWidth(), area.getHeight());
 }
 
 void SampleButton::paint (juce::Graphics& g)
 {
-    juce::ImageButton::paint (g);
-
     auto* laf = dynamic_cast<PointSynthLookAndFeel*> (&getLookAndFeel());
-    g.setColour (lightColour);
-    g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (nameFontHeight));
-    g.drawText (name, getLocalBounds(), juce::Justification::centred, true);
+    const auto font = laf != nullptr ? laf->regularFont : juce::Font();
+    const auto area = getPictureArea();
+    const bool loaded = isLoadedSet();
 
-    if (! isLoadedSet())
+    if (picture.isValid())
+        g.drawImageAt (picture, area.getX(), area.getY());
+
+    g.setColour (loaded ? EditorColours::settingsOrange : darkColour);
+    g.fillRect (getNameBand());
+    g.setColour (loaded ? darkColour : lightColour);
+    g.setFont (font.withHeight (nameFontHeight));
+    g.drawFittedText (name, getNameBand().reduced (3, 1), juce::Justification::centred, 2, 0.85f);
+
+    if (! loaded)
     {
-        g.fillAll (lightColour.withAlpha ((juce::uint8) 0xCC));
+        g.setColour (lightColour.withAlpha ((juce::uint8) 0x59));
+        g.fillRect (area);
         return;
     }
+
+    g.setColour (EditorColours::settingsOrange);
+    g.drawRect (getLocalBounds(), 2);
 
     const auto progress = processor.synth.getLoadingProgress();
     if (progress < 1.0f)
     {
-        g.fillAll (lightColour.withAlpha ((juce::uint8) 0x1A));
-
-        const auto picture = getNormalImage();
-        const int pw = picture.isValid() ? picture.getWidth() : getWidth();
-        const int ph = picture.isValid() ? picture.getHeight() : getHeight();
-        const juce::Rectangle<float> area ((float) ((getWidth() - pw) / 2), (float) ((getHeight() - ph) / 2),
-                                           (float) pw, (float) ph);
-
         juce::Path pie;
-        pie.addPieSegment (area, -(1.0f - progress) * juce::MathConstants<float>::twoPi, 0.0f, 0.0f);
+        pie.addPieSegment (area.toFloat(), -(1.0f - progress) * juce::MathConstants<float>::twoPi, 0.0f, 0.0f);
         g.setColour (lightColour.withAlpha ((juce::uint8) 0xCC));
         g.fillPath (pie);
         return;
@@ -129,69 +145,96 @@ void SampleButton::paint (juce::Graphics& g)
     // A set that could not be loaded says why where it was chosen.
     if (const auto problem = processor.synth.getLoadProblem(); problem.isNotEmpty())
     {
-        g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0xD8));
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xD8));
+        g.fillRect (getLocalBounds());
         g.setColour (lightColour);
-        g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (13.0f));
-        g.drawFittedText ("Not loaded: " + problem, getLocalBounds().reduced (8), juce::Justification::centred, 8,
+        g.setFont (font.withHeight (11.0f));
+        g.drawFittedText ("Not loaded: " + problem, getLocalBounds().reduced (4), juce::Justification::centred, 5,
                           1.0f);
         return;
     }
 
-    // Trouble while the set plays (recordings missing, streaming) shows along the button's foot.
+    // Trouble while the set plays (recordings missing, streaming) shows along the picture's foot.
     if (shownTroubleNote.isNotEmpty())
     {
-        const auto foot = getLocalBounds().removeFromBottom (juce::jmax (30, getHeight() / 3));
+        const auto foot = area.withTrimmedTop (area.getHeight() / 3);
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xD8));
         g.fillRect (foot);
         g.setColour (lightColour);
-        g.setFont ((laf != nullptr ? laf->regularFont : juce::Font()).withHeight (11.0f));
-        g.drawFittedText (shownTroubleNote, foot.reduced (6, 2), juce::Justification::centred, 4, 1.0f);
+        g.setFont (font.withHeight (10.0f));
+        g.drawFittedText (shownTroubleNote, foot.reduced (3, 1), juce::Justification::centred, 3, 1.0f);
     }
 }
 
 SampleButtonList::SampleButtonList (Sampler1AudioProcessor& p) : processor (p)
 {
-    const auto count = (int) processor.config->getMappings().size();
-
+    const auto count = (int) processor.config->mappings.size();
     for (int i = 0; i < count; ++i)
-    {
-        const auto picture = Resources::getImage (pictureNames[i % pictureNames.size()].toRawUTF8());
-        auto* button = new SampleButton (processor, i);
-        button->setImages (true, true, true, picture, 1.0f, {}, picture, 1.0f, {}, picture, 1.0f, {}, 0.0f);
-        addAndMakeVisible (button);
-        buttons.add (button);
-    }
+        addAndMakeVisible (buttons.add (new SampleButton (processor, i)));
 }
 
 void SampleButtonList::resized()
 {
-    const int w = getWidth(), n = buttons.size();
-    const int cellHeight = w - 4;
-
-    if (getHeight() < n * cellHeight)
-    {
-        setSize (w, n * cellHeight); // lays the list out again
-        return;
-    }
-
-    int y = 0, remaining = getHeight();
+    const int w = getWidth();
+    int y = 0;
     for (auto* button : buttons)
     {
-        const int cell = juce::jmin (remaining, cellHeight);
-        button->setBounds (5, y + 5, juce::jmax (0, w - 10), juce::jmax (0, cell - 10));
-        y += cell;
-        remaining -= cell;
+        button->setBounds (4, y + 3, juce::jmax (0, w - 8), cellHeight - 6);
+        y += cellHeight;
     }
+}
+
+SampleButton* SampleButtonList::findLoadedButton() const
+{
+    for (auto* button : buttons)
+        if (button->isLoadedSet())
+            return button;
+    return nullptr;
 }
 
 SampleSetList::SampleSetList (Sampler1AudioProcessor& processor) : juce::Viewport (juce::String()), list (processor)
 {
     setViewedComponent (&list, false);
-    setScrollBarsShown (false, false, true, false);
+    setScrollBarsShown (true, false, true, false);
+    setScrollBarThickness (scrollBarThickness);
+    getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, darkColour.withAlpha ((juce::uint8) 0x99));
+    getVerticalScrollBar().setColour (juce::ScrollBar::trackColourId, darkColour.withAlpha ((juce::uint8) 0x1A));
+    processor.synth.addChangeListener (this);
+}
+
+SampleSetList::~SampleSetList()
+{
+    list.processor.synth.removeChangeListener (this);
 }
 
 void SampleSetList::resized()
 {
+    // The bar takes its width from the list only when the sets do not all fit.
+    const int needed = list.buttons.size() * SampleButtonList::cellHeight;
+    const int width = getWidth() - (needed > getHeight() ? scrollBarThickness : 0);
+    list.setSize (juce::jmax (0, width), juce::jmax (needed, getHeight()));
     juce::Viewport::resized();
-    list.setBounds (list.getX(), list.getY(), getWidth(), getHeight());
+    showLoadedSet();
+}
+
+void SampleSetList::showLoadedSet()
+{
+    const auto* loaded = list.findLoadedButton();
+    lastShown = loaded;
+    if (loaded == nullptr || getHeight() <= 0)
+        return;
+
+    const auto cell = loaded->getBounds().expanded (0, 3);
+    const auto view = getViewArea();
+    if (cell.getY() < view.getY())
+        setViewPosition (0, cell.getY());
+    else if (cell.getBottom() > view.getBottom())
+        setViewPosition (0, cell.getBottom() - view.getHeight());
+}
+
+void SampleSetList::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Load progress sends many messages: only a change of set moves the view.
+    if (list.findLoadedButton() != lastShown)
+        showLoadedSet();
 }

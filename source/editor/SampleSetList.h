@@ -1,14 +1,16 @@
 #pragma once
 
+#include "SampleSetPicture.h"
 #include "config/PluginConfig.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class Sampler1AudioProcessor;
 
-/** One sample set of the sample folder: a picture with the set's name; a click loads it. Veiled
-    unless loaded; while loading, the part still to load is a pie over the picture. */
-class SampleButton : public juce::ImageButton, private juce::ChangeListener, private juce::Timer
+/** One sample set of the sample folder: a picture drawn from its mapping over a band with its
+    name; a click loads it. The loaded set has an orange frame and band, the others a light veil;
+    while loading, the part still to load is a pie over the picture. */
+class SampleButton : public juce::Component, private juce::ChangeListener, private juce::Timer
 {
 public:
     SampleButton (Sampler1AudioProcessor& processor, int index);
@@ -17,6 +19,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** Loads this button's set, unless it is loaded or a load runs. */
+    void choose();
 
     /** This button's set is the one the synthesizer has loaded. */
     bool isLoadedSet() const;
@@ -28,10 +34,20 @@ public:
     /** The trouble note the button shows now (it looks twice a second). */
     const juce::String& getShownTroubleNote() const noexcept { return shownTroubleNote; }
 
+    /** The picture area (above the name band) and the band, in the button's coordinates. */
+    juce::Rectangle<int> getPictureArea() const;
+    juce::Rectangle<int> getNameBand() const;
+
+    /** The set's picture at the picture area's size, drawn when the size changes. */
+    const juce::Image& getPicture() const noexcept { return picture; }
+
+    /** Two lines: imported sets' names often differ only at their end ("Grand Piano 2"). */
+    static constexpr int nameBandHeight = 27;
+    static constexpr float nameFontHeight = 12.0f;
+
     Sampler1AudioProcessor& processor;
     const int index;
     juce::String name;
-    float nameFontHeight = 12.0f;
     juce::SharedResourcePointer<PluginConfig> config;
 
 private:
@@ -39,26 +55,44 @@ private:
     /** Trouble comes while the set plays, with no change message: looked for twice a second. */
     void timerCallback() override;
     juce::String shownTroubleNote;
+    SetOutline outline;
+    juce::Image picture;
 };
 
-/** The column of sample-set buttons, one per mapping, growing with their number. */
+/** The column of sample-set buttons, one per mapping, as tall as their number needs. */
 class SampleButtonList : public juce::Component
 {
 public:
     explicit SampleButtonList (Sampler1AudioProcessor& processor);
     void resized() override;
 
+    /** Height of one set's cell: the button and its margin. */
+    static constexpr int cellHeight = 74;
+
+    /** The button of the loaded set, or null. */
+    SampleButton* findLoadedButton() const;
+
     Sampler1AudioProcessor& processor;
     juce::OwnedArray<SampleButton> buttons;
-    const juce::StringArray pictureNames { "_1_png", "_2_png", "_3_png", "_4_png", "_5_png", "_6_png" };
 };
 
-/** The scrolling view of the list (wheel scrolling, no scroll bars). */
-class SampleSetList : public juce::Viewport
+/** The scrolling view of the list: wheel or a thin scroll bar when the sets do not fit; the
+    loaded set is scrolled into view when it changes. */
+class SampleSetList : public juce::Viewport, private juce::ChangeListener
 {
 public:
     explicit SampleSetList (Sampler1AudioProcessor& processor);
+    ~SampleSetList() override;
     void resized() override;
 
+    /** Scrolls so the loaded set's button is wholly in view (no move when it already is). */
+    void showLoadedSet();
+
+    static constexpr int scrollBarThickness = 6;
+
     SampleButtonList list;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    const SampleButton* lastShown = nullptr;
 };

@@ -114,7 +114,7 @@ juce::String decibelTextFromValue (double x)
 {
     if (std::isnan (x))
         return notANumber;
-    return x <= -60.0 ? juce::String ("-inf") : fixed (juce::jmin (x, 1.0e6), 2) + "db";
+    return x <= -60.0 ? juce::String ("-inf") : fixed (juce::jmin (x, 1.0e6), 2) + "dB";
 }
 
 double decibelValueFromText (const juce::String& text)

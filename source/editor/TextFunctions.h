@@ -23,7 +23,7 @@ double percentValueFromText (const juce::String& text);
 juce::String midiChannelTextFromValue (double channel);
 double midiChannelValueFromText (const juce::String& text);
 
-/** The soft pedal's depth (dB quieter): "off" at 0, else "-4.00db"; typed either way round. */
+/** The soft pedal's depth (dB quieter): "off" at 0, else "-4.00dB"; typed either way round. */
 juce::String softPedalTextFromValue (double decibels);
 double softPedalValueFromText (const juce::String& text);
 

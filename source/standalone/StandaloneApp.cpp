@@ -1,18 +1,8 @@
-// The standalone application: the framework's own, except that its settings file (device setup,
-// window position, instrument state) is read and written by our SettingsFile, never by the
-// framework's parser. A damaged or hostile file is set aside with a log line.
-#include <juce_core/system/juce_TargetPlatform.h>
-
-#include <juce_audio_plugin_client/utility/juce_CheckSettingMacros.h>
-#include <juce_audio_plugin_client/utility/juce_IncludeModuleHeaders.h>
-#include <juce_audio_plugin_client/utility/juce_IncludeSystemHeaders.h>
-
-#include <juce_audio_devices/juce_audio_devices.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-#include <juce_gui_extra/juce_gui_extra.h>
-
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
-
+// The standalone application: the framework's plug-in holder in a window of our own (the editor,
+// a device status line, an on-screen keyboard), with its settings file (device setup, window
+// position, instrument state) read and written by our SettingsFile, never by the framework's
+// parser. A damaged or hostile file is set aside with a log line.
+#include "StandaloneWindow.h"
 #include "config/SettingsFile.h"
 
 namespace
@@ -39,11 +29,9 @@ public:
 
     void initialise (const juce::String&) override
     {
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
-            getApplicationName(),
-            juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            &settings, false);
+        mainWindow = std::make_unique<StandaloneWindow> (getApplicationName(), &settings);
         mainWindow->setVisible (true);
+        mainWindow->focusContent();
 
         // Changes reach the disk within seconds, as the framework's own settings file does it.
         startTimer (3000);
@@ -62,17 +50,19 @@ public:
             mainWindow->pluginHolder->savePluginState();
 
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
-            juce::Timer::callAfterDelay (100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
         else
             quit();
     }
 
 private:
     SettingsFile settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+    std::unique_ptr<StandaloneWindow> mainWindow;
 
     void timerCallback() override { settings.saveIfNeeded(); }
 };

@@ -144,14 +144,14 @@ TEST_F (Editor, PanelAndControlBounds)
     EXPECT_EQ (d.decaySlider.getBounds(), juce::Rectangle<int> (10, 341, 110, 34));
     EXPECT_EQ (d.releaseSlider.getBounds(), juce::Rectangle<int> (125, 341, 110, 34));
 
-    ASSERT_EQ (p.settingsPanel.rows.size(), 9u);
-    for (size_t i = 0; i < 9; ++i)
+    ASSERT_EQ (p.settingsPanel.rows.size(), 10u);
+    for (size_t i = 0; i < 10; ++i)
     {
-        const int rowStart = 10 + 42 * (int) i;
+        const int rowStart = 10 + 38 * (int) i;
         EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStart, 130, 14));
-        EXPECT_EQ (p.settingsPanel.rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, 130, 28));
+        EXPECT_EQ (p.settingsPanel.rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, 130, 24));
     }
-    EXPECT_EQ (p.settingsPanel.velocityCurveSlider.getBounds(), juce::Rectangle<int> (65, 0, 65, 28));
+    EXPECT_EQ (p.settingsPanel.velocityCurveSlider.getBounds(), juce::Rectangle<int> (10, 10 + 38 * 4 + 14, 130, 24));
 
     EXPECT_EQ (p.toolbar.dynamicsButton.getBounds(), juce::Rectangle<int> (0, 1, 80, 29));
     EXPECT_EQ (p.toolbar.settingsToggle.getBounds(), juce::Rectangle<int> (80, 1, 80, 29));
@@ -161,12 +161,13 @@ TEST_F (Editor, PanelAndControlBounds)
 TEST_F (Editor, SampleSetListShowsEveryMappingWithItsPicture)
 {
     auto& e = open();
-    auto& buttons = e.panel.soundPanel.sampleSetList.list.buttons;
+    auto& list = e.panel.soundPanel.sampleSetList;
+    auto& buttons = list.list.buttons;
     ASSERT_EQ (buttons.size(), 7);
-    EXPECT_EQ (buttons[0]->getBounds(), juce::Rectangle<int> (5, 5, 80, 76));
-    EXPECT_EQ (buttons[1]->getBounds(), juce::Rectangle<int> (5, 91, 80, 76));
-    EXPECT_EQ (buttons[6]->getNormalImage().getPixelAt (50, 50), buttons[0]->getNormalImage().getPixelAt (50, 50))
-        << "the seventh picture is the first again";
+    const int width = 90 - SampleSetList::scrollBarThickness; // seven sets do not fit: a bar shows
+    EXPECT_EQ (buttons[0]->getBounds(), juce::Rectangle<int> (4, 3, width - 8, SampleButtonList::cellHeight - 6));
+    EXPECT_EQ (buttons[1]->getBounds(), buttons[0]->getBounds().translated (0, SampleButtonList::cellHeight));
+    EXPECT_EQ (buttons[0]->getPicture().getBounds(), buttons[0]->getPictureArea());
     EXPECT_EQ (buttons[0]->name, "Set 1");
     EXPECT_TRUE (buttons[0]->isLoadedSet());
     EXPECT_FALSE (buttons[1]->isLoadedSet());
@@ -246,9 +247,9 @@ TEST_F (Editor, SettingsPanelShowsThePianoControls)
     };
     const Row rows[] = {
         { Ids::pedalmode, 2.0f, panel.pedalSlider, "continuous", "sustain pedal" },
-        { Ids::softpedal, 8.0f, panel.softPedalSlider, "-8.00db", "soft pedal" },
+        { Ids::softpedal, 8.0f, panel.softPedalSlider, "-8.00dB", "soft pedal" },
         { Ids::resonance, 0.5f, panel.resonanceSlider, "50%", "resonance" },
-        { Ids::velocitycurve, 2.0f, panel.velocityCurveSlider, "x^2", "velocity sens., curve" },
+        { Ids::velocitycurve, 2.0f, panel.velocityCurveSlider, "x^2", "velocity curve" },
     };
 
     const auto colourAt = [&e] (const juce::Image& image, juce::Component& c, float proportion)
@@ -277,11 +278,53 @@ TEST_F (Editor, SettingsPanelShowsThePianoControls)
         EXPECT_TRUE (panel.getLocalBounds().contains (panel.rows[i]->getBounds())) << panel.rowLabels[i]->getText();
 
     EXPECT_EQ (panel.pedalLabel.getText(), "sustain pedal");
-    EXPECT_EQ (panel.velocityLabel.getText(), "velocity sens., curve");
+    EXPECT_EQ (panel.velocityLabel.getText(), "velocity sensitivity");
+    EXPECT_EQ (panel.velocityCurveLabel.getText(), "velocity curve");
 
     // Half a bar filled for resonance at 50 %: its colour left of the middle, the panel's right of it.
     EXPECT_NE (colourAt (image, panel.resonanceSlider, 0.25f), colourAt (image, panel.resonanceSlider, 0.9f));
     EXPECT_EQ (colourAt (image, panel.resonanceSlider, 0.25f), colourAt (image, panel.softPedalSlider, 0.25f));
+}
+
+TEST_F (Editor, SettingsPanelWritesOneTextSizeOneControlPerLabelAndShowsItsChoice)
+{
+    auto& e = open();
+    e.panel.setSettingsPanelOpen (true);
+    auto& panel = e.panel.settingsPanel;
+    const auto image = snapshot ("settings-panel");
+
+    // Every value text at one height, every label over one control and naming one thing.
+    std::vector<juce::Component*> controls;
+    for (auto* row : panel.rows)
+        if (auto* slider = dynamic_cast<ADSRSlider*> (row))
+            controls.push_back (slider);
+    for (auto* paired : { &panel.forwardCompressSlider, &panel.reverseCompressSlider })
+        controls.push_back (paired);
+    for (auto* control : controls)
+        EXPECT_EQ ((int) dynamic_cast<ADSRSlider*> (control)->valueLabel.getProperties()["fontHeight"],
+                   PianoSettingsEditorPanel::valueTextHeight);
+    ASSERT_EQ (panel.rows.size(), panel.rowLabels.size());
+    for (auto* label : panel.rowLabels)
+        EXPECT_FALSE (label->getText().containsChar (',')) << label->getText();
+
+    // The pedal's mode is a choice: a chevron drawn in the text's colour, and a menu of its three modes.
+    const auto chevron = e.getLocalArea (&panel.pedalSlider, panel.pedalSlider.getChevronArea().toNearestInt());
+    int marked = 0;
+    for (int y = chevron.getY(); y < chevron.getBottom(); ++y)
+        for (int x = chevron.getX(); x < chevron.getRight(); ++x)
+            marked += image.getPixelAt (x, y).getBrightness() < 0.3f ? 1 : 0;
+    EXPECT_GT (marked, 6) << "the chevron shows on the light bar";
+    EXPECT_EQ (panel.pedalSlider.valueLabel.getText(), "switch");
+    EXPECT_LE (panel.pedalSlider.valueLabel.getRight(), chevron.getX() - e.getLocalPoint (&panel.pedalSlider, juce::Point<int>()).x);
+
+    auto menu = panel.pedalSlider.createChoiceMenu();
+    EXPECT_EQ (menu.getNumItems(), 3);
+    juce::PopupMenu::MenuItemIterator items (menu);
+    juce::StringArray texts;
+    while (items.next())
+        texts.add (items.getItem().text);
+    EXPECT_EQ (texts.joinIntoString ("/"), "switch/switch, catches/continuous");
+    EXPECT_EQ (panel.pedalSlider.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
 TEST_F (Editor, LoadingPieCoversThePartStillToLoad)
@@ -294,17 +337,18 @@ TEST_F (Editor, LoadingPieCoversThePartStillToLoad)
     const auto plain = button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f);
 
     const auto brightness = [] (juce::Colour c) { return c.getBrightness(); };
-    const int cx = button.getWidth() / 2, cy = button.getHeight() / 2;
-    EXPECT_GT (brightness (image.getPixelAt (cx - 15, cy - 15)),
-               brightness (plain.getPixelAt (cx - 15, cy - 15)) + 0.2f)
+    const auto centre = button.getPictureArea().getCentre();
+    const int cx = centre.x, cy = centre.y;
+    EXPECT_GT (brightness (image.getPixelAt (cx - 10, cy - 8)), brightness (plain.getPixelAt (cx - 10, cy - 8)) + 0.2f)
         << "upper left is still to load";
-    EXPECT_NEAR (brightness (image.getPixelAt (cx + 15, cy - 15)), brightness (plain.getPixelAt (cx + 15, cy - 15)),
-                 0.15f)
+    EXPECT_NEAR (brightness (image.getPixelAt (cx + 10, cy - 8)), brightness (plain.getPixelAt (cx + 10, cy - 8)), 0.15f)
         << "the loaded quarter runs from 12 to 3 o'clock";
 
-    const auto veiled = e.panel.soundPanel.sampleSetList.list.buttons[1]->createComponentSnapshot ({ 0, 0, 80, 76 },
-                                                                                                   true, 1.0f);
-    EXPECT_GT (brightness (veiled.getPixelAt (40, 60)), 0.75f) << "sets that are not loaded are veiled";
+    // Sets that are not loaded are veiled: lighter than the same picture plain.
+    auto& other = *e.panel.soundPanel.sampleSetList.list.buttons[1];
+    const auto veiled = other.createComponentSnapshot (other.getLocalBounds(), true, 1.0f);
+    const auto at = other.getPictureArea().getCentre();
+    EXPECT_GT (brightness (veiled.getPixelAt (at.x, at.y)), brightness (other.getPicture().getPixelAt (at.x, at.y)) + 0.1f);
 }
 
 TEST_F (Editor, ASetThatCannotLoadSaysWhyOnItsButton)
@@ -385,8 +429,8 @@ TEST_F (Editor, TroubleWhileASetStreamsShowsAlongItsButtonsFoot)
                                  - playingLook.getPixelAt (x, y).getBrightness());
         return sum / (float) ((toY - fromY) * troubledLook.getWidth());
     };
-    const int h = troubledLook.getHeight();
-    EXPECT_GT (change (h - h / 4, h), 0.1f);
+    const int h = button.getPictureArea().getBottom();
+    EXPECT_GT (change (h - h / 3, h), 0.1f);
     EXPECT_EQ (change (0, h / 3), 0.0f);
     snapshot ("set-streaming-trouble");
 }

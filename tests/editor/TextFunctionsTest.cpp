@@ -24,7 +24,7 @@ TEST (TextFunctions, ValuesToText)
     for (const auto& c : times)
         EXPECT_EQ (timeTextFromValue (c.value), c.text) << c.value;
 
-    const Case<double> decibels[] = { { -60.0, "-inf" }, { -75.0, "-inf" }, { -6.0, "-6.00db" }, { 0.0, "0.00db" }, { 12.345, "12.35db" } };
+    const Case<double> decibels[] = { { -60.0, "-inf" }, { -75.0, "-inf" }, { -6.0, "-6.00dB" }, { 0.0, "0.00dB" }, { 12.345, "12.35dB" } };
     for (const auto& c : decibels)
         EXPECT_EQ (decibelTextFromValue (c.value), c.text) << c.value;
 
@@ -38,7 +38,7 @@ TEST (TextFunctions, ValuesToText)
     EXPECT_EQ (midiChannelTextFromValue (0), "all");
     EXPECT_EQ (midiChannelTextFromValue (16), "16");
 
-    const Case<double> softPedal[] = { { 0.0, "off" }, { 4.0, "-4.00db" }, { 12.0, "-12.00db" } };
+    const Case<double> softPedal[] = { { 0.0, "off" }, { 4.0, "-4.00dB" }, { 12.0, "-12.00dB" } };
     for (const auto& c : softPedal)
         EXPECT_EQ (softPedalTextFromValue (c.value), c.text) << c.value;
 

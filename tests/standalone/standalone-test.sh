@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The standalone application under Xvfb with no sound card: it starts, shows the editor, and a
-# second start restores the instrument state and sample set of the first.
+# The standalone application under Xvfb with no sound card: it starts, shows the editor, says
+# that there is no audio output and no MIDI keyboard, offers keys that the computer keyboard
+# plays, and a second start restores the instrument state and sample set of the first.
 #   standalone-test.sh APP XCLIENT QUELLIN_KIT OUT_DIR
 set -euo pipefail
 app=$1 xclient=$2 kit=$3 out=$4
@@ -86,8 +87,25 @@ close_app() {
 }
 
 run_once first
-# Pick set "B": the second button of the sample-set list (the editor sits under the title bar).
+# Under the editor (27 + 430 pixels): the status line with its orange mark for what is missing,
+# then the on-screen keys.
+mark=$("$im" "$out/standalone-first.png" -format '%[hex:p{13,476}]' info:)
+echo "standalone: status mark $mark"
+[ "$mark" = "DA8261" ] || { echo "standalone: no status line saying what is missing"; exit 1; }
+keys_in() { "$im" "$1" -crop "400x72+50+495" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:mean*w*h]' info:; }
+white=$(keys_in "$out/standalone-first.png" '#EAE5DB')
+echo "standalone: ${white%.*} light key pixels"
+[ "${white%.*}" -gt 10000 ] || { echo "standalone: no on-screen keyboard"; exit 1; }
+# "a" plays middle C: its key turns orange while held.
 read -r wx wy < <(xdotool getwindowgeometry --shell "$WIN" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x, y}')
+xdotool mousemove --sync $((wx + 250)) $((wy + 200)) keydown a
+sleep 1
+xwd -silent -id "$WIN" | "$im" xwd:- "$out/standalone-key-a.png"
+xdotool keyup a
+held=$(keys_in "$out/standalone-key-a.png" '#DA8261')
+echo "standalone: ${held%.*} orange key pixels while \"a\" is held"
+[ "${held%.*}" -gt 200 ] || { echo "standalone: the computer keyboard does not play the keys"; exit 1; }
+# Pick set "B": the second button of the sample-set list (the editor sits under the title bar).
 xdotool mousemove --sync $((wx + 45)) $((wy + 30 + 249)) click 1
 sleep 2
 close_app
