@@ -12,7 +12,8 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     makeLabel (velocityLabel, "velocityLabel", "velocity sensitivity");
     makeLabel (velocityCurveLabel, "velocityCurveLabel", "velocity curve");
     makeLabel (pitchBendLabel, "pitchBendLabel", "pitch bend range");
-    makeLabel (compressVoicesLabel, "compressVoicesLabel", "compress voices");
+    makeLabel (compressVoicesLabel, "compressVoicesLabel", "forward compression");
+    makeLabel (reverseCompressLabel, "reverseCompressLabel", "reverse compression");
     makeLabel (midiChannelLabel, "midiChannelLabel", "MIDI channel");
     makeLabel (settingsLabel, "settingsLabel", "default settings");
     makeLabel (pedalLabel, "pedalLabel", "sustain pedal");
@@ -29,15 +30,12 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     for (const auto& [id, slider] : bindings)
         attachments.push_back (attach (tree, id, *slider));
 
-    rows = { &detuneSlider, &pitchBendSlider, &compressGroup, &velocitySlider, &velocityCurveSlider, &pedalSlider,
-             &softPedalSlider, &resonanceSlider, &midiChannelSlider, &settingsButton };
-    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &velocityLabel, &velocityCurveLabel, &pedalLabel,
-                  &softPedalLabel, &resonanceLabel, &midiChannelLabel, &settingsLabel };
+    rows = { &detuneSlider, &pitchBendSlider, &forwardCompressSlider, &reverseCompressSlider, &velocitySlider,
+             &velocityCurveSlider, &pedalSlider, &softPedalSlider, &resonanceSlider, &midiChannelSlider, &settingsButton };
+    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &reverseCompressLabel, &velocityLabel,
+                  &velocityCurveLabel, &pedalLabel, &softPedalLabel, &resonanceLabel, &midiChannelLabel, &settingsLabel };
 
-    std::vector<juce::Component*> styled (rows);
-    for (auto* paired : { &forwardCompressSlider, &reverseCompressSlider })
-        styled.push_back (paired);
-    for (auto* control : styled)
+    for (auto* control : rows)
     {
         control->getProperties().set ("isDark", true);
         control->getProperties().set ("sliderColour", "ffda8261");
@@ -56,9 +54,6 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
         addAndMakeVisible (*rows[i]);
     }
 
-    compressGroup.addAndMakeVisible (forwardCompressSlider);
-    compressGroup.addAndMakeVisible (reverseCompressSlider);
-
     detuneSlider.getProperties().set ("centred", true);
     detuneSlider.setMouseDragSensitivity (2400);
 
@@ -66,10 +61,8 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     setTexts (pitchBendSlider, TextFunctions::semitoneTextFromValue, TextFunctions::semitoneValueFromText);
     setTexts (velocitySlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
     setTexts (midiChannelSlider, TextFunctions::midiChannelTextFromValue, TextFunctions::midiChannelValueFromText);
-    forwardCompressSlider.textFromValueFunction = [] (double v) { return "f: " + TextFunctions::percentTextFromValue (v); };
-    reverseCompressSlider.textFromValueFunction = [] (double v) { return "r: " + TextFunctions::percentTextFromValue (v); };
-    forwardCompressSlider.valueFromTextFunction = TextFunctions::percentValueFromText;
-    reverseCompressSlider.valueFromTextFunction = TextFunctions::percentValueFromText;
+    setTexts (forwardCompressSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
+    setTexts (reverseCompressSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
     setTexts (velocityCurveSlider, TextFunctions::velocityCurveTextFromValue, TextFunctions::velocityCurveValueFromText);
     setTexts (softPedalSlider, TextFunctions::softPedalTextFromValue, TextFunctions::softPedalValueFromText);
     setTexts (resonanceSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
@@ -103,13 +96,4 @@ void PianoSettingsEditorPanel::resized()
         c -= h;
         y += h;
     }
-
-    layOutPair (compressGroup, forwardCompressSlider, reverseCompressSlider);
-}
-
-void PianoSettingsEditorPanel::layOutPair (juce::Component& group, juce::Component& left, juce::Component& right)
-{
-    const int g = group.getWidth();
-    left.setBounds (0, 0, g / 2, group.getHeight());
-    right.setBounds (g / 2, 0, g - g / 2, group.getHeight());
 }

@@ -8,7 +8,7 @@
 
 class Sampler1AudioProcessor;
 
-/** Shown on demand: detune, pitch-bend range, voice compression, velocity sensitivity, velocity
+/** Shown on demand: detune, pitch-bend range, voice compression (forward and reversed), velocity sensitivity, velocity
     curve, the sustain pedal's mode, the soft pedal's depth, resonance, MIDI channel and the
     default-settings buttons, one labelled row each. */
 class PianoSettingsEditorPanel : public juce::Component
@@ -21,10 +21,9 @@ public:
     void resized() override;
 
     juce::Label detuneLabel, velocityLabel, pitchBendLabel, compressVoicesLabel, midiChannelLabel, settingsLabel;
-    juce::Label pedalLabel, softPedalLabel, resonanceLabel, velocityCurveLabel;
+    juce::Label pedalLabel, softPedalLabel, resonanceLabel, velocityCurveLabel, reverseCompressLabel;
     ADSRSlider detuneSlider, velocitySlider, pitchBendSlider;
     ADSRSlider forwardCompressSlider, reverseCompressSlider;
-    juce::Component compressGroup;
     ADSRSlider velocityCurveSlider;
     ChoiceSlider pedalSlider;
     ADSRSlider softPedalSlider, resonanceSlider;
@@ -36,8 +35,4 @@ public:
 
     /** Every value text of the panel is this high. */
     static constexpr int valueTextHeight = 14;
-
-private:
-    /** Two sliders side by side in a row. */
-    static void layOutPair (juce::Component& group, juce::Component& left, juce::Component& right);
 };

@@ -144,14 +144,17 @@ TEST_F (Editor, PanelAndControlBounds)
     EXPECT_EQ (d.decaySlider.getBounds(), juce::Rectangle<int> (10, 341, 110, 34));
     EXPECT_EQ (d.releaseSlider.getBounds(), juce::Rectangle<int> (125, 341, 110, 34));
 
-    ASSERT_EQ (p.settingsPanel.rows.size(), 10u);
-    for (size_t i = 0; i < 10; ++i)
+    const auto& rows = p.settingsPanel.rows;
+    ASSERT_EQ (rows.size(), 11u);
+    const int rowHeight = (p.settingsPanel.getHeight() - 20) / (int) rows.size();
+    EXPECT_GE (rowHeight, 32) << "a label and a control of at least 18 px";
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        const int rowStart = 10 + 38 * (int) i;
+        const int rowStart = 10 + rowHeight * (int) i;
         EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStart, 130, 14));
-        EXPECT_EQ (p.settingsPanel.rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, 130, 24));
+        EXPECT_EQ (rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, 130, rowHeight - 14));
     }
-    EXPECT_EQ (p.settingsPanel.velocityCurveSlider.getBounds(), juce::Rectangle<int> (10, 10 + 38 * 4 + 14, 130, 24));
+    EXPECT_EQ (rows[5], &p.settingsPanel.velocityCurveSlider);
 
     EXPECT_EQ (p.toolbar.dynamicsButton.getBounds(), juce::Rectangle<int> (0, 1, 80, 29));
     EXPECT_EQ (p.toolbar.settingsToggle.getBounds(), juce::Rectangle<int> (80, 1, 80, 29));
@@ -298,8 +301,6 @@ TEST_F (Editor, SettingsPanelWritesOneTextSizeOneControlPerLabelAndShowsItsChoic
     for (auto* row : panel.rows)
         if (auto* slider = dynamic_cast<ADSRSlider*> (row))
             controls.push_back (slider);
-    for (auto* paired : { &panel.forwardCompressSlider, &panel.reverseCompressSlider })
-        controls.push_back (paired);
     for (auto* control : controls)
         EXPECT_EQ ((int) dynamic_cast<ADSRSlider*> (control)->valueLabel.getProperties()["fontHeight"],
                    PianoSettingsEditorPanel::valueTextHeight);
