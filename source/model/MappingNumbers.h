@@ -65,6 +65,7 @@ struct Property
     const juce::Identifier* id;
     NumberRange range;
     double fallback;
+    bool whole = false; // read as an int
 
     const juce::Identifier& property() const noexcept { return *id; }
 
@@ -82,7 +83,7 @@ struct Property
 };
 
 // A sound node's numbers.
-inline constexpr Property detuneCents { &Ids::detuneCents, cents, 0.0 };
+inline constexpr Property detuneCents { &Ids::detuneCents, cents, 0.0, true };
 inline constexpr Property maxNoteOnLength { &Ids::maxNoteOnLength, seconds, 0.0 };
 inline constexpr Property attack { &Ids::attack, seconds, 0.0 };
 inline constexpr Property decay { &Ids::decay, seconds, 0.0 };
@@ -91,19 +92,19 @@ inline constexpr Property release { &Ids::release, seconds, 0.0 };
 inline constexpr Property pointGain { &Ids::gain, gain, 0.0 };
 inline constexpr Property hold { &Ids::hold, seconds, 0.0 };
 // A sampler's.
-inline constexpr Property sourceSampleRate { &Ids::sourceSampleRate, sampleRate, 0.0 };
-inline constexpr Property rootMidiNote { &Ids::rootMidiNote, midiNote, 0.0 };
+inline constexpr Property sourceSampleRate { &Ids::sourceSampleRate, sampleRate, 0.0, true };
+inline constexpr Property rootMidiNote { &Ids::rootMidiNote, midiNote, 0.0, true };
 inline constexpr Property maxSampleLengthSeconds { &Ids::maxSampleLengthSeconds, lengthSeconds, 0.0 };
-inline constexpr Property monolithStartSample { &Ids::monolithStartSample, frames, 0.0 };
-inline constexpr Property monolithEndSample { &Ids::monolithEndSample, frames, 0.0 };
-inline constexpr Property startSample { &Ids::startSample, frames, 0.0 };
-inline constexpr Property endSample { &Ids::endSample, frames, 0.0 };
+inline constexpr Property monolithStartSample { &Ids::monolithStartSample, frames, 0.0, true };
+inline constexpr Property monolithEndSample { &Ids::monolithEndSample, frames, 0.0, true };
+inline constexpr Property startSample { &Ids::startSample, frames, 0.0, true };
+inline constexpr Property endSample { &Ids::endSample, frames, 0.0, true };
 inline constexpr Property loopCrossfadeSeconds { &Ids::loopCrossfadeSeconds, seconds, 0.0 };
 inline constexpr Property loopStart { &Ids::loopStart, seconds, 0.0 };
 inline constexpr Property loopEnd { &Ids::loopEnd, seconds, 0.0 };
 inline constexpr Property storedRmsLevel { &Ids::rmsLevel, rmsLevel, 0.0 };
 // An oscillator's.
-inline constexpr Property transpose { &Ids::transpose, semitones, 0.0 };
+inline constexpr Property transpose { &Ids::transpose, semitones, 0.0, true };
 // A layer's (a multi point's node is a layer's too).
 inline constexpr Property layerGain { &Ids::gain, gain, 1.0 };
 
