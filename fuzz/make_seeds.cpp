@@ -121,7 +121,8 @@ void mappingSeeds (const juce::File& out, const juce::File& samples)
         if (sound == nullptr)
             continue;
         sound->setAttribute (attribute, text);
-        write (regressions, juce::String (attribute) + "-" + text + ".kmap", xml->toString().toStdString());
+        for (const auto& folder : { seeds, regressions })
+            write (folder, juce::String (attribute) + "-" + text + ".kmap", xml->toString().toStdString());
     }
     // Found by a ten-minute run: never returned from the framework's parser.
     write (regressions, "pi-after-stray-declaration.kmap",
