@@ -7,10 +7,11 @@
 #include <functional>
 
 /** A typed copy of one tree property, passed through a constrainer whenever it is read or
-    written. A value that is no usable number reads as the default before the constrainer sees it,
-    as in AtomicCachedValue. Constrainers must be idempotent: a write calls them twice (once directly, once
-    through the property-change callback). The tree is never corrected behind the writer's
-    back: an out-of-range property reads constrained but stays as it is until the next setValue. */
+    written. A value that is no usable number reads as the default before the constrainer sees
+    it, as in AtomicCachedValue. Constrainers must be idempotent: a write calls them twice (once
+    directly, once through the property-change callback). The tree is never corrected behind the
+    writer's back: an out-of-range property reads constrained but stays as it is until the next
+    setValue. */
 template <typename T>
 class ConstrainedCachedValue : public juce::ValueTree::Listener
 {
