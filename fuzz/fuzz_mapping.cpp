@@ -2,6 +2,10 @@
 #include "FuzzSupport.h"
 #include "engine/PointSynthesizer.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 PointSynthesizer* synth = nullptr;
@@ -25,15 +29,42 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int waited = 0; synth->getLoadingProgress() < 1.0f && waited < 2000; ++waited)
         juce::Thread::sleep (1);
 
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 300);
-    for (int i = 0; i < 4; ++i)
+    // Keys low to high, soft to loud, under the sustain, sostenuto and soft pedals and a bent
+    // wheel, then released: every stage of every point the search finds. The output must stay
+    // finite whatever the mapping holds.
+    constexpr int blockSize = 256;
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi[6];
+    midi[0].addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi[0].addEvent (juce::MidiMessage::noteOn (1, 21, (juce::uint8) 1), 10);
+    midi[0].addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 20);
+    midi[0].addEvent (juce::MidiMessage::noteOn (1, 108, (juce::uint8) 127), 40);
+    midi[1].addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+    midi[1].addEvent (juce::MidiMessage::controllerEvent (1, 66, 127), 10);
+    midi[1].addEvent (juce::MidiMessage::controllerEvent (1, 67, 127), 20);
+    midi[1].addEvent (juce::MidiMessage::pitchWheel (1, 16383), 30);
+    midi[1].addEvent (juce::MidiMessage::noteOn (1, 72, (juce::uint8) 64), 40);
+    midi[2].addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
+    midi[2].addEvent (juce::MidiMessage::noteOff (1, 21), 10);
+    midi[2].addEvent (juce::MidiMessage::noteOff (1, 108), 20);
+    midi[2].addEvent (juce::MidiMessage::noteOff (1, 72), 30);
+    midi[3].addEvent (juce::MidiMessage::controllerEvent (1, 66, 0), 0);
+    midi[3].addEvent (juce::MidiMessage::controllerEvent (1, 67, 0), 10);
+    midi[3].addEvent (juce::MidiMessage::pitchWheel (1, 8192), 20);
+
+    for (auto& events : midi)
     {
         block.clear();
-        synth->renderNextBlock (block, midi, 0, block.getNumSamples());
-        midi.clear();
+        synth->renderNextBlock (block, events, 0, blockSize);
+
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (block.getSample (ch, i)))
+                {
+                    std::fprintf (stderr, "non-finite sample %g at frame %d of channel %d\n",
+                                  (double) block.getSample (ch, i), i, ch);
+                    std::abort();
+                }
     }
     return 0;
 }

@@ -106,6 +106,24 @@ void mappingSeeds (const juce::File& out, const juce::File& samples)
     write (regressions, "processing-instruction", "<" + root + "><layer><?x?>b</layer></mapping>");
     write (regressions, "invalid-utf8", "<" + root + " name=\"\xc3\x28\"/>");
     write (regressions, "deep-nesting", nested (root, 100000, false) + std::string (100000 * 4, ' '));
+    // Played inf and NaN once: one hostile number on the small set's first sound.
+    const std::pair<const char*, const char*> hostile[] = { { "gain", "1e38" },
+                                                            { "gain", "nan" },
+                                                            { "sustain", "nan" },
+                                                            { "maxNoteOnLength", "1e309" },
+                                                            { "loopCrossfadeSeconds", "nan" } };
+    for (const auto& [attribute, text] : hostile)
+    {
+        const auto xml = juce::parseXML (seeds.getChildFile ("small.kmap"));
+        auto* sound = xml != nullptr ? xml->getChildByName ("layer") : nullptr;
+        sound = sound != nullptr ? sound->getChildByName ("sounds") : nullptr;
+        sound = sound != nullptr ? sound->getChildByName ("sound") : nullptr;
+        if (sound == nullptr)
+            continue;
+        sound->setAttribute (attribute, text);
+        for (const auto& folder : { seeds, regressions })
+            write (folder, juce::String (attribute) + "-" + text + ".kmap", xml->toString().toStdString());
+    }
     // Found by a ten-minute run: never returned from the framework's parser.
     write (regressions, "pi-after-stray-declaration.kmap",
            fromBase64 ("PD94c2lvb2Rpbmc9IlVURi04Ij8+"

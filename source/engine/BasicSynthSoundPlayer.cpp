@@ -25,7 +25,9 @@ void BasicSynthSoundPlayer::start (int note, float velocity, bool withTranspose)
                                + (float) settings.detuneCents.get() * 0.01f)
                       : synthPoint.noteVel.get().note;
 
-    const int semitones = (withTranspose ? synthPoint.transpose.get() : 0) + n - 69;
+    // A point may sit on any note an int holds: its pitch stays where the oscillator stays finite.
+    const auto semitones = juce::jlimit (-1024.0, 1024.0,
+                                         (double) (withTranspose ? synthPoint.transpose.get() : 0) + (double) n - 69.0);
     const auto frequency = 440.0 * std::pow (2.0, semitones / 12.0);
     const auto rate = voice->currentSampleRate > 0.0 ? voice->currentSampleRate : 44100.0;
     angleDelta = frequency / rate * juce::MathConstants<double>::twoPi;

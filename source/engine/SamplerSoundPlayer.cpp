@@ -3,6 +3,7 @@
 #include "ReleaseQueue.h"
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
+#include "model/MappingNumbers.h"
 #include "streaming/SliceStream.h"
 
 #include <chrono>
@@ -56,8 +57,11 @@ void SamplerSoundPlayer::captureRegion() noexcept
 
     // Read only once the point is loaded: the loader writes it before publishing.
     const auto rms = samplerPoint.getRmsLevel();
-    // A silent sample would make the gain infinite; it has nothing to normalise.
-    normalisingGain = rms > 0.0f && std::isfinite (rms) ? levelReference / rms : 0.0f;
+    // A silent sample would make the gain infinite; it has nothing to normalise. A near-silent one
+    // is raised no further than the quietest level would be.
+    normalisingGain = rms > 0.0f && std::isfinite (rms)
+                          ? levelReference / juce::jmax (rms, MappingNumbers::quietestLevel)
+                          : 0.0f;
 }
 
 double SamplerSoundPlayer::outputRate() const noexcept
@@ -221,12 +225,16 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     const auto offset = settings.sampleOffset.get();
     const int s = regionStart, e = regionEnd;
 
-    auto end = (int) ((offset + samplerPoint.loopEnd.get()) * (float) rate);
-    end = end < s ? s : juce::jmin (end, juce::jmax (s, e));
+    // Limited before they become frame counts: a far position (a large offset) must not overflow one.
+    const auto framesWithin = [] (float at, int lowest, int highest) {
+        return ! ((double) at >= lowest) ? lowest : (double) at >= highest ? highest : (int) at;
+    };
+
+    const int end = framesWithin ((offset + samplerPoint.loopEnd.get()) * (float) rate, s, juce::jmax (s, e));
     loopEndPosition = (float) end;
 
-    auto start = (int) ((offset + samplerPoint.loopStart.get()) * (float) rate);
-    start = start < s ? s : juce::jmin (start, juce::jmax (s, (int) (loopEndPosition - (float) shortestLoopFrames)));
+    const int start = framesWithin ((offset + samplerPoint.loopStart.get()) * (float) rate, s,
+                                    juce::jmax (s, (int) (loopEndPosition - (float) shortestLoopFrames)));
     loopStartPosition = (float) start;
 
     compressAmount.reset ((int) (outputRate() * 0.02));

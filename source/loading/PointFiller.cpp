@@ -1,6 +1,7 @@
 #include "PointFiller.h"
 
 #include "FileGuards.h"
+#include "model/MappingNumbers.h"
 
 namespace
 {
@@ -89,7 +90,9 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
 
     // The loader does not own the tree: it fills the copies the players read, and the message
     // thread writes the properties once the point is marked loaded.
-    point.sourceSampleRate.setCachedValueOnly ((int) reader->sampleRate);
+    // Limited before it becomes an int: a header may claim any rate.
+    point.sourceSampleRate.setCachedValueOnly (
+        (int) juce::jlimit (0.0, MappingNumbers::sampleRate.highest, usableOr (reader->sampleRate, 0.0)));
 
     int frames = 0;
     SampleData::Ptr data;

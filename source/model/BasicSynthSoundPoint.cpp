@@ -1,8 +1,10 @@
 #include "BasicSynthSoundPoint.h"
 
+#include "MappingNumbers.h"
+
 BasicSynthSoundPoint::BasicSynthSoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
     : SoundPoint (owningLayer, soundNode),
       waveform (soundNode, Ids::waveform, nullptr, sine),
-      transpose (soundNode, Ids::transpose, nullptr, 0)
+      transpose (soundNode, MappingNumbers::transpose)
 {
 }

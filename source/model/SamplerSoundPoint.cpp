@@ -1,25 +1,26 @@
 #include "SamplerSoundPoint.h"
 
+#include "MappingNumbers.h"
 #include "SoundLayer.h"
 
 SamplerSoundPoint::SamplerSoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
     : SoundPoint (owningLayer, soundNode),
       path (soundNode, Ids::path, nullptr, {}),
-      sourceSampleRate (soundNode, Ids::sourceSampleRate, nullptr, 0),
+      sourceSampleRate (soundNode, MappingNumbers::sourceSampleRate),
       usingMonolith (soundNode, Ids::usingMonolith, nullptr, false),
-      rootMidiNote (soundNode, Ids::rootMidiNote, nullptr, 0),
+      rootMidiNote (soundNode, MappingNumbers::rootMidiNote),
       rootMidiVelocity (soundNode, Ids::rootMidiVelocity, nullptr, 0),
-      maxSampleLengthSeconds (soundNode, Ids::maxSampleLengthSeconds, nullptr, 0.0),
-      monolithStartSample (soundNode, Ids::monolithStartSample, nullptr, 0),
-      monolithEndSample (soundNode, Ids::monolithEndSample, nullptr, 0),
-      startSample (soundNode, Ids::startSample, nullptr, 0),
-      endSample (soundNode, Ids::endSample, nullptr, 0),
-      loopCrossfadeSeconds (soundNode, Ids::loopCrossfadeSeconds, nullptr, 0.0f),
-      loopStart (soundNode, Ids::loopStart, nullptr, 0.0f),
-      loopEnd (soundNode, Ids::loopEnd, nullptr, 0.0f),
+      maxSampleLengthSeconds (soundNode, MappingNumbers::maxSampleLengthSeconds),
+      monolithStartSample (soundNode, MappingNumbers::monolithStartSample),
+      monolithEndSample (soundNode, MappingNumbers::monolithEndSample),
+      startSample (soundNode, MappingNumbers::startSample),
+      endSample (soundNode, MappingNumbers::endSample),
+      loopCrossfadeSeconds (soundNode, MappingNumbers::loopCrossfadeSeconds),
+      loopStart (soundNode, MappingNumbers::loopStart),
+      loopEnd (soundNode, MappingNumbers::loopEnd),
       loopMode (soundNode, Ids::loopMode, nullptr, LoopMode::loopOff),
       ownLoop (soundNode, Ids::ownLoop, nullptr, false),
-      storedRmsLevel (soundNode, Ids::rmsLevel, nullptr, 0.0f)
+      storedRmsLevel (soundNode, MappingNumbers::storedRmsLevel)
 {
     installLoopConstraints();
 }
@@ -55,44 +56,51 @@ void SamplerSoundPoint::installLoopConstraints()
         loopEnd.setDefault (r.end - x);
     }
 
-    loopStart.setConstrainer ([this, region] (float v)
-    {
-        const auto reg = region();
-        const auto lo = reg.known ? reg.start + loopCrossfadeSeconds.get() : v;
-        if (v < lo)
-            return lo;
-        return juce::jmin (v, juce::jmax (loopEnd.get(), lo));
-    });
+    // Each within its range first, then within the region and the other loop values.
+    loopStart.setConstrainer (
+        [this, region, inRange = MappingNumbers::loopStart.constrainer<float>()] (float v)
+        {
+            v = inRange (v);
+            const auto reg = region();
+            const auto lo = reg.known ? reg.start + loopCrossfadeSeconds.get() : v;
+            if (v < lo)
+                return lo;
+            return juce::jmin (v, juce::jmax (loopEnd.get(), lo));
+        });
 
-    loopEnd.setConstrainer ([this, region] (float v)
-    {
-        const auto start = loopStart.get();
-        if (v < start)
-            return start;
+    loopEnd.setConstrainer (
+        [this, region, inRange = MappingNumbers::loopEnd.constrainer<float>()] (float v)
+        {
+            v = inRange (v);
+            const auto start = loopStart.get();
+            if (v < start)
+                return start;
 
-        const auto reg = region();
-        if (! reg.known)
-            return v;
+            const auto reg = region();
+            if (! reg.known)
+                return v;
 
-        return juce::jmin (v, juce::jmax (reg.end - loopCrossfadeSeconds.get(), start));
-    });
+            return juce::jmin (v, juce::jmax (reg.end - loopCrossfadeSeconds.get(), start));
+        });
 
-    loopCrossfadeSeconds.setConstrainer ([this, region] (float v)
-    {
-        if (v < 0.0f)
-            return 0.0f;
+    loopCrossfadeSeconds.setConstrainer (
+        [this, region, inRange = MappingNumbers::loopCrossfadeSeconds.constrainer<float>()] (float v)
+        {
+            v = inRange (v);
+            if (v < 0.0f)
+                return 0.0f;
 
-        const auto reg = region();
-        if (! reg.known)
-            return v;
+            const auto reg = region();
+            if (! reg.known)
+                return v;
 
-        const auto before = juce::jmin (juce::jmax (loopStart.get() - reg.start, 0.0f), v);
-        const auto after = juce::jmax (reg.end - loopEnd.get(), 0.0f);
-        const auto length = loopEnd.get() - loopStart.get();
+            const auto before = juce::jmin (juce::jmax (loopStart.get() - reg.start, 0.0f), v);
+            const auto after = juce::jmax (reg.end - loopEnd.get(), 0.0f);
+            const auto length = loopEnd.get() - loopStart.get();
 
-        // Never longer than a loop; a point without one keeps its value (its loop defaults hang on it).
-        return length > 0.0f ? juce::jmin (before, after, length) : juce::jmin (before, after);
-    });
+            // Never longer than a loop; a point without one keeps its value (its loop defaults hang on it).
+            return length > 0.0f ? juce::jmin (before, after, length) : juce::jmin (before, after);
+        });
 }
 
 void SamplerSoundPoint::publishSample (SampleData::Ptr data, int numFrames, float rms, bool fromOwnFile)

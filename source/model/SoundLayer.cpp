@@ -1,7 +1,8 @@
 #include "SoundLayer.h"
 
-#include "MultiPoint.h"
 #include "InstrumentSettings.h"
+#include "MappingNumbers.h"
+#include "MultiPoint.h"
 #include "NoteSearch.h"
 
 namespace juce
@@ -32,14 +33,18 @@ const juce::StringArray& SoundLayer::getTriggerTexts()
 }
 
 SoundLayer::SoundLayer (const InstrumentSettings* settings, juce::ValueTree layerNode)
-    : state (std::move (layerNode)), instrumentSettings (settings)
+    : state (std::move (layerNode)),
+      instrumentSettings (settings),
+      gain (state, MappingNumbers::layerGain)
 {
     bindProperties();
     rebuildFromTree();
 }
 
 SoundLayer::SoundLayer (const InstrumentSettings* settings, const juce::String& name)
-    : state (Ids::layer), instrumentSettings (settings)
+    : state (Ids::layer),
+      instrumentSettings (settings),
+      gain (state, MappingNumbers::layerGain)
 {
     bindProperties();
 
@@ -58,7 +63,6 @@ void SoundLayer::bindProperties()
 {
     visible.referTo (state, Ids::visible, nullptr, true);
     trigger.referTo (state, Ids::trigger, nullptr, noteOn);
-    gain.referTo (state, Ids::gain, nullptr, 1.0f);
     colour.referTo (state, Ids::col, nullptr, juce::Colour());
 }
 

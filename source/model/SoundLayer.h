@@ -50,7 +50,7 @@ public:
     const InstrumentSettings* instrumentSettings; // the note search mode; null for a detached layer
     juce::CachedValue<bool> visible;
     AtomicCachedValue<LayerTrigger> trigger;
-    AtomicCachedValue<float> gain;
+    ConstrainedCachedValue<float> gain;
     std::atomic<float> levelFactor { 1.0f };
     juce::CachedValue<juce::Colour> colour;
 

@@ -1,6 +1,7 @@
 #include "SoundPoint.h"
 
 #include "BasicSynthSoundPoint.h"
+#include "MappingNumbers.h"
 #include "MultiPoint.h"
 #include "SamplerSoundPoint.h"
 #include "SoundLayer.h"
@@ -10,16 +11,16 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
       state (soundNode),
       shouldRepitch (soundNode, Ids::shouldRepitch, nullptr, false),
       shouldUseVelocity (soundNode, Ids::shouldUseVelocity, nullptr, false),
-      detuneCents (soundNode, Ids::detuneCents, nullptr, 0),
-      maxNoteOnLength (soundNode, Ids::maxNoteOnLength, nullptr, 0.0f),
+      detuneCents (soundNode, MappingNumbers::detuneCents),
+      maxNoteOnLength (soundNode, MappingNumbers::maxNoteOnLength),
       layer (owningLayer),
-      attack (soundNode, Ids::attack, nullptr, 0.0f),
-      decay (soundNode, Ids::decay, nullptr, 0.0f),
-      sustain (soundNode, Ids::sustain, nullptr, 0.0f),
-      release (soundNode, Ids::release, nullptr, 0.0f),
-      gain (soundNode, Ids::gain, nullptr, 0.0f),
+      attack (soundNode, MappingNumbers::attack),
+      decay (soundNode, MappingNumbers::decay),
+      sustain (soundNode, MappingNumbers::sustain),
+      release (soundNode, MappingNumbers::release),
+      gain (soundNode, MappingNumbers::pointGain),
       ownEnvelope (soundNode, Ids::ownEnvelope, nullptr, false),
-      hold (soundNode, Ids::hold, nullptr, 0.0f)
+      hold (soundNode, MappingNumbers::hold)
 {
 }
 

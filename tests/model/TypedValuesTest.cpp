@@ -1,4 +1,5 @@
 #include "model/ConstrainedCachedValue.h"
+#include "model/MappingNumbers.h"
 #include "model/NoteVel.h"
 #include "model/SoundLayer.h"
 #include "model/ValueConverters.h"
@@ -94,6 +95,42 @@ TEST (ConstrainedCachedValue, FollowsTextPropertiesAndConstrainsWithoutWritingBa
     gain.setValue (0.25f, nullptr);
     EXPECT_FLOAT_EQ (gain.get(), 0.25f);
     EXPECT_TRUE (node["gain"].isDouble());
+}
+
+TEST (ConstrainedCachedValue, UnusableNumbersReadAsTheDefaultBeforeTheConstrainerSeesThem)
+{
+    juce::ValueTree node ("sound");
+    ConstrainedCachedValue<float> gain (node, "gain", nullptr, 0.5f,
+                                        [] (float v) { return std::isfinite (v) ? v : -1.0f; });
+
+    for (const auto* text : { "nan", "inf", "-inf", "1e309" })
+    {
+        node.setProperty ("gain", text, nullptr);
+        EXPECT_EQ (gain.get(), 0.5f) << text;
+    }
+
+    node.removeProperty ("gain", nullptr);
+    gain.setValue (std::numeric_limits<float>::quiet_NaN(), nullptr);
+    EXPECT_EQ (gain.get(), 0.5f);
+    EXPECT_EQ ((double) node["gain"], 0.5) << "an unusable write stores the default";
+}
+
+TEST (MappingNumbers, LegalValuesReadBitForBitAndOthersWithinTheRange)
+{
+    for (const auto* type : { "sampler", "basic-synth", "multi" })
+        for (const auto& p : MappingNumbers::ofSound (type))
+        {
+            const auto read = p.constrainer<double>();
+            for (const auto v : { p.range.lowest, p.range.highest, (p.range.lowest + p.range.highest) * 0.37 })
+                EXPECT_EQ (read (v), v) << type << " " << p.property().toString() << " " << v;
+
+            EXPECT_EQ (read (std::numeric_limits<double>::quiet_NaN()), p.fallback) << p.property().toString();
+            EXPECT_TRUE (p.range.holds (read (std::numeric_limits<double>::max())) || ! p.range.clampsBeyond)
+                << p.property().toString();
+            EXPECT_TRUE (p.range.holds (read (std::numeric_limits<double>::lowest()))) << p.property().toString();
+        }
+
+    EXPECT_EQ (MappingNumbers::ofLayer().front().constrainer<float>() (1.0e38f), 1000.0f);
 }
 
 TEST (ConstrainedCachedValue, InvalidTreeKeepsDefaultAndWritesNothing)

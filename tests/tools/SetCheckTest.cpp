@@ -34,6 +34,12 @@ juce::ValueTree firstSound (juce::ValueTree& root)
     return root.getChild (0).getChildWithName (Ids::sounds).getChild (0);
 }
 
+/** Writes the text as the first sound's attribute. */
+std::function<void (juce::ValueTree&)> hostile (const juce::Identifier& id, const char* text)
+{
+    return [&id, text] (juce::ValueTree& r) { firstSound (r).setProperty (id, text, nullptr); };
+}
+
 struct BrokenCase
 {
     const char* name;
@@ -88,6 +94,21 @@ const BrokenCase brokenCases[] = {
                   .setProperty (Ids::noteVel, "60|" + juce::String (s.getParent().indexOf (s) * 5), nullptr);
       },
       "has no point near velocities" },
+    // A number the instrument would not take as written: the sound, the attribute and the text.
+    { "gain huge", hostile (Ids::gain, "1e38"), "point 48|64: gain 1e38 lies outside 0..1000, plays as 1000" },
+    { "gain nan", hostile (Ids::gain, "nan"), "point 48|64: gain nan is not a finite number, plays as if absent" },
+    { "gain minus infinity", hostile (Ids::gain, "-inf"), "point 48|64: gain -inf is not a finite number" },
+    { "sustain nan", hostile (Ids::sustain, "nan"), "point 48|64: sustain nan is not a finite number" },
+    { "note length overflowing", hostile (Ids::maxNoteOnLength, "1e309"),
+      "point 48|64: maxNoteOnLength 1e309 is not a finite number" },
+    { "attack huge", hostile (Ids::attack, "1e38"), "point 48|64: attack 1e38 lies outside 0..3600, plays as 3600" },
+    { "release negative", hostile (Ids::release, "-5"), "point 48|64: release -5 lies outside 0..3600, plays as 0" },
+    { "loop start nan", hostile (Ids::loopStart, "nan"), "point 48|64: loopStart nan is not a finite number" },
+    { "detune huge", hostile (Ids::detuneCents, "99999"),
+      "point 48|64: detuneCents 99999 lies outside -24000..24000, plays as 24000" },
+    { "sample rate huge", hostile (Ids::sourceSampleRate, "1e12"), "point 48|64: sourceSampleRate 1e12 lies outside" },
+    { "layer gain nan", [] (juce::ValueTree& r) { r.getChild (0).setProperty (Ids::gain, "nan", nullptr); },
+      "layer \"notes\": gain nan is not a finite number" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, CheckBrokenSet, ::testing::ValuesIn (brokenCases),

@@ -8,6 +8,7 @@
 #include "loading/MonolithHeader.h"
 #include "loading/MonolithShortfall.h"
 #include "model/Identifiers.h"
+#include "model/MappingNumbers.h"
 #include "model/NoteVel.h"
 #include "model/SoundLayer.h"
 #include "model/UntrustedXml.h"
@@ -133,6 +134,46 @@ juce::String describe (const juce::String& layer, const juce::ValueTree& sound)
     return "layer \"" + layer + "\" point " + sound.getChildWithName (Ids::point)[Ids::noteVel].toString();
 }
 
+/** How the instrument reads a number of the node that it does not take as written. */
+juce::String readingOf (const MappingNumbers::Property& p, const juce::var& value)
+{
+    const auto number = (double) value;
+    if (! isUsableNumber (number) || ! p.range.clampsBeyond)
+        return "plays as if absent";
+
+    // Text reads as the instrument's int conversion reads it; a number is limited before it becomes one.
+    if (p.whole)
+        return "plays as "
+               + juce::String (p.range.apply (value.isString() ? (int) value : (int) p.range.apply (number, 0.0), 0));
+
+    const auto reading = p.range.apply ((float) value, p.fallbackAs<float>());
+    // A float cannot hold some doubles: those read as not finite.
+    return isUsableNumber ((float) value) ? "plays as " + juce::String (reading) : juce::String ("plays as if absent");
+}
+
+/** Names every number of the node that the instrument reads otherwise than written: one that is
+    not finite, or lies beyond where it feeds the audio. */
+void checkNumbers (Context& c, const juce::String& where, const juce::ValueTree& node,
+                   const std::vector<MappingNumbers::Property>& numbers)
+{
+    for (const auto& p : numbers)
+    {
+        const auto* value = node.getPropertyPointer (p.property());
+        if (value == nullptr)
+            continue;
+
+        const auto number = (double) *value;
+        if (p.range.holds (number))
+            continue;
+
+        const auto why = isUsableNumber (number)
+                             ? "lies outside " + juce::String (p.range.lowest) + ".." + juce::String (p.range.highest)
+                             : juce::String ("is not a finite number");
+        c.problems.add (where + ": " + p.property().toString() + " " + value->toString() + " " + why + ", "
+                        + readingOf (p, *value));
+    }
+}
+
 /** Checks one sampler node; true when it can play. */
 bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree& s)
 {
@@ -233,6 +274,7 @@ CheckedPoint checkSound (Context& c, const juce::String& layer, const juce::Valu
     p.repitch = (bool) s[Ids::shouldRepitch];
 
     const auto type = s[Ids::type].toString();
+    checkNumbers (c, describe (layer, s), s, MappingNumbers::ofSound (type));
     if (type == "sampler")
     {
         p.root = (int) s[Ids::rootMidiNote];
@@ -371,6 +413,7 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         if (! layer.hasType (Ids::layer))
             continue;
         const auto name = layer[Ids::layername].toString();
+        checkNumbers (c, "layer \"" + name + "\"", layer, MappingNumbers::ofLayer());
         // Read as the instrument reads it: an unknown text counts as "Note On".
         const auto trigger = juce::VariantConverter<SoundLayer::LayerTrigger>::fromVar (layer[Ids::trigger]);
 
