@@ -7,8 +7,9 @@ namespace kit::import
 struct ImportResult
 {
     juce::File mappingFile;
-    juce::StringArray warnings; // from reading the source
-    juce::StringArray problems; // from checking the written set
+    juce::StringArray warnings;          // from reading the source
+    juce::StringArray libraryComplaints; // the reading library's remarks on the source, a line each
+    juce::StringArray problems;          // from checking the written set
     int numPoints = 0;
 };
 
