@@ -270,6 +270,27 @@ std::vector<HostileCase> cases()
               return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
           },
           1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
+    list.push_back (
+        { "sf3: a sample's stream is not Ogg Vorbis",
+          [] (const juce::File& f)
+          {
+              sf2test::Sample sample;
+              sample.name = "s";
+              sample.frames.assign (10000, 0.25f);
+              sf2test::Preset preset;
+              preset.name = "Piano";
+              preset.zones = { { 0, 0, 127, 0, 127, 0 } };
+              const auto file = f.getChildFile ("piano.sf3");
+              EXPECT_TRUE (sf2test::write (file, { sample }, { preset }, { true }));
+              juce::MemoryBlock bytes;
+              file.loadFileAsData (bytes);
+              std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+              for (auto at = text.find ("OggS"); at != std::string::npos; at = text.find ("OggS", at))
+                  text.replace (at, 4, "0ggS");
+              writeText (file, text);
+              return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
+          },
+          1, "plays no frames of s" });
     return list;
 }
 

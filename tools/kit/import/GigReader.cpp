@@ -1,4 +1,5 @@
 #include "SourceEnvelope.h"
+#include "SourceKind.h"
 #include "SourceReaders.h"
 #include "VelocityCurves.h"
 
@@ -306,7 +307,7 @@ bool guarded (const juce::File& path, Reader reader, juce::String& error)
     }
     catch (const RIFF::Exception& e)
     {
-        error = path.getFullPathName() + ": not a readable " + (path.hasFileExtension ("dls") ? "DLS" : "GigaSampler")
+        error = path.getFullPathName() + ": not a readable " + (sourceKindOf (path) == SourceKind::dls ? "DLS" : "GigaSampler")
                 + " file (" + juce::String (e.Message) + ")";
     }
     catch (const std::exception& e)
@@ -324,7 +325,7 @@ bool readGig (const juce::File& file, const ImportOptions& options, SourceInstru
         file,
         [&]
         {
-            return file.hasFileExtension ("dls") ? readDlsFile (file, options, out, error, progress)
+            return sourceKindOf (file) == SourceKind::dls ? readDlsFile (file, options, out, error, progress)
                                                  : readGigFile (file, options, out, error, progress);
         },
         error);

@@ -1,5 +1,7 @@
 #include "SourceKind.h"
 
+#include "RiffCheck.h"
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -29,6 +31,25 @@ bool looksLikeSfz (const char* bytes, size_t size)
             return true;
     return false;
 }
+/** GigaStudio's top-level chunks: its groups list, its checksums, libgig's extension info. */
+bool hasGigaSamplerChunks (juce::InputStream& in)
+{
+    in.setPosition (4);
+    const auto end = juce::jmin (in.getTotalLength(), (juce::int64) (juce::uint32) in.readInt() + 8);
+    juce::int64 position = 12;
+    while (position + 12 <= end)
+    {
+        in.setPosition (position);
+        char header[12] = {};
+        in.read (header, 12);
+        const auto size = (juce::int64) (juce::uint32) juce::ByteOrder::littleEndianInt (header + 4);
+        if (std::memcmp (header, "3crc", 4) == 0 || std::memcmp (header, "einf", 4) == 0
+            || (std::memcmp (header, "LIST", 4) == 0 && std::memcmp (header + 8, "3gri", 4) == 0))
+            return true;
+        position = nextChunkPosition (in, position + 8, size, end);
+    }
+    return false;
+}
 } // namespace
 
 SourceKind sourceKindOf (const juce::File& source)
@@ -46,7 +67,8 @@ SourceKind sourceKindOf (const juce::File& source)
         if (std::memcmp (head + 8, "sfbk", 4) == 0)
             return SourceKind::soundFont;
         if (std::memcmp (head + 8, "DLS ", 4) == 0)
-            return SourceKind::downloadable;
+            return hasGigaSamplerChunks (in) || source.hasFileExtension ("gig") ? SourceKind::gigaSampler
+                                                                                : SourceKind::dls;
         return SourceKind::unknown;
     }
     if (looksLikeSfz (head, got) || (source.hasFileExtension ("sfz") && isText (head, got)))

@@ -24,14 +24,14 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
         return false;
     }
     const auto kind = sourceKindOf (source);
-    if ((kind == SourceKind::soundFont || kind == SourceKind::downloadable) && ! riffStructureIsSound (source, error))
+    if ((kind == SourceKind::soundFont || isDownloadable (kind)) && ! riffStructureIsSound (source, error))
     {
         error = source.getFullPathName() + ": " + error;
         return false;
     }
     if (kind == SourceKind::soundFont)
         return readSf2 (source, options, out, error, progress);
-    if (kind == SourceKind::downloadable)
+    if (isDownloadable (kind))
         return readGig (source, options, out, error, progress);
     if (kind == SourceKind::sfz)
         return readSfz (source, out, error, progress);
@@ -48,14 +48,14 @@ bool listSource (const juce::File& source, juce::StringArray& lines, juce::Strin
         return false;
     }
     const auto kind = sourceKindOf (source);
-    if ((kind == SourceKind::soundFont || kind == SourceKind::downloadable) && ! riffStructureIsSound (source, error))
+    if ((kind == SourceKind::soundFont || isDownloadable (kind)) && ! riffStructureIsSound (source, error))
     {
         error = source.getFullPathName() + ": " + error;
         return false;
     }
     if (kind == SourceKind::soundFont)
         return listSf2 (source, lines, error);
-    if (kind == SourceKind::downloadable)
+    if (isDownloadable (kind))
         return listGig (source, lines, error);
 
     error = source.getFullPathName() + ": --list works on SoundFont (.sf2, .sf3), GigaSampler and DLS files";
