@@ -307,8 +307,9 @@ bool guarded (const juce::File& path, Reader reader, juce::String& error)
     }
     catch (const RIFF::Exception& e)
     {
-        error = path.getFullPathName() + ": not a readable " + (sourceKindOf (path) == SourceKind::dls ? "DLS" : "GigaSampler")
-                + " file (" + juce::String (e.Message) + ")";
+        error = path.getFullPathName() + ": not a readable "
+                + (sourceKindOf (path) == SourceKind::dls ? "DLS" : "GigaSampler") + " file ("
+                + juce::String (e.Message) + ")";
     }
     catch (const std::exception& e)
     {
@@ -326,7 +327,7 @@ bool readGig (const juce::File& file, const ImportOptions& options, SourceInstru
         [&]
         {
             return sourceKindOf (file) == SourceKind::dls ? readDlsFile (file, options, out, error, progress)
-                                                 : readGigFile (file, options, out, error, progress);
+                                                          : readGigFile (file, options, out, error, progress);
         },
         error);
     if (ok && out.regions.empty())
