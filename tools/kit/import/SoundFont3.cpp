@@ -230,14 +230,27 @@ std::string SoundFont3::imagePath() const
 
 namespace
 {
-std::unique_ptr<juce::AudioFormatReader> openStream (const juce::File& file, juce::int64 offset, juce::int64 size)
+/** A reader of the Ogg stream at [offset, offset + size) of the file: read from the file where
+    only its headers and length are wanted, else from memory (the decoder reads a few kilobytes at
+    a time, and the compressed stream is a fraction of what it decodes to). */
+std::unique_ptr<juce::AudioFormatReader> openStream (const juce::File& file, juce::int64 offset, juce::int64 size,
+                                                     bool wholeStream)
 {
     auto in = std::make_unique<juce::FileInputStream> (file);
     if (! in->openedOk() || size <= 0)
         return nullptr;
-    auto* region = new juce::SubregionStream (in.release(), offset, size, true);
+    juce::InputStream* stream = nullptr;
+    if (wholeStream)
+    {
+        juce::MemoryBlock bytes;
+        if (! in->setPosition (offset) || in->readIntoMemoryBlock (bytes, (ssize_t) size) != (size_t) size)
+            return nullptr;
+        stream = new juce::MemoryInputStream (std::move (bytes));
+    }
+    else
+        stream = new juce::SubregionStream (in.release(), offset, size, true);
     juce::OggVorbisAudioFormat ogg;
-    return std::unique_ptr<juce::AudioFormatReader> (ogg.createReaderFor (region, true));
+    return std::unique_ptr<juce::AudioFormatReader> (ogg.createReaderFor (stream, true));
 }
 } // namespace
 
@@ -252,7 +265,7 @@ size_t SoundFont3::frames (int index)
         return known->second;
 
     size_t count = 0;
-    if (const auto reader = openStream (file, sampleData + h.start, h.end - h.start))
+    if (const auto reader = openStream (file, sampleData + h.start, h.end - h.start, false))
         if (reader->lengthInSamples > 0 && reader->lengthInSamples <= maxFrames)
             count = (size_t) reader->lengthInSamples;
     decodedFrames[index] = count;
@@ -285,7 +298,7 @@ bool SoundFont3::read (int index, std::vector<float>& out, juce::String& error)
         return true;
     }
 
-    const auto reader = openStream (file, sampleData + h.start, h.end - h.start);
+    const auto reader = openStream (file, sampleData + h.start, h.end - h.start, true);
     if (reader == nullptr)
     {
         error = "its Ogg Vorbis stream cannot be decoded";
