@@ -237,6 +237,9 @@ void sf2Seeds (const juce::File& out)
     const auto seeds = out.getChildFile ("sf2_import");
     seeds.createDirectory();
     sf2test::write (seeds.getChildFile ("piano.sf2"), samples, { piano });
+    // SoundFont 3: Ogg Vorbis samples, and a sample chunk of odd size with no pad byte after it.
+    sf2test::write (seeds.getChildFile ("piano-ogg.sf2"), samples, { piano }, { true });
+    sf2test::write (seeds.getChildFile ("piano-ogg-unpadded.sf2"), samples, { piano }, { true, false });
 
     // Found by fuzz_sf2_import: libgig reads a SoundFont's preset and sample headers without
     // looking whether they are there; a renamed chunk crashed it.

@@ -1,5 +1,7 @@
 #include "Sf2Writer.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace sf2test
 {
 namespace
@@ -20,13 +22,38 @@ struct Chunk
     }
 };
 
-void chunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& body)
+void chunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& body, bool padOdd)
 {
     out.write (id, 4);
     out.writeInt ((int) body.getSize());
     out.write (body.getData(), body.getSize());
-    if (body.getSize() % 2 != 0)
+    if (body.getSize() % 2 != 0 && padOdd)
         out.writeByte (0);
+}
+
+/** The frames as 16-bit values, as the format holds them. */
+std::vector<float> rounded (const std::vector<float>& frames)
+{
+    std::vector<float> out;
+    for (const float f : frames)
+        out.push_back ((float) std::lround (juce::jlimit (-1.0f, 32767.0f / 32768.0f, f) * 32768.0f) / 32768.0f);
+    return out;
+}
+
+/** One sample as an Ogg Vorbis stream at the codec's best quality. */
+juce::MemoryBlock oggStream (const Sample& s)
+{
+    juce::MemoryBlock stream;
+    juce::OggVorbisAudioFormat ogg;
+    const auto frames = rounded (s.frames);
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (
+            new juce::MemoryOutputStream (stream, false), s.rate, 1, 16, {}, ogg.getQualityOptions().size() - 1));
+        const float* channels[] = { frames.data() };
+        if (writer == nullptr || ! writer->writeFromFloatArrays (channels, 1, (int) frames.size()))
+            return {};
+    }
+    return stream;
 }
 
 juce::MemoryBlock list (const char* type, const juce::MemoryBlock& body)
@@ -102,14 +129,29 @@ void presetHeader (Chunk& phdr, const juce::String& name, int program, int bank,
 }
 } // namespace
 
-bool write (const juce::File& file, const std::vector<Sample>& samples, const std::vector<Preset>& presets)
+bool write (const juce::File& file, const std::vector<Sample>& samples, const std::vector<Preset>& presets,
+            const Layout& layout)
 {
-    // Sample data, each sample followed by 46 zero frames as the format asks.
+    const auto put = [&layout] (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& data)
+    { chunk (out, id, data, layout.padOddChunks); };
+
+    // Sample data, each sample followed by 46 zero frames as the format asks; a SoundFont 3's
+    // samples are streams whose byte offsets the headers give.
     Chunk smpl;
     std::vector<std::pair<int, int>> spans;
     int position = 0;
     for (const auto& s : samples)
     {
+        if (layout.oggSamples)
+        {
+            const auto stream = oggStream (s);
+            if (stream.isEmpty())
+                return false;
+            smpl.data << stream;
+            spans.push_back ({ position, position + (int) stream.getSize() });
+            position += (int) stream.getSize();
+            continue;
+        }
         for (const float f : s.frames)
             smpl.u16 ((int) std::lround (juce::jlimit (-1.0f, 32767.0f / 32768.0f, f) * 32768.0f));
         for (int i = 0; i < 46; ++i)
@@ -117,6 +159,11 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         spans.push_back ({ position, position + (int) s.frames.size() });
         position += (int) s.frames.size() + 46;
     }
+
+    // Unpadded, the sample chunk is made odd-sized (as some SoundFont 3 files have it) for its
+    // missing pad byte to matter.
+    if (layout.oggSamples && ! layout.padOddChunks && smpl.data.getDataSize() % 2 == 0)
+        smpl.u8 (0);
 
     Chunk phdr, pmod, inst, shdr;
     Bags pbag, ibag;
@@ -177,13 +224,15 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
         shdr.name (s.name);
         shdr.u32 ((juce::uint32) spans[i].first);
         shdr.u32 ((juce::uint32) spans[i].second);
-        shdr.u32 ((juce::uint32) (spans[i].first + s.loopStart));
-        shdr.u32 ((juce::uint32) (spans[i].first + s.loopEnd));
+        // A SoundFont 3's loop points count decoded frames from the sample's start.
+        const int loopBase = layout.oggSamples ? 0 : spans[i].first;
+        shdr.u32 ((juce::uint32) (loopBase + s.loopStart));
+        shdr.u32 ((juce::uint32) (loopBase + s.loopEnd));
         shdr.u32 ((juce::uint32) s.rate);
         shdr.u8 (s.root);
         shdr.u8 (s.pitchCorrection & 0xff);
         shdr.u16 (s.link < 0 ? 0 : s.link);
-        shdr.u16 (s.type);
+        shdr.u16 (s.type | (layout.oggSamples ? 0x10 : 0));
     }
     shdr.name ("EOS");
     for (int i = 0; i < 26; ++i)
@@ -192,41 +241,41 @@ bool write (const juce::File& file, const std::vector<Sample>& samples, const st
     juce::MemoryOutputStream info;
     {
         Chunk c;
-        c.u16 (2);
+        c.u16 (layout.oggSamples ? 3 : 2);
         c.u16 (1);
-        chunk (info, "ifil", c.data.getMemoryBlock());
+        put (info, "ifil", c.data.getMemoryBlock());
     }
     {
         juce::MemoryBlock b ("EMU8000", 8);
-        chunk (info, "isng", b);
+        put (info, "isng", b);
     }
     {
         juce::MemoryBlock b ("Test Font", 10);
-        chunk (info, "INAM", b);
+        put (info, "INAM", b);
     }
 
     juce::MemoryOutputStream sdta;
-    chunk (sdta, "smpl", smpl.data.getMemoryBlock());
+    put (sdta, "smpl", smpl.data.getMemoryBlock());
 
     juce::MemoryOutputStream pdta;
-    chunk (pdta, "phdr", phdr.data.getMemoryBlock());
-    chunk (pdta, "pbag", pbag.chunk.data.getMemoryBlock());
-    chunk (pdta, "pmod", pmod.data.getMemoryBlock());
-    chunk (pdta, "pgen", pgen.chunk.data.getMemoryBlock());
-    chunk (pdta, "inst", inst.data.getMemoryBlock());
-    chunk (pdta, "ibag", ibag.chunk.data.getMemoryBlock());
-    chunk (pdta, "imod", imod.chunk.data.getMemoryBlock());
-    chunk (pdta, "igen", igen.chunk.data.getMemoryBlock());
-    chunk (pdta, "shdr", shdr.data.getMemoryBlock());
+    put (pdta, "phdr", phdr.data.getMemoryBlock());
+    put (pdta, "pbag", pbag.chunk.data.getMemoryBlock());
+    put (pdta, "pmod", pmod.data.getMemoryBlock());
+    put (pdta, "pgen", pgen.chunk.data.getMemoryBlock());
+    put (pdta, "inst", inst.data.getMemoryBlock());
+    put (pdta, "ibag", ibag.chunk.data.getMemoryBlock());
+    put (pdta, "imod", imod.chunk.data.getMemoryBlock());
+    put (pdta, "igen", igen.chunk.data.getMemoryBlock());
+    put (pdta, "shdr", shdr.data.getMemoryBlock());
 
     juce::MemoryOutputStream body;
     body.write ("sfbk", 4);
-    chunk (body, "LIST", list ("INFO", info.getMemoryBlock()));
-    chunk (body, "LIST", list ("sdta", sdta.getMemoryBlock()));
-    chunk (body, "LIST", list ("pdta", pdta.getMemoryBlock()));
+    put (body, "LIST", list ("INFO", info.getMemoryBlock()));
+    put (body, "LIST", list ("sdta", sdta.getMemoryBlock()));
+    put (body, "LIST", list ("pdta", pdta.getMemoryBlock()));
 
     juce::MemoryOutputStream riff;
-    chunk (riff, "RIFF", body.getMemoryBlock());
+    put (riff, "RIFF", body.getMemoryBlock());
     file.deleteFile();
     return file.replaceWithData (riff.getData(), riff.getDataSize());
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 /** Writes small SoundFont 2 files for the import tests: one instrument per preset, one zone per
-    instrument zone, 16-bit samples. */
+    instrument zone, 16-bit samples; or SoundFont 3 files, their samples Ogg Vorbis streams. */
 namespace sf2test
 {
 struct Sample
@@ -46,5 +46,13 @@ struct Preset
     int presetAttenuationCb = 0; // on the preset zone, added to the instrument's
 };
 
-bool write (const juce::File& file, const std::vector<Sample>& samples, const std::vector<Preset>& presets);
+/** How the file is laid out. */
+struct Layout
+{
+    bool oggSamples = false;  // a SoundFont 3: each sample an Ogg Vorbis stream of the 16-bit frames
+    bool padOddChunks = true; // some writers leave out the pad byte after an odd-sized chunk
+};
+
+bool write (const juce::File& file, const std::vector<Sample>& samples, const std::vector<Preset>& presets,
+            const Layout& layout = {});
 } // namespace sf2test

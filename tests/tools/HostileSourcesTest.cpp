@@ -80,6 +80,27 @@ juce::StringArray importSfz (const juce::File& folder, const std::string& text)
              folder.getChildFile ("out").getFullPathName() };
 }
 
+/** A SoundFont of one sample (a SoundFont 3 with `layout.oggSamples`) whose bytes `damage`
+    changes, as a fuzzer would; the import's arguments. */
+juce::StringArray damagedSoundFont (const juce::File& folder, const char* name, const sf2test::Layout& layout,
+                                    const std::function<void (std::string&)>& damage)
+{
+    sf2test::Sample sample;
+    sample.name = "s";
+    sample.frames.assign (1000, 0.25f);
+    sf2test::Preset preset;
+    preset.name = "Piano";
+    preset.zones = { { 0, 0, 127, 0, 127, 0 } };
+    const auto file = folder.getChildFile (name);
+    EXPECT_TRUE (sf2test::write (file, { sample }, { preset }, layout));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    damage (text);
+    writeText (file, text);
+    return { "import", file.getFullPathName(), folder.getChildFile ("out").getFullPathName() };
+}
+
 std::string repeated (const std::string& piece, int times)
 {
     std::string s;
@@ -250,26 +271,26 @@ std::vector<HostileCase> cases()
                                          f.getChildFile ("out").getFullPathName() };
           },
           1, "claims more than it holds" });
-    list.push_back (
-        { "sf2: the preset headers' chunk is missing",
-          [] (const juce::File& f)
-          {
-              sf2test::Sample sample;
-              sample.name = "s";
-              sample.frames.assign (1000, 0.25f);
-              sf2test::Preset preset;
-              preset.name = "Piano";
-              preset.zones = { { 0, 0, 127, 0, 127, 0 } };
-              const auto file = f.getChildFile ("piano.sf2");
-              EXPECT_TRUE (sf2test::write (file, { sample }, { preset }));
-              juce::MemoryBlock bytes;
-              file.loadFileAsData (bytes);
-              std::string text (static_cast<const char*> (bytes.getData()), bytes.getSize());
-              text.replace (text.find ("phdr"), 4, "phDr"); // as the fuzzer renamed it
-              writeText (file, text);
-              return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
-          },
-          1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
+    list.push_back ({ "sf2: the preset headers' chunk is missing",
+                      [] (const juce::File& f)
+                      {
+                          return damagedSoundFont (f, "piano.sf2", {},
+                                                   [] (std::string& bytes)
+                                                   { bytes.replace (bytes.find ("phdr"), 4, "phDr"); });
+                      },
+                      1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
+    list.push_back ({ "sf3: a sample's stream is not Ogg Vorbis",
+                      [] (const juce::File& f)
+                      {
+                          return damagedSoundFont (f, "piano.sf3", { true },
+                                                   [] (std::string& bytes)
+                                                   {
+                                                       for (auto at = bytes.find ("OggS"); at != std::string::npos;
+                                                            at = bytes.find ("OggS", at))
+                                                           bytes.replace (at, 4, "0ggS");
+                                                   });
+                      },
+                      1, "plays no frames of s" });
     return list;
 }
 

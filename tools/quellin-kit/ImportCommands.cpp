@@ -14,6 +14,20 @@ void printProblems (const juce::StringArray& problems)
     for (const auto& p : problems)
         std::fprintf (stdout, "problem: %s\n", p.toRawUTF8());
 }
+
+/** The reading library's remarks on the source, each value it clamped a line: one line with their
+    count unless all are asked for, so that they do not bury the import's own warnings. */
+void printLibraryComplaints (const juce::StringArray& complaints, bool verbose)
+{
+    if (verbose)
+        for (const auto& c : complaints)
+            std::fprintf (stderr, "quellin-kit: reader: %s\n", c.toRawUTF8());
+    else if (! complaints.isEmpty())
+        std::fprintf (stderr,
+                      "quellin-kit: the reader clamped %d values of the source to the format's "
+                      "ranges, as players do (--verbose lists them)\n",
+                      complaints.size());
+}
 } // namespace
 
 int import (const juce::StringArray& args, Usage usage)
@@ -21,7 +35,7 @@ int import (const juce::StringArray& args, Usage usage)
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     juce::StringArray positional;
     kit::import::ImportOptions options;
-    bool list = false;
+    bool list = false, verbose = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -37,6 +51,8 @@ int import (const juce::StringArray& args, Usage usage)
             options.pattern = args[++i];
         else if (a == "--force")
             options.force = true;
+        else if (a == "--verbose")
+            verbose = true;
         else if (a.startsWith ("--"))
             return usage ("unexpected argument: " + a);
         else
@@ -83,6 +99,7 @@ int import (const juce::StringArray& args, Usage usage)
         return 1;
     }
 
+    printLibraryComplaints (result.libraryComplaints, verbose);
     for (const auto& w : result.warnings)
         std::fprintf (stderr, "quellin-kit: warning: %s\n", w.toRawUTF8());
     const auto path = result.mappingFile.getFullPathName();

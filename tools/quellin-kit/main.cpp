@@ -1,9 +1,10 @@
 // quellin-kit: writes and checks sample sets for the instrument.
 //   quellin-kit demo OUT_DIR [--seed N]        the demo sample set (--force replaces one already there)
 //   quellin-kit demo-midi OUT.mid              the demo performance
-//   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, GIG, DLS, SFZ or a folder of recordings
-//                                              (--force replaces an existing set of the same name)
-//   quellin-kit import SOURCE --list           the presets or instruments of an SF2, GIG or DLS file
+//   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, SF3, GIG, DLS, SFZ or a folder of recordings
+//                                              (--force replaces an existing set of the same name;
+//                                              --verbose lists each value the reader clamped)
+//   quellin-kit import SOURCE --list           the presets or instruments of an SF2, SF3, GIG or DLS file
 //   quellin-kit check SET.kmap                 problems of a set; exit status 0 only for a clean set
 #include "CommandLine.h"
 #include "Commands.h"
@@ -16,11 +17,12 @@ const char* const usageText =
     "usage: quellin-kit demo OUT_DIR [--seed N] [--force]\n"
     "       quellin-kit demo-midi OUT.mid\n"
     "       quellin-kit import SOURCE OUT_DIR [--preset BANK:PROGRAM|NAME] [--instrument N] [--pattern PATTERN]\n"
-    "                [--force]\n"
+    "                [--force] [--verbose]\n"
     "       quellin-kit import SOURCE --list\n"
     "       quellin-kit check SET.kmap\n"
-    "SOURCE is a .sf2, .gig, .dls or .sfz file, or a folder of WAV/FLAC/AIFF files named by note\n"
-    "(C4_v80.wav, 060-100.flac); PATTERN uses {note}, {key}, {vel}, {rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
+    "SOURCE is a .sf2, .sf3, .gig, .dls or .sfz file (known by its content, whatever its name), or a folder\n"
+    "of WAV/FLAC/AIFF files named by note (C4_v80.wav, 060-100.flac); PATTERN uses {note}, {key}, {vel},\n"
+    "{rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
 
 int usage (const juce::String& problem)
 {

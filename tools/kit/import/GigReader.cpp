@@ -1,4 +1,5 @@
 #include "SourceEnvelope.h"
+#include "SourceKind.h"
 #include "SourceReaders.h"
 #include "VelocityCurves.h"
 #include "kit/SetNames.h"
@@ -307,8 +308,9 @@ bool guarded (const juce::File& path, Reader reader, juce::String& error)
     }
     catch (const RIFF::Exception& e)
     {
-        error = path.getFullPathName() + ": not a readable " + (path.hasFileExtension ("dls") ? "DLS" : "GigaSampler")
-                + " file (" + juce::String (e.Message) + ")";
+        error = path.getFullPathName() + ": not a readable "
+                + (sourceKindOf (path) == SourceKind::dls ? "DLS" : "GigaSampler") + " file ("
+                + juce::String (e.Message) + ")";
     }
     catch (const std::exception& e)
     {
@@ -325,8 +327,8 @@ bool readGig (const juce::File& file, const ImportOptions& options, SourceInstru
         file,
         [&]
         {
-            return file.hasFileExtension ("dls") ? readDlsFile (file, options, out, error, progress)
-                                                 : readGigFile (file, options, out, error, progress);
+            return sourceKindOf (file) == SourceKind::dls ? readDlsFile (file, options, out, error, progress)
+                                                          : readGigFile (file, options, out, error, progress);
         },
         error);
     if (ok && out.regions.empty())

@@ -30,6 +30,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     if (! readSource (source, options, instrument, error, progress))
         return false;
     result.warnings = instrument.warnings;
+    result.libraryComplaints = instrument.libraryComplaints;
 
     const bool outputFolderExisted = outputFolder.isDirectory();
     if (! outputFolder.createDirectory())

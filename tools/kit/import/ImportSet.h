@@ -8,10 +8,11 @@ namespace kit::import
 struct ImportResult
 {
     juce::File mappingFile;
-    juce::StringArray warnings; // from reading the source
-    juce::StringArray problems; // from checking the written set
-    int numPoints = 0;          // on the layers
-    int numAllPoints = 0;       // with those inside multi points
+    juce::StringArray warnings;          // from reading the source
+    juce::StringArray libraryComplaints; // the reading library's remarks on the source, a line each
+    juce::StringArray problems;          // from checking the written set
+    int numPoints = 0;                   // on the layers
+    int numAllPoints = 0;                // with those inside multi points
 };
 
 /** Reads the source, builds the set and writes "<name>.kmap" and its FLAC monolith into the

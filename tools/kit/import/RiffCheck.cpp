@@ -46,11 +46,20 @@ bool walk (juce::InputStream& in, juce::int64 end, int depth, const juce::String
             if (! walk (in, start + size, depth + 1, juce::String (type), seen, error))
                 return false;
         }
-        in.setPosition (start + size + (size & 1));
+        in.setPosition (nextChunkPosition (in, start, size, end));
     }
     return true;
 }
 } // namespace
+
+juce::int64 nextChunkPosition (juce::InputStream& in, juce::int64 dataStart, juce::int64 size, juce::int64 end)
+{
+    const auto after = dataStart + size;
+    if ((size & 1) == 0 || after >= end)
+        return after;
+    in.setPosition (after);
+    return in.readByte() == 0 ? after + 1 : after;
+}
 
 bool riffStructureIsSound (const juce::File& file, juce::String& error)
 {

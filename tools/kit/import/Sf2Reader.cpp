@@ -1,5 +1,7 @@
+#include "LibraryComplaints.h"
 #include "Panning.h"
 #include "Sf2Modulators.h"
+#include "SoundFont3.h"
 #include "SourceEnvelope.h"
 #include "SourceReaders.h"
 #include "kit/SetNames.h"
@@ -20,6 +22,24 @@ class Sf2File : public sf2::File
 {
 public:
     using sf2::File::File;
+
+    /** Samples decoded from a SoundFont 3, which libgig reads as an image without them. */
+    void attach (SoundFont3* font)
+    {
+        compressed = font;
+        for (int i = 0; font != nullptr && i < GetSampleCount(); ++i)
+            sampleIndex[GetSample (i)] = i;
+    }
+
+    /** The SoundFont 3 a sample of this file is decoded from, and its index there. */
+    static std::pair<SoundFont3*, int> compressedSource (sf2::Sample* sample)
+    {
+        auto* file = static_cast<Sf2File*> (sample->GetFile());
+        if (file == nullptr || file->compressed == nullptr)
+            return { nullptr, -1 };
+        const auto found = file->sampleIndex.find (sample);
+        return { file->compressed, found != file->sampleIndex.end() ? found->second : -1 };
+    }
 
     /** A generator of one zone: the zone's own value, else the global zone's, else none. */
     std::optional<short> instrumentGenerator (sf2::Instrument* instrument, int regionIndex, int generator)
@@ -64,6 +84,9 @@ public:
     }
 
 private:
+    SoundFont3* compressed = nullptr;
+    std::map<sf2::Sample*, int> sampleIndex;
+
     int nextBagIndex (sf2::Preset* preset)
     {
         int last = (int) PresetBags.size() - 1;
@@ -159,6 +182,8 @@ int rangeLow (int v, int fallback)
 /** How many frames of a SoundFont sample its file holds. */
 size_t framesHeld (sf2::Sample* sample)
 {
+    if (const auto [font, index] = Sf2File::compressedSource (sample); font != nullptr)
+        return font->frames (index);
     auto* smpl = sample->pCkSmpl;
     if (smpl == nullptr || sample->End <= sample->Start)
         return 0;
@@ -174,6 +199,13 @@ size_t framesHeld (sf2::Sample* sample)
 std::vector<float> readChannel (sf2::Sample* sample)
 {
     std::vector<float> out;
+    if (const auto [font, index] = Sf2File::compressedSource (sample); font != nullptr)
+    {
+        juce::String error;
+        if (! font->read (index, out, error))
+            throw std::runtime_error (error.toStdString());
+        return out;
+    }
     const size_t count = framesHeld (sample);
     if (count == 0)
         return out;
@@ -428,7 +460,10 @@ public:
         const auto nothing = readPlacedRecording (sample, partner, pan, partnerPan, false);
         rec.frames = (int) std::min (framesHeld (sample, partner), (size_t) std::numeric_limits<int>::max());
         rec.channels = nothing.audio.getNumChannels();
-        rec.bitsPerSample = sample->pCkSm24 == nullptr && nothing.exact ? 16 : 24;
+        // A SoundFont 3 is made from 16-bit samples: what its decoder gives beyond 16 bits is
+        // coding noise, far louder than 16-bit rounding.
+        const bool fromSoundFont3 = Sf2File::compressedSource (sample).first != nullptr;
+        rec.bitsPerSample = fromSoundFont3 || (sample->pCkSm24 == nullptr && nothing.exact) ? 16 : 24;
         rec.read =
             [sample, partner, pan, partnerPan, name = rec.name] (juce::AudioBuffer<float>& audio, juce::String& error)
         {
@@ -530,10 +565,28 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
     }
     return true;
 }
+/** The SoundFont as libgig reads it: the file itself, or a SoundFont 3's image with its samples
+    decoded from the file. */
 struct OpenSf2
 {
-    explicit OpenSf2 (const juce::File& file) : riff (file.getFullPathName().toStdString()), sf2 (&riff) {}
+    explicit OpenSf2 (const juce::File& file)
+        : sf3 (openSoundFont3 (file)),
+          riff (sf3 != nullptr ? sf3->imagePath() : file.getFullPathName().toStdString()),
+          sf2 (&riff)
+    {
+        sf2.attach (sf3.get());
+    }
 
+    static std::unique_ptr<SoundFont3> openSoundFont3 (const juce::File& file)
+    {
+        juce::String error;
+        auto font = SoundFont3::open (file, error);
+        if (error.isNotEmpty())
+            throw std::runtime_error (error.toStdString());
+        return font;
+    }
+
+    std::unique_ptr<SoundFont3> sf3;
     RIFF::File riff;
     Sf2File sf2;
 };
@@ -546,8 +599,11 @@ bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstru
     {
         // The file stays open with the instrument: its recordings are read from it as the set is
         // written.
+        const LibraryComplaints complaints;
         auto open = std::make_shared<OpenSf2> (file);
-        if (! readSf2Preset (open->sf2, options, out, error, progress))
+        const bool read = readSf2Preset (open->sf2, options, out, error, progress);
+        out.libraryComplaints = complaints.lines();
+        if (! read)
         {
             error = file.getFullPathName() + ": " + error;
             return false;
@@ -557,11 +613,11 @@ bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstru
     }
     catch (const RIFF::Exception& e)
     {
-        error = file.getFullPathName() + ": not a readable SoundFont 2 file (" + juce::String (e.Message) + ")";
+        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.Message) + ")";
     }
     catch (const std::exception& e)
     {
-        error = file.getFullPathName() + ": not a readable SoundFont 2 file (" + juce::String (e.what()) + ")";
+        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.what()) + ")";
     }
     return false;
 }
@@ -570,11 +626,11 @@ bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& er
 {
     try
     {
-        RIFF::File riff (file.getFullPathName().toStdString());
-        Sf2File sf2 (&riff);
-        for (int i = 0; i < sf2.GetPresetCount(); ++i)
+        const LibraryComplaints complaints;
+        OpenSf2 open (file);
+        for (int i = 0; i < open.sf2.GetPresetCount(); ++i)
         {
-            auto* p = sf2.GetPreset (i);
+            auto* p = open.sf2.GetPreset (i);
             lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":"
                        + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  " + sourceText (p->Name).trim());
         }
@@ -582,7 +638,11 @@ bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& er
     }
     catch (const RIFF::Exception& e)
     {
-        error = file.getFullPathName() + ": not a readable SoundFont 2 file (" + juce::String (e.Message) + ")";
+        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.Message) + ")";
+    }
+    catch (const std::exception& e)
+    {
+        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.what()) + ")";
     }
     return false;
 }

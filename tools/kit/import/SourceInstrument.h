@@ -65,6 +65,7 @@ struct SourceInstrument
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
+    juce::StringArray libraryComplaints; // what the reading library said of the source, a line each
     std::shared_ptr<void> openSource; // the source file, kept open for the recordings' readers
 };
 

@@ -1,10 +1,17 @@
 #include "SourceReaders.h"
 
 #include "RiffCheck.h"
+#include "SourceKind.h"
 #include "loading/FileGuards.h"
 
 namespace kit::import
 {
+namespace
+{
+const char* const unknownKind = "unknown kind of source (expected a SoundFont .sf2 or .sf3, a GigaSampler .gig, a "
+                                "DLS .dls, an SFZ .sfz or a folder)";
+} // namespace
+
 bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                  const ProgressCallback& progress)
 {
@@ -16,19 +23,20 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
                 + (why == "no such file" ? juce::String ("no such file or folder") : why);
         return false;
     }
-    if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
+    const auto kind = sourceKindOf (source);
+    if ((kind == SourceKind::soundFont || isDownloadable (kind)) && ! riffStructureIsSound (source, error))
     {
         error = source.getFullPathName() + ": " + error;
         return false;
     }
-    if (source.hasFileExtension ("sf2"))
+    if (kind == SourceKind::soundFont)
         return readSf2 (source, options, out, error, progress);
-    if (source.hasFileExtension ("gig;dls"))
+    if (isDownloadable (kind))
         return readGig (source, options, out, error, progress);
-    if (source.hasFileExtension ("sfz"))
+    if (kind == SourceKind::sfz)
         return readSfz (source, out, error, progress);
 
-    error = source.getFullPathName() + ": unknown kind of source (expected .sf2, .gig, .dls, .sfz or a folder)";
+    error = source.getFullPathName() + ": " + unknownKind;
     return false;
 }
 
@@ -39,17 +47,18 @@ bool listSource (const juce::File& source, juce::StringArray& lines, juce::Strin
         error = source.getFullPathName() + ": " + why;
         return false;
     }
-    if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
+    const auto kind = sourceKindOf (source);
+    if ((kind == SourceKind::soundFont || isDownloadable (kind)) && ! riffStructureIsSound (source, error))
     {
         error = source.getFullPathName() + ": " + error;
         return false;
     }
-    if (source.hasFileExtension ("sf2"))
+    if (kind == SourceKind::soundFont)
         return listSf2 (source, lines, error);
-    if (source.hasFileExtension ("gig;dls"))
+    if (isDownloadable (kind))
         return listGig (source, lines, error);
 
-    error = source.getFullPathName() + ": --list works on .sf2, .gig and .dls files";
+    error = source.getFullPathName() + ": --list works on SoundFont (.sf2, .sf3), GigaSampler and DLS files";
     return false;
 }
 } // namespace kit::import

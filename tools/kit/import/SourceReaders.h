@@ -28,7 +28,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
 bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                  const ProgressCallback& progress = {});
 
-/** Picks the reader by the source's kind (folder or file extension). */
+/** Picks the reader by the source's kind, known by its content (see sourceKindOf). */
 bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                  const ProgressCallback& progress = {});
 bool listSource (const juce::File& source, juce::StringArray& lines, juce::String& error);
