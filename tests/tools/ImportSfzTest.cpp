@@ -156,6 +156,33 @@ TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
     EXPECT_LT (high - low, 1.0); // velocity points sit within half a decibel of every velocity
 }
 
+TEST_F (ImportSfz, TheVelocityResponseCanBeChosenAtImport)
+{
+    // A source that plays every velocity at one level; the choice replaces its response.
+    (folder / "flat.sfz").replaceWithText ("<region> sample=samples/a.wav pitch_keycenter=60 amp_veltrack=0\n");
+    using Velocity = kit::import::ImportOptions::Velocity;
+    const struct
+    {
+        Velocity choice;
+        double softerByDb; // velocity 16 against 127
+    } cases[] = { { Velocity::asSource, 0.0 },
+                  { Velocity::linear, -20.0 * std::log10 (127.0 / 16.0) },
+                  { Velocity::soundfont, -40.0 * std::log10 (127.0 / 16.0) } };
+
+    for (const auto& c : cases)
+    {
+        kit::import::ImportOptions options;
+        options.velocity = c.choice;
+        options.force = true;
+        kit::import::ImportResult result;
+        juce::String error;
+        ASSERT_TRUE (kit::import::importSet (folder / "flat.sfz", folder / "out", options, result, error)) << error;
+        probe::Player player (result.mappingFile);
+        const auto difference = probe::heldLevelDb (player, 60, 16) - probe::heldLevelDb (player, 60, 127);
+        EXPECT_NEAR (difference, c.softerByDb, 1.0) << (int) c.choice;
+    }
+}
+
 TEST_F (ImportSfz, MissingSamplesFailNamingThemAndLeaveNothing)
 {
     (folder / "broken.sfz").replaceWithText ("<region> sample=samples/absent.wav key=60\n");

@@ -51,6 +51,14 @@ int import (const juce::StringArray& args, Usage usage)
             options.pattern = args[++i];
         else if (a == "--force")
             options.force = true;
+        else if (a == "--velocity" && hasValue
+                 && (args[i + 1] == "source" || args[i + 1] == "linear" || args[i + 1] == "soundfont"))
+        {
+            const auto& choice = args[++i];
+            options.velocity = choice == "linear"      ? kit::import::ImportOptions::Velocity::linear
+                               : choice == "soundfont" ? kit::import::ImportOptions::Velocity::soundfont
+                                                       : kit::import::ImportOptions::Velocity::asSource;
+        }
         else if (a == "--verbose")
             verbose = true;
         else if (a.startsWith ("--"))

@@ -17,7 +17,7 @@ const char* const usageText =
     "usage: quellin-kit demo OUT_DIR [--seed N] [--force]\n"
     "       quellin-kit demo-midi OUT.mid\n"
     "       quellin-kit import SOURCE OUT_DIR [--preset BANK:PROGRAM|NAME] [--instrument N] [--pattern PATTERN]\n"
-    "                [--force] [--verbose]\n"
+    "                [--force] [--verbose] [--velocity source|linear|soundfont]\n"
     "       quellin-kit import SOURCE --list\n"
     "       quellin-kit check SET.kmap\n"
     "SOURCE is a .sf2, .sf3, .gig, .dls or .sfz file (known by its content, whatever its name), or a folder\n"

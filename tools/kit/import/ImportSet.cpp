@@ -2,6 +2,7 @@
 
 #include "SetBuilder.h"
 #include "SetCheck.h"
+#include "VelocityCurves.h"
 #include "kit/SetNames.h"
 #include "kit/SetPlacement.h"
 
@@ -13,6 +14,17 @@ juce::String setName (const juce::File& source)
 {
     return legalFileName (source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension(),
                           "Imported");
+}
+/** Replaces every region's velocity response by the one chosen at import, if any. A filter's
+    level by velocity still comes on top (the set builder adds it). */
+void applyVelocityChoice (SourceInstrument& instrument, ImportOptions::Velocity choice)
+{
+    if (choice == ImportOptions::Velocity::asSource)
+        return;
+
+    const auto squareLaw = squareLawVelocityDb();
+    for (auto& region : instrument.regions)
+        region.velocityDb = choice == ImportOptions::Velocity::soundfont ? squareLaw : std::vector<float>();
 }
 } // namespace
 
@@ -31,6 +43,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         return false;
     result.warnings = instrument.warnings;
     result.libraryComplaints = instrument.libraryComplaints;
+    applyVelocityChoice (instrument, options.velocity);
 
     const bool outputFolderExisted = outputFolder.isDirectory();
     if (! outputFolder.createDirectory())

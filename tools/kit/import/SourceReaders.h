@@ -12,6 +12,18 @@ struct ImportOptions
     int instrument = -1;  // GigaSampler and DLS: instrument index; -1 takes the first
     juce::String pattern; // folders: file name pattern, see readFolder
     bool force = false;   // an existing set of the same name is replaced
+
+    /** How the set's level follows the velocity: as the source's format and the source say
+        (`asSource`), in proportion to it as the instrument plays (`linear`, 20·log10(v/127) dB), or
+        by the square law SoundFont, SFZ and DLS players use by default (`soundfont`,
+        40·log10(v/127) dB). */
+    enum class Velocity
+    {
+        asSource,
+        linear,
+        soundfont
+    };
+    Velocity velocity = Velocity::asSource;
 };
 
 bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
