@@ -1,10 +1,28 @@
 #include "SourceReaders.h"
 
+#include "DlsCheck.h"
 #include "RiffCheck.h"
 #include "loading/FileGuards.h"
 
 namespace kit::import
 {
+namespace
+{
+/** What libgig would trust in a SoundFont, DLS or GigaSampler file, looked at before it reads it. */
+bool containerIsSound (const juce::File& source, juce::String& error)
+{
+    if (source.hasFileExtension ("sf2;gig;dls")
+        && (! riffStructureIsSound (source, error)
+            || (source.hasFileExtension ("gig;dls")
+                && ! dlsContentIsSound (source, source.hasFileExtension ("gig"), error))))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                  const ProgressCallback& progress)
 {
@@ -16,11 +34,8 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
                 + (why == "no such file" ? juce::String ("no such file or folder") : why);
         return false;
     }
-    if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
-    {
-        error = source.getFullPathName() + ": " + error;
+    if (! containerIsSound (source, error))
         return false;
-    }
     if (source.hasFileExtension ("sf2"))
         return readSf2 (source, options, out, error, progress);
     if (source.hasFileExtension ("gig;dls"))
@@ -39,11 +54,8 @@ bool listSource (const juce::File& source, juce::StringArray& lines, juce::Strin
         error = source.getFullPathName() + ": " + why;
         return false;
     }
-    if (source.hasFileExtension ("sf2;gig;dls") && ! riffStructureIsSound (source, error))
-    {
-        error = source.getFullPathName() + ": " + error;
+    if (! containerIsSound (source, error))
         return false;
-    }
     if (source.hasFileExtension ("sf2"))
         return listSf2 (source, lines, error);
     if (source.hasFileExtension ("gig;dls"))
