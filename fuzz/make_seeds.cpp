@@ -249,8 +249,10 @@ void dlsSeeds (const juce::File& out)
     dlstest::writeDls (seeds.getChildFile ("spinet.dls"), waves);
     dlstest::writeGig (seeds.getChildFile ("grand.gig"), waves);
 
-    // Found by mutating files: libgig trusts a region's wave link, a wave's format (it divides by
-    // its frame size) and a GigaSampler region's dimensions (indices into fixed tables).
+    // libgig trusts a region's wave link, a wave's format (it divides by its frame size), counts
+    // it allocates by and a GigaSampler region's dimensions (indices into fixed tables): found by
+    // mutating files, by reading its code and by fuzz_dls_import (the region gain, the sample
+    // rate, the leak of a refused file's reader).
     struct Patch
     {
         const char* chunk;
@@ -263,6 +265,7 @@ void dlsSeeds (const juce::File& out)
         const char* name;
         const char* seed;
         std::vector<Patch> patches;
+        const char* hidden = nullptr; // a chunk renamed away
     };
     const Damage damages[] = {
         { "wave-link-65535", "spinet.dls", { { "wlnk", 8, 4, 65535 } } },
@@ -275,6 +278,12 @@ void dlsSeeds (const juce::File& out)
         { "velocity-in-3-bits-of-2-dimension-regions", "grand.gig", { { "3lnk", 5, 1, 3 }, { "3lnk", 8, 1, 0 } } },
         { "velocity-limit-200", "grand.gig", { { "3ewa", 124, 1, 200 } } },
         { "sample-loops-claim-1G", "spinet.dls", { { "wsmp", 16, 4, 0x40000000u } } },
+        { "controller-trigger-rule-with-250-triggers",
+          "grand.gig",
+          { { "3ewg", 32, 1, 4 }, { "3ewg", 33, 1, 16 }, { "3ewg", 36, 1, 250 } } },
+        { "region-gain-3276-dB", "spinet.dls", { { "wsmp", 8, 4, 0x7fffffffu } } },
+        { "sample-rate-2G", "spinet.dls", { { "fmt ", 4, 4, 0x88000000u } } },
+        { "without-colh", "spinet.dls", {}, "colh" },
     };
     const auto regressions = out.getChildFile ("dls_import-regressions");
     for (const auto& d : damages)
@@ -283,6 +292,8 @@ void dlsSeeds (const juce::File& out)
         seeds.getChildFile (d.seed).loadFileAsData (bytes);
         for (const auto& p : d.patches)
             dlstest::patch (bytes, p.chunk, p.offset, p.width, p.value);
+        if (d.hidden != nullptr)
+            dlstest::rename (bytes, d.hidden, "XXXX");
         write (regressions, d.name, bytes.getData(), bytes.getSize());
     }
 }

@@ -177,7 +177,22 @@ const DamagedSource damagedSources[] = {
       true,
       { { "3ewa", 124, 1, 200 } },
       "damaged: dimension region 0 of region 0 of instrument 0 reaches velocity 200 (at most 127)" },
+    { "gig: a controller trigger rule with 250 triggers",
+      true,
+      { { "3ewg", 32, 1, 4 }, { "3ewg", 33, 1, 16 }, { "3ewg", 36, 1, 250 } },
+      "damaged: instrument 0's MIDI rule claims 250 controller triggers (at most 32)" },
+    { "dls: a wave at 2281701376 Hz",
+      false,
+      { { "fmt ", 4, 4, 0x88000000u } },
+      "claims a sample rate of 2281701376 Hz (expected 1000 to 768000)" },
 };
+
+/** Found by fuzz_dls_import: a region's gain of thousands of decibels overflowed the levels to
+    infinity and the set held NaN gains; it is held at the bound instead. */
+juce::StringArray loudRegion (const juce::File& folder)
+{
+    return damagedSource (folder, false, { { "wsmp", 8, 4, 0x7fffffffu } }, nullptr);
+}
 
 std::vector<HostileCase> cases()
 {
@@ -360,6 +375,11 @@ std::vector<HostileCase> cases()
               return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
           },
           1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
+    list.push_back (
+        { "dls: a region gains 3276 dB", loudRegion, 0, "a region's gain beyond 144 dB either way is held there" });
+    list.push_back ({ "sfz: volume=3000",
+                      [] (const juce::File& f) { return importSfz (f, "<region> sample=a.wav key=60 volume=3000\n"); },
+                      0, "a region's gain beyond 144 dB either way is held there" });
     for (const auto& d : damagedSources)
         list.push_back ({ d.what, [&d] (const juce::File& f) { return damagedSource (f, d.gig, d.patches, d.hidden); },
                           1, d.expected });

@@ -232,6 +232,41 @@ bool gigRegionIsSound (Riff& riff, const std::vector<Chunk>& parts, int dimensio
             }
     return true;
 }
+/** A GigaSampler instrument's MIDI rule and script slots: libgig reads a controller trigger
+    rule's triggers into a fixed array of 32, and steps through the script slots by their claimed
+    size less 8 (a smaller size steps back, and the slots repeat until memory runs out). */
+bool gigInstrumentIsSound (Riff& riff, const std::vector<Chunk>& parts, const juce::String& where, juce::String& error)
+{
+    if (const auto* articulation = list (parts, fourCC ("lart")))
+    {
+        const auto settings = riff.children (*articulation);
+        if (const auto* global = chunk (settings, fourCC ("3ewg")); global != nullptr && global->size > 36)
+        {
+            const auto b = riff.bytes (*global, 37);
+            if (b[32] == 4 && b[33] == 16 && b[36] > 32)
+            {
+                error = "damaged: " + where + "'s MIDI rule claims " + juce::String (b[36])
+                        + " controller triggers (at most 32)";
+                return false;
+            }
+        }
+    }
+    if (const auto* scripts = list (parts, fourCC ("3LS ")))
+    {
+        const auto slots = riff.children (*scripts);
+        if (const auto* table = chunk (slots, fourCC ("scsl")); table != nullptr && table->size >= 12)
+        {
+            const auto b = riff.bytes (*table, 12);
+            if ((int32_t) u32 (b, 4) > 0 && u32 (b, 8) < 8)
+            {
+                error = "damaged: " + where + "'s script slots are " + plural (u32 (b, 8), "byte", "bytes")
+                        + " each (at least 8)";
+                return false;
+            }
+        }
+    }
+    return true;
+}
 } // namespace
 
 bool dlsContentIsSound (const juce::File& file, bool gigaSampler, juce::String& error)
@@ -294,6 +329,8 @@ bool dlsContentIsSound (const juce::File& file, bool gigaSampler, juce::String& 
     for (size_t i = 0; i < each.size(); ++i)
     {
         const auto instrument = riff.children (each[i]);
+        if (gigaSampler && ! gigInstrumentIsSound (riff, instrument, "instrument " + juce::String (i), error))
+            return false;
         const auto* regionList = list (instrument, fourCC ("lrgn"));
         if (regionList == nullptr)
             continue;

@@ -27,6 +27,11 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
         return false;
+    if (! sampleRatesAreSound (instrument, error))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return false;
+    }
     result.warnings = instrument.warnings;
 
     const bool outputFolderExisted = outputFolder.isDirectory();
@@ -63,6 +68,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
         return failed();
     }
     result.numPoints = built.numPoints;
+    result.warnings = instrument.warnings; // with what building the set held back
     instrument = {}; // the source is let go before the set is checked
 
     if (built.mapping[Ids::name].toString().isEmpty())
