@@ -375,6 +375,19 @@ std::vector<HostileCase> cases()
               return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
           },
           1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
+    list.push_back ({ "gig: script slots of 0 bytes each",
+                      [] (const juce::File& f)
+                      {
+                          auto args = damagedSource (f, true, {}, nullptr);
+                          RIFF::File riff (args[1].toStdString());
+                          auto* scripts = riff.GetSubList (LIST_TYPE_LINS)->GetFirstSubList()->AddSubList (0x20534c33);
+                          auto* slots = static_cast<uint8_t*> (scripts->AddSubChunk (0x4c534353, 20)->LoadChunkData());
+                          const uint32_t header[] = { 12, 0x7fffffff, 0 }; // header size, slots, slot size
+                          std::memcpy (slots, header, sizeof (header));
+                          riff.Save();
+                          return args;
+                      },
+                      1, "damaged: instrument 0's script slots are 0 bytes each (at least 8)" });
     list.push_back (
         { "dls: a region gains 3276 dB", loudRegion, 0, "a region's gain beyond 144 dB either way is held there" });
     list.push_back ({ "sfz: volume=3000",

@@ -254,7 +254,7 @@ bool gigInstrumentIsSound (Riff& riff, const std::vector<Chunk>& parts, const ju
     if (const auto* scripts = list (parts, fourCC ("3LS ")))
     {
         const auto slots = riff.children (*scripts);
-        if (const auto* table = chunk (slots, fourCC ("scsl")); table != nullptr && table->size >= 12)
+        if (const auto* table = chunk (slots, fourCC ("SCSL")); table != nullptr && table->size >= 12)
         {
             const auto b = riff.bytes (*table, 12);
             if ((int32_t) u32 (b, 4) > 0 && u32 (b, 8) < 8)
