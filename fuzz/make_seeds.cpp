@@ -284,6 +284,7 @@ void dlsSeeds (const juce::File& out)
         { "region-gain-3276-dB", "spinet.dls", { { "wsmp", 8, 4, 0x7fffffffu } } },
         { "sample-rate-2G", "spinet.dls", { { "fmt ", 4, 4, 0x88000000u } } },
         { "without-colh", "spinet.dls", {}, "colh" },
+        { "region-without-3lnk", "grand.gig", {}, "3lnk" },
     };
     const auto regressions = out.getChildFile ("dls_import-regressions");
     for (const auto& d : damages)
