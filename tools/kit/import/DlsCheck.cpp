@@ -107,7 +107,7 @@ bool loopsFit (Riff& riff, const std::vector<Chunk>& in, const juce::String& whe
         {
             const auto b = riff.bytes (c, 20);
             const auto header = (juce::int64) u32 (b, 0), loops = (juce::int64) u32 (b, 16);
-            if (header > c.size || loops > (c.size - header) / 16)
+            if (loops > 0 && (header > c.size || loops > (c.size - header) / 16))
             {
                 error = "damaged: " + where + " claims " + plural (loops, "sample loop", "sample loops") + " in "
                         + juce::String (c.size) + " bytes";
