@@ -297,6 +297,16 @@ void dlsSeeds (const juce::File& out)
             dlstest::rename (bytes, d.hidden, "XXXX");
         write (regressions, d.name, bytes.getData(), bytes.getSize());
     }
+
+    // Edited through libgig: a compressed wave cut inside its frame header (libgig's scan counts
+    // its frames from an unsigned underflow), and script slots of 0 bytes (libgig steps back to the
+    // same slot for ever).
+    const auto cut = regressions.getChildFile ("compressed-wave-cut-inside-its-header");
+    const auto slots = regressions.getChildFile ("script-slots-of-0-bytes");
+    for (const auto& f : { cut, slots })
+        seeds.getChildFile ("grand.gig").copyFileTo (f);
+    dlstest::cutCompressedWave (cut, 1);
+    dlstest::addScriptSlots (slots, 0);
 }
 
 void checkSeeds (const juce::File& out, const juce::File& samples)

@@ -73,6 +73,28 @@ bool rename (juce::MemoryBlock& riff, const char* id, const char* to)
     return true;
 }
 
+void cutCompressedWave (const juce::File& gig, uint8_t mode)
+{
+    RIFF::File riff (gig.getFullPathName().toStdString());
+    auto* wave = riff.GetSubList (LIST_TYPE_WVPL)->GetFirstSubList();
+    std::memset (wave->AddSubChunk (CHUNK_ID_EWAV, 4)->LoadChunkData(), 0, 4);
+    auto* data = wave->GetSubChunk (CHUNK_ID_DATA);
+    data->Resize (2);
+    auto* frame = static_cast<uint8_t*> (data->LoadChunkData());
+    frame[0] = mode;
+    frame[1] = 0;
+    riff.Save();
+}
+
+void addScriptSlots (const juce::File& gig, uint32_t slotBytes)
+{
+    RIFF::File riff (gig.getFullPathName().toStdString());
+    auto* scripts = riff.GetSubList (LIST_TYPE_LINS)->GetFirstSubList()->AddSubList (LIST_TYPE_3LS);
+    const uint32_t header[] = { 12, 0x7fffffff, slotBytes }; // header size, slots, slot size
+    std::memcpy (scripts->AddSubChunk (CHUNK_ID_SCSL, 12 + 8)->LoadChunkData(), header, sizeof (header));
+    riff.Save();
+}
+
 bool writeDls (const juce::File& path, const std::vector<Wave>& waves)
 {
     if (waves.size() < 3)

@@ -24,4 +24,12 @@ bool patch (juce::MemoryBlock& riff, const char* id, size_t offset, int width, u
 
 /** Gives the file's first chunk `id` (not a LIST) the name `to`, so a reader no longer finds it. */
 bool rename (juce::MemoryBlock& riff, const char* id, const char* to);
+
+/** Marks the first wave of a written GigaSampler file compressed and cuts its data to a 2-byte
+    frame of compression mode `mode` (1 to 5 need a longer frame header than is left). */
+void cutCompressedWave (const juce::File& gig, uint8_t mode);
+
+/** Gives the first instrument of a written GigaSampler file a script slot table claiming 2^31 - 1
+    slots of `slotBytes` each, over one 8-byte slot. */
+void addScriptSlots (const juce::File& gig, uint32_t slotBytes);
 } // namespace dlstest

@@ -379,15 +379,18 @@ std::vector<HostileCase> cases()
                       [] (const juce::File& f)
                       {
                           auto args = damagedSource (f, true, {}, nullptr);
-                          RIFF::File riff (args[1].toStdString());
-                          auto* scripts = riff.GetSubList (LIST_TYPE_LINS)->GetFirstSubList()->AddSubList (0x20534c33);
-                          auto* slots = static_cast<uint8_t*> (scripts->AddSubChunk (0x4c534353, 20)->LoadChunkData());
-                          const uint32_t header[] = { 12, 0x7fffffff, 0 }; // header size, slots, slot size
-                          std::memcpy (slots, header, sizeof (header));
-                          riff.Save();
+                          dlstest::addScriptSlots (juce::File (args[1]), 0);
                           return args;
                       },
                       1, "damaged: instrument 0's script slots are 0 bytes each (at least 8)" });
+    list.push_back ({ "gig: a compressed wave cut inside its frame header",
+                      [] (const juce::File& f)
+                      {
+                          auto args = damagedSource (f, true, {}, nullptr);
+                          dlstest::cutCompressedWave (juce::File (args[1]), 1);
+                          return args;
+                      },
+                      1, "damaged: sample \"tone0\" claims 2305843009213693949 frames in a file of" });
     list.push_back (
         { "dls: a region gains 3276 dB", loudRegion, 0, "a region's gain beyond 144 dB either way is held there" });
     list.push_back ({ "sfz: volume=3000",
