@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "config/PluginConfig.h"
+#include "kit/import/ImportSet.h"
 #include "model/Identifiers.h"
 
 #include <cmath>
@@ -58,5 +59,23 @@ juce::File inputFile (const uint8_t* data, size_t size, const char* name)
     file.getParentDirectory().createDirectory();
     file.replaceWithData (data, size);
     return file;
+}
+void importEndsCleanly (const uint8_t* data, size_t size, const char* name)
+{
+    const auto source = inputFile (data, size, name);
+    const auto out = source.getParentDirectory().getChildFile ("out");
+    out.deleteRecursively();
+
+    kit::import::ImportResult result;
+    juce::String error;
+    if (! kit::import::importSet (source, out, {}, result, error))
+    {
+        if (error.isEmpty() || out.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != 0)
+            __builtin_trap();
+    }
+    else if (! result.mappingFile.existsAsFile() || ! result.mappingFile.withFileExtension ("flac").existsAsFile())
+    {
+        __builtin_trap();
+    }
 }
 } // namespace fuzzing

@@ -19,4 +19,8 @@ bool writeSmallSet (const juce::File& folder);
 
 /** The bytes as a file in the scratch home, replaced on every call. */
 juce::File inputFile (const uint8_t* data, size_t size, const char* name);
+
+/** Imports the bytes, as a source file called `name`, into a set; traps unless the import either
+    wrote the set or failed with a reason and left its output folder empty. */
+void importEndsCleanly (const uint8_t* data, size_t size, const char* name);
 } // namespace fuzzing

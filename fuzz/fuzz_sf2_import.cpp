@@ -1,7 +1,6 @@
 // A SoundFont as it may be downloaded, imported into a set: damaged or lying files fail with a
 // reason and leave the output folder empty.
 #include "FuzzSupport.h"
-#include "kit/import/ImportSet.h"
 
 // libgig is built without frame pointers: only the slow unwinder sees its frames, which the leak
 // suppression for its SoundFont constructor (scripts/sanitizers/lsan.supp) needs.
@@ -15,20 +14,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto source = fuzzing::inputFile (data, size, "input.sf2");
-    const auto out = source.getParentDirectory().getChildFile ("out");
-    out.deleteRecursively();
-
-    kit::import::ImportResult result;
-    juce::String error;
-    if (! kit::import::importSet (source, out, {}, result, error))
-    {
-        if (error.isEmpty() || out.getNumberOfChildFiles (juce::File::findFilesAndDirectories) != 0)
-            __builtin_trap();
-    }
-    else if (! result.mappingFile.existsAsFile() || ! result.mappingFile.withFileExtension ("flac").existsAsFile())
-    {
-        __builtin_trap();
-    }
+    fuzzing::importEndsCleanly (data, size, "input.sf2");
     return 0;
 }

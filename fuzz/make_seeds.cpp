@@ -1,6 +1,7 @@
 // quellin-fuzz-seeds OUT_DIR: writes each harness's seed corpus (OUT_DIR/<harness>) from the
 // instrument's own writers, and the inputs that once crashed or hung a harness
 // (OUT_DIR/<harness>-regressions), so no binary input needs to be kept in the repository.
+#include "DlsWriter.h"
 #include "FuzzSupport.h"
 #include "Sf2Writer.h"
 #include "core/Sampler1AudioProcessor.h"
@@ -255,6 +256,80 @@ void sf2Seeds (const juce::File& out)
     }
 }
 
+void dlsSeeds (const juce::File& out)
+{
+    std::vector<dlstest::Wave> waves;
+    for (int i = 0; i < 6; ++i)
+    {
+        waves.emplace_back();
+        for (int f = 0; f < 64; ++f)
+            waves.back().push_back ((int16_t) (9000.0 * std::sin (0.2 * (i + 1) * f)));
+    }
+    const auto seeds = out.getChildFile ("dls_import");
+    seeds.createDirectory();
+    dlstest::writeDls (seeds.getChildFile ("spinet.dls"), waves);
+    dlstest::writeGig (seeds.getChildFile ("grand.gig"), waves);
+
+    // libgig trusts a region's wave link, a wave's format (it divides by its frame size), counts
+    // it allocates by and a GigaSampler region's dimensions (indices into fixed tables): found by
+    // mutating files, by reading its code and by fuzz_dls_import (the region gain, the sample
+    // rate, the leak of a refused file's reader).
+    struct Patch
+    {
+        const char* chunk;
+        size_t offset;
+        int width;
+        uint32_t value;
+    };
+    struct Damage
+    {
+        const char* name;
+        const char* seed;
+        std::vector<Patch> patches;
+        const char* hidden = nullptr; // a chunk renamed away
+    };
+    const Damage damages[] = {
+        { "wave-link-65535", "spinet.dls", { { "wlnk", 8, 4, 65535 } } },
+        { "dls-0-channels", "spinet.dls", { { "fmt ", 2, 2, 0 } } },
+        { "dls-1-bit", "spinet.dls", { { "fmt ", 14, 2, 1 } } },
+        { "gig-0-channels", "grand.gig", { { "fmt ", 2, 2, 0 } } },
+        { "gig-1-bit", "grand.gig", { { "fmt ", 14, 2, 1 } } },
+        { "wave-pool-claims-2G-entries", "spinet.dls", { { "ptbl", 4, 4, 0x80000000u } } },
+        // Velocity in 3 bits with its zone count left 0 (so 8 zones): 2 dimension regions exist.
+        { "velocity-in-3-bits-of-2-dimension-regions", "grand.gig", { { "3lnk", 5, 1, 3 }, { "3lnk", 8, 1, 0 } } },
+        { "velocity-limit-200", "grand.gig", { { "3ewa", 124, 1, 200 } } },
+        { "sample-loops-claim-1G", "spinet.dls", { { "wsmp", 16, 4, 0x40000000u } } },
+        { "controller-trigger-rule-with-250-triggers",
+          "grand.gig",
+          { { "3ewg", 32, 1, 4 }, { "3ewg", 33, 1, 16 }, { "3ewg", 36, 1, 250 } } },
+        { "region-gain-3276-dB", "spinet.dls", { { "wsmp", 8, 4, 0x7fffffffu } } },
+        { "sample-rate-2G", "spinet.dls", { { "fmt ", 4, 4, 0x88000000u } } },
+        { "without-colh", "spinet.dls", {}, "colh" },
+        { "region-without-3lnk", "grand.gig", {}, "3lnk" },
+    };
+    const auto regressions = out.getChildFile ("dls_import-regressions");
+    for (const auto& d : damages)
+    {
+        juce::MemoryBlock bytes;
+        seeds.getChildFile (d.seed).loadFileAsData (bytes);
+        for (const auto& p : d.patches)
+            dlstest::patch (bytes, p.chunk, p.offset, p.width, p.value);
+        if (d.hidden != nullptr)
+            dlstest::rename (bytes, d.hidden, "XXXX");
+        write (regressions, d.name, bytes.getData(), bytes.getSize());
+    }
+
+    // Edited through libgig: a compressed wave cut inside its frame header (libgig's scan counts
+    // its frames from an unsigned underflow), and script slots of 0 bytes (libgig steps back to the
+    // same slot for ever).
+    const auto cut = regressions.getChildFile ("compressed-wave-cut-inside-its-header");
+    const auto slots = regressions.getChildFile ("script-slots-of-0-bytes");
+    for (const auto& f : { cut, slots })
+        seeds.getChildFile ("grand.gig").copyFileTo (f);
+    dlstest::cutCompressedWave (cut, 1);
+    dlstest::addScriptSlots (slots, 0);
+}
+
 void checkSeeds (const juce::File& out, const juce::File& samples)
 {
     const auto seeds = out.getChildFile ("check"), regressions = out.getChildFile ("check-regressions");
@@ -317,6 +392,7 @@ int main (int argc, char** argv)
     typedSeeds (out);
     sfzSeeds (out);
     sf2Seeds (out);
+    dlsSeeds (out);
     checkSeeds (out, samples);
     std::printf ("wrote seeds into %s\n", out.getFullPathName().toRawUTF8());
     return 0;

@@ -1,6 +1,7 @@
 // Files a careless user or a hostile download hands to `quellin-kit import` and `check`, each built
 // here and run through the real tool in a child process: every one ends quickly with a clear error
 // naming the file (or a clean result), with bounded memory.
+#include "support/DlsWriter.h"
 #include "support/HostileInput.h"
 #include "support/Rendering.h"
 #include "support/SampleFixtures.h"
@@ -108,6 +109,110 @@ std::string repeated (const std::string& piece, int times)
     for (int i = 0; i < times; ++i)
         s += piece;
     return s;
+}
+
+struct Patch
+{
+    const char* chunk;
+    size_t offset;
+    int width;
+    uint32_t value;
+};
+
+/** The writers' DLS ("piano.dls") or GigaSampler ("piano.gig") file with the patches applied and
+    the first chunk `hidden` renamed; returns the import's arguments. */
+juce::StringArray damagedSource (const juce::File& folder, bool gig, const std::vector<Patch>& patches,
+                                 const char* hidden)
+{
+    std::vector<dlstest::Wave> waves (6, dlstest::Wave (2000));
+    for (size_t i = 0; i < waves.size(); ++i)
+        for (size_t f = 0; f < waves[i].size(); ++f)
+            waves[i][f] = (int16_t) (8000.0 * std::sin (0.01 * (double) ((i + 1) * f)));
+    const auto file = folder.getChildFile (gig ? "piano.gig" : "piano.dls");
+    EXPECT_TRUE (gig ? dlstest::writeGig (file, waves) : dlstest::writeDls (file, waves));
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    for (const auto& p : patches)
+        EXPECT_TRUE (dlstest::patch (bytes, p.chunk, p.offset, p.width, p.value)) << p.chunk;
+    if (hidden != nullptr)
+    {
+        EXPECT_TRUE (dlstest::rename (bytes, hidden, "XXXX")) << hidden;
+    }
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return { "import", file.getFullPathName(), folder.getChildFile ("out").getFullPathName() };
+}
+
+struct DamagedSource
+{
+    const char* what;
+    bool gig;
+    std::vector<Patch> patches;
+    const char* expected;
+    const char* hidden = nullptr;
+};
+
+/** Each once crashed the import inside libgig (a bad index, a division by a zero frame size, an
+    allocation by a claimed count) or went through it unnoticed. */
+const DamagedSource damagedSources[] = {
+    { "dls: a region links wave 65535",
+      false,
+      { { "wlnk", 8, 4, 65535 } },
+      "piano.dls: damaged: region 0 of instrument 0 links wave 65535, but the file has 3 wave pool table entries" },
+    { "dls: a wave has 0 channels", false, { { "fmt ", 2, 2, 0 } }, "piano.dls: damaged: wave 0 has 0 channels" },
+    { "dls: a wave has 1 bit per sample",
+      false,
+      { { "fmt ", 14, 2, 1 } },
+      "piano.dls: damaged: wave 0 has 1 bit per sample (expected 8, 16, 24 or 32)" },
+    { "dls: a wave's block align is 0",
+      false,
+      { { "fmt ", 12, 2, 0 } },
+      "piano.dls: damaged: wave 0's frames are 0 bytes, not the 2 of 1 channel at 16 bits" },
+    { "dls: a wave has no format chunk", false, {}, "damaged: wave 0 has no format chunk (\"fmt \")", "fmt " },
+    { "gig: a wave has no data chunk", true, {}, "damaged: wave 0 has no data chunk", "data" },
+    { "dls: the wave pool table claims 2 G entries",
+      false,
+      { { "ptbl", 4, 4, 0x80000000u } },
+      "damaged: the wave pool table claims 2147483648 entries in 20 bytes" },
+    { "dls: a region claims 1 G sample loops",
+      false,
+      { { "wsmp", 16, 4, 0x40000000u } },
+      "damaged: region 0 of instrument 0 claims 1073741824 sample loops in 20 bytes" },
+    { "gig: a wave has 0 channels", true, { { "fmt ", 2, 2, 0 } }, "piano.gig: damaged: wave 0 has 0 channels" },
+    { "gig: a wave has 1 bit per sample",
+      true,
+      { { "fmt ", 14, 2, 1 } },
+      "piano.gig: damaged: wave 0 has 1 bit per sample" },
+    { "gig: velocity in 3 bits over 2 dimension regions",
+      true,
+      { { "3lnk", 5, 1, 3 }, { "3lnk", 8, 1, 0 } },
+      "damaged: region 0 of instrument 0's dimensions reach dimension region 7, but it has 2" },
+    { "gig: velocity in 200 zones of 1 bit",
+      true,
+      { { "3lnk", 8, 1, 200 } },
+      "damaged: dimension 0 of region 0 of instrument 0 has 200 zones in 1 bit" },
+    { "gig: dimensions in 9 bits",
+      true,
+      { { "3lnk", 5, 1, 9 } },
+      "damaged: region 0 of instrument 0's dimensions take more than 8 bits" },
+    { "gig: a velocity limit of 200",
+      true,
+      { { "3ewa", 124, 1, 200 } },
+      "damaged: dimension region 0 of region 0 of instrument 0 reaches velocity 200 (at most 127)" },
+    { "gig: a controller trigger rule with 250 triggers",
+      true,
+      { { "3ewg", 32, 1, 4 }, { "3ewg", 33, 1, 16 }, { "3ewg", 36, 1, 250 } },
+      "damaged: instrument 0's MIDI rule claims 250 controller triggers (at most 32)" },
+    { "dls: a wave at 2281701376 Hz",
+      false,
+      { { "fmt ", 4, 4, 0x88000000u } },
+      "claims a sample rate of 2281701376 Hz (expected 1000 to 768000)" },
+};
+
+/** Found by fuzz_dls_import: a region's gain of thousands of decibels overflowed the levels to
+    infinity and the set held NaN gains; it is held at the bound instead. */
+juce::StringArray loudRegion (const juce::File& folder)
+{
+    return damagedSource (folder, false, { { "wsmp", 8, 4, 0x7fffffffu } }, nullptr);
 }
 
 std::vector<HostileCase> cases()
@@ -291,6 +396,30 @@ std::vector<HostileCase> cases()
                                                    });
                       },
                       1, "plays no frames of s" });
+    list.push_back ({ "gig: script slots of 0 bytes each",
+                      [] (const juce::File& f)
+                      {
+                          auto args = damagedSource (f, true, {}, nullptr);
+                          dlstest::addScriptSlots (juce::File (args[1]), 0);
+                          return args;
+                      },
+                      1, "damaged: instrument 0's script slots are 0 bytes each (at least 8)" });
+    list.push_back ({ "gig: a compressed wave cut inside its frame header",
+                      [] (const juce::File& f)
+                      {
+                          auto args = damagedSource (f, true, {}, nullptr);
+                          dlstest::cutCompressedWave (juce::File (args[1]), 1);
+                          return args;
+                      },
+                      1, "damaged: sample \"tone0\" claims 2305843009213693949 frames in a file of" });
+    list.push_back (
+        { "dls: a region gains 3276 dB", loudRegion, 0, "a region's gain beyond 144 dB either way is held there" });
+    list.push_back ({ "sfz: volume=3000",
+                      [] (const juce::File& f) { return importSfz (f, "<region> sample=a.wav key=60 volume=3000\n"); },
+                      0, "a region's gain beyond 144 dB either way is held there" });
+    for (const auto& d : damagedSources)
+        list.push_back ({ d.what, [&d] (const juce::File& f) { return damagedSource (f, d.gig, d.patches, d.hidden); },
+                          1, d.expected });
     return list;
 }
 

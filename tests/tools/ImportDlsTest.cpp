@@ -1,10 +1,9 @@
 #include "kit/import/ImportSet.h"
 #include "support/ConfigSandbox.h"
+#include "support/DlsWriter.h"
 #include "tools/ImportProbe.h"
 
 #include <gtest/gtest.h>
-
-#include <DLS.h>
 
 namespace
 {
@@ -23,49 +22,13 @@ std::vector<int16_t> tone (int index, double amplitude)
 
 const double amplitudes[] = { 0.5, 0.25, 0.4 };
 
-/** A DLS instrument written with libgig: two key ranges, a velocity split on the upper one. */
-void writeDls (const juce::File& path)
-{
-    DLS::File file;
-    std::vector<DLS::Sample*> samples;
-    for (int i = 0; i < 3; ++i)
-    {
-        auto* s = file.AddSample();
-        s->Channels = 1;
-        s->BitDepth = 16;
-        s->FrameSize = 2;
-        s->SamplesPerSecond = 44100;
-        s->Resize (frames);
-        samples.push_back (s);
-    }
-
-    auto* instrument = file.AddInstrument();
-    instrument->pInfo->Name = "Spinet";
-    const int ranges[][5] = { { 36, 59, 0, 127, 48 }, { 60, 84, 0, 90, 72 }, { 60, 84, 91, 127, 72 } };
-    for (int i = 0; i < 3; ++i)
-    {
-        auto* region = instrument->AddRegion();
-        region->SetKeyRange ((uint16_t) ranges[i][0], (uint16_t) ranges[i][1]);
-        region->VelocityRange.low = (uint16_t) ranges[i][2];
-        region->VelocityRange.high = (uint16_t) ranges[i][3];
-        region->UnityNote = (uint8_t) ranges[i][4];
-        region->SetSample (samples[(size_t) i]);
-    }
-
-    file.Save (path.getFullPathName().toStdString());
-    for (int i = 0; i < 3; ++i)
-    {
-        auto data = tone (i, amplitudes[i]);
-        samples[(size_t) i]->Write (data.data(), frames);
-    }
-}
-
 TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;
     TempFolder folder;
-    writeDls (folder / "spinet.dls");
+    ASSERT_TRUE (dlstest::writeDls (folder / "spinet.dls",
+                                    { tone (0, amplitudes[0]), tone (1, amplitudes[1]), tone (2, amplitudes[2]) }));
 
     juce::StringArray lines;
     juce::String error;

@@ -1,11 +1,10 @@
 #include "kit/import/ImportSet.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
+#include "support/DlsWriter.h"
 #include "tools/ImportProbe.h"
 
 #include <gtest/gtest.h>
-
-#include <gig.h>
 
 namespace
 {
@@ -22,76 +21,15 @@ std::vector<int16_t> tone (int index)
     return out;
 }
 
-/** A GigaSampler file written with libgig: a velocity split on the low keys, a release-trigger
-    dimension on the high keys. */
-bool writeGig (const juce::File& path)
-{
-    gig::File file;
-    file.pInfo->Name = "Test Gig";
-    std::vector<gig::Sample*> samples;
-    for (int i = 0; i < 6; ++i)
-    {
-        auto* s = file.AddSample();
-        s->pInfo->Name = "tone" + std::to_string (i);
-        s->Channels = 1;
-        s->BitDepth = 16;
-        s->FrameSize = 2;
-        s->SamplesPerSecond = 44100;
-        s->Resize (frames);
-        samples.push_back (s);
-    }
-
-    auto* instrument = file.AddInstrument();
-    instrument->pInfo->Name = "Grand";
-
-    auto* low = instrument->AddRegion();
-    low->SetKeyRange (40, 59);
-    gig::dimension_def_t velocity { gig::dimension_velocity, 1, 2, gig::split_type_normal, 64.0f };
-    low->AddDimension (&velocity);
-    for (int z = 0; z < 2; ++z)
-    {
-        auto* dr = low->pDimensionRegions[z];
-        dr->pSample = samples[(size_t) z];
-        dr->UnityNote = 50;
-        dr->DimensionUpperLimits[0] = z == 0 ? 63 : 127;
-        dr->VelocityUpperLimit = z == 0 ? 63 : 127;
-    }
-
-    auto* high = instrument->AddRegion();
-    high->SetKeyRange (60, 72);
-    gig::dimension_def_t release { gig::dimension_releasetrigger, 1, 2, gig::split_type_bit, 64.0f };
-    high->AddDimension (&release);
-    for (int z = 0; z < 2; ++z)
-    {
-        high->pDimensionRegions[z]->pSample = samples[(size_t) z + 2];
-        high->pDimensionRegions[z]->UnityNote = 66;
-    }
-
-    auto* stereo = instrument->AddRegion();
-    stereo->SetKeyRange (73, 80);
-    gig::dimension_def_t channel { gig::dimension_samplechannel, 1, 2, gig::split_type_bit, 64.0f };
-    stereo->AddDimension (&channel);
-    for (int z = 0; z < 2; ++z)
-    {
-        stereo->pDimensionRegions[z]->pSample = samples[(size_t) z + 4];
-        stereo->pDimensionRegions[z]->UnityNote = 76;
-    }
-
-    file.Save (path.getFullPathName().toStdString());
-    for (int i = 0; i < 6; ++i)
-    {
-        auto data = tone (i);
-        samples[(size_t) i]->Write (data.data(), frames);
-    }
-    return true;
-}
-
 TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;
     TempFolder folder;
-    ASSERT_TRUE (writeGig (folder / "grand.gig"));
+    std::vector<dlstest::Wave> waves;
+    for (int i = 0; i < 6; ++i)
+        waves.push_back (tone (i));
+    ASSERT_TRUE (dlstest::writeGig (folder / "grand.gig", waves));
 
     juce::StringArray lines;
     juce::String error;

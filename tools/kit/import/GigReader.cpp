@@ -6,15 +6,22 @@
 
 #include <gig.h>
 #include <map>
+#include <stdexcept>
 
 namespace kit::import
 {
 namespace
 {
-/** Frames of a DLS or GigaSampler sample (16 or 24 bit, one or two channels) as floats. */
+/** Frames of a DLS or GigaSampler sample (16 or 24 bit, one or two channels) as floats. A
+    compressed GigaSampler sample's length comes from scanning its frames, which damaged data can
+    send anywhere: a sample claiming more frames than the file has bits is refused. */
 template <typename SampleType>
-juce::AudioBuffer<float> readFrames (SampleType* sample)
+juce::AudioBuffer<float> readFrames (SampleType* sample, juce::int64 fileBytes)
 {
+    if ((juce::int64) sample->SamplesTotal > fileBytes * 8)
+        throw std::runtime_error ("damaged: sample \"" + sample->pInfo->Name + "\" claims "
+                                  + std::to_string (sample->SamplesTotal) + " frames in a file of "
+                                  + std::to_string (fileBytes) + " bytes");
     const int channels = juce::jlimit (1, 2, (int) sample->Channels);
     const int bytes = sample->BitDepth / 8;
     const auto frames = (long) sample->SamplesTotal;
@@ -119,8 +126,8 @@ void readGigEnvelope (const gig::DimensionRegion& dr, Region& r, bool& secondDec
 }
 
 /** A GigaSampler region: its dimension regions by velocity, release trigger, round robin and layer. */
-void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const void*, int>& known,
-                    juce::StringArray& ignored)
+void readGigRegion (gig::Region* region, juce::int64 fileBytes, SourceInstrument& out,
+                    std::map<const void*, int>& known, juce::StringArray& ignored)
 {
     int velocityDim = -1, releaseDim = -1, robinDim = -1, layerDim = -1, channelDim = -1;
     for (unsigned d = 0; d < region->Dimensions; ++d)
@@ -180,10 +187,10 @@ void readGigRegion (gig::Region* region, SourceInstrument& out, std::map<const v
                     }
 
                     Region r;
-                    auto audio = readFrames (dr->pSample);
+                    auto audio = readFrames (dr->pSample, fileBytes);
                     if (right != nullptr)
                     {
-                        const auto other = readFrames (right->pSample);
+                        const auto other = readFrames (right->pSample, fileBytes);
                         juce::AudioBuffer<float> stereo (2, juce::jmin (audio.getNumSamples(), other.getNumSamples()));
                         stereo.copyFrom (0, 0, audio, 0, 0, stereo.getNumSamples());
                         stereo.copyFrom (1, 0, other, 0, 0, stereo.getNumSamples());
@@ -247,7 +254,7 @@ bool readGigFile (const juce::File& path, const ImportOptions& options, SourceIn
     int done = 0;
     for (auto* region = instrument->GetFirstRegion(); region != nullptr; region = instrument->GetNextRegion())
     {
-        readGigRegion (region, out, known, ignored);
+        readGigRegion (region, path.getSize(), out, known, ignored);
         if (progress)
             progress ("reading", (double) ++done / juce::jmax (1, count));
     }
@@ -275,7 +282,7 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
         if (sample != nullptr)
         {
             Region r;
-            r.recording = addRecording (out, known, sample, readFrames (sample));
+            r.recording = addRecording (out, known, sample, readFrames (sample, path.getSize()));
             r.loKey = region->KeyRange.low;
             r.hiKey = region->KeyRange.high;
             r.loVel = juce::jmax (1, (int) region->VelocityRange.low);

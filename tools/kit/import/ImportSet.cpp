@@ -41,6 +41,11 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
         return false;
+    if (! sampleRatesAreSound (instrument, error))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return false;
+    }
     result.warnings = instrument.warnings;
     result.libraryComplaints = instrument.libraryComplaints;
     applyVelocityChoice (instrument, options.velocity);
@@ -86,6 +91,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     }
     result.numPoints = built.numPoints;
     result.numAllPoints = built.numAllPoints;
+    result.warnings = instrument.warnings; // with what building the set held back
     instrument = {}; // the source is let go before the set is checked
 
     if (legalName (built.mapping[Ids::name].toString()).isEmpty())

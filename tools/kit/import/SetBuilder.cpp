@@ -7,12 +7,16 @@
 #include "model/UntrustedXml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <tuple>
 
 namespace kit::import
 {
+constexpr double maxSourceGainDb = 144.0;
+constexpr double minSampleRate = 1000.0, maxSampleRate = 768000.0;
+
 SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels)
 {
     SourceMap map;
@@ -252,6 +256,23 @@ int countPoints (const juce::ValueTree& node)
 }
 } // namespace
 
+bool sampleRatesAreSound (const SourceInstrument& source, juce::String& error)
+{
+    // A source's rates are plain numbers in its headers (32 bits in DLS and SoundFont files); the
+    // set writes them as integers and plays them as pitch ratios.
+    for (const auto& recording : source.recordings)
+        if (! (recording.sampleRate >= minSampleRate && recording.sampleRate <= maxSampleRate))
+        {
+            const auto rate = recording.sampleRate;
+            error = "recording \"" + recording.name + "\" claims a sample rate of "
+                    + (std::abs (rate) < 1.0e15 ? juce::String ((juce::int64) rate) : juce::String ("no number"))
+                    + " Hz (expected " + juce::String ((int) minSampleRate) + " to " + juce::String ((int) maxSampleRate)
+                    + ")";
+            return false;
+        }
+    return true;
+}
+
 MonolithLayout monolithLayoutFor (const SourceInstrument& source)
 {
     MonolithLayout layout;
@@ -275,6 +296,17 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
         error = "the instrument has no regions";
         return false;
     }
+
+    // A damaged or careless source can claim any gain (a DLS region's is 32 bits of 1/655360 dB,
+    // an SFZ volume any number): beyond what 24-bit audio spans, the levels overflow to infinity
+    // and the set would hold NaN gains.
+    for (auto& r : source.regions)
+        if (! (std::abs (r.gainDb) <= maxSourceGainDb))
+        {
+            source.warnings.addIfNotAlreadyThere ("a region's gain beyond " + juce::String (maxSourceGainDb)
+                                                  + " dB either way is held there");
+            r.gainDb = std::isnan (r.gainDb) ? 0.0 : juce::jlimit (-maxSourceGainDb, maxSourceGainDb, r.gainDb);
+        }
 
     const int channels = monolith.getNumChannels();
 

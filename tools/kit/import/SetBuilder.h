@@ -14,6 +14,9 @@ struct BuiltSet
     int numAllPoints = 0; // with those inside multi points, as the instrument counts them
 };
 
+/** Fails, naming the recording, when a recording's sample rate is no rate audio is recorded at. */
+bool sampleRatesAreSound (const SourceInstrument& source, juce::String& error);
+
 /** The monolith a source's set needs: two channels when any recording has two, the first
     recording's rate, and 16 bits when every recording holds 16 bits or fewer exactly (24
     otherwise). */

@@ -1,5 +1,6 @@
 #include "SourceReaders.h"
 
+#include "DlsCheck.h"
 #include "RiffCheck.h"
 #include "SourceKind.h"
 #include "loading/FileGuards.h"
@@ -10,6 +11,19 @@ namespace
 {
 const char* const unknownKind = "unknown kind of source (expected a SoundFont .sf2 or .sf3, a GigaSampler .gig, a "
                                 "DLS .dls, an SFZ .sfz or a folder)";
+
+/** What libgig would trust in a SoundFont, DLS or GigaSampler file, looked at before it reads it. */
+bool containerIsSound (const juce::File& source, SourceKind kind, juce::String& error)
+{
+    if ((kind == SourceKind::soundFont || isDownloadable (kind))
+        && (! riffStructureIsSound (source, error)
+            || (isDownloadable (kind) && ! dlsContentIsSound (source, kind == SourceKind::gigaSampler, error))))
+    {
+        error = source.getFullPathName() + ": " + error;
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -24,11 +38,8 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
         return false;
     }
     const auto kind = sourceKindOf (source);
-    if ((kind == SourceKind::soundFont || isDownloadable (kind)) && ! riffStructureIsSound (source, error))
-    {
-        error = source.getFullPathName() + ": " + error;
+    if (! containerIsSound (source, kind, error))
         return false;
-    }
     if (kind == SourceKind::soundFont)
         return readSf2 (source, options, out, error, progress);
     if (isDownloadable (kind))
@@ -48,11 +59,8 @@ bool listSource (const juce::File& source, juce::StringArray& lines, juce::Strin
         return false;
     }
     const auto kind = sourceKindOf (source);
-    if ((kind == SourceKind::soundFont || isDownloadable (kind)) && ! riffStructureIsSound (source, error))
-    {
-        error = source.getFullPathName() + ": " + error;
+    if (! containerIsSound (source, kind, error))
         return false;
-    }
     if (kind == SourceKind::soundFont)
         return listSf2 (source, lines, error);
     if (isDownloadable (kind))

@@ -1,0 +1,182 @@
+#include "DlsWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gig.h>
+
+namespace dlstest
+{
+namespace
+{
+template <typename SampleType>
+void setFormat (SampleType* s, const Wave& wave)
+{
+    s->Channels = 1;
+    s->BitDepth = 16;
+    s->FrameSize = 2;
+    s->SamplesPerSecond = 44100;
+    s->Resize (wave.size());
+}
+
+/** libgig writes the sample data only after the file is saved. */
+template <typename SampleType>
+void writeWaves (const std::vector<SampleType*>& samples, const std::vector<Wave>& waves)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        auto data = waves[i];
+        samples[i]->Write (data.data(), data.size());
+    }
+}
+/** Body offset and size of the `nth` chunk or LIST `id` in [begin, end), counting from `nth`. */
+bool find (const uint8_t* b, size_t begin, size_t end, const char* id, int& nth, size_t& body, size_t& size)
+{
+    for (size_t at = begin; at + 8 <= end;)
+    {
+        const size_t length = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | (size_t) b[at + 7] << 24;
+        const bool isList = (std::memcmp (b + at, "LIST", 4) == 0 || std::memcmp (b + at, "RIFF", 4) == 0)
+                            && length >= 4;
+        const auto* name = isList ? b + at + 8 : b + at;
+        if (std::memcmp (name, id, 4) == 0 && nth-- == 0)
+        {
+            body = at + (isList ? 12 : 8);
+            size = isList ? length - 4 : length;
+            return true;
+        }
+        if (isList && find (b, at + 12, std::min (end, at + 8 + length), id, nth, body, size))
+            return true;
+        at += 8 + length + (length & 1);
+    }
+    return false;
+}
+} // namespace
+
+bool patch (juce::MemoryBlock& riff, const char* id, size_t offset, int width, uint32_t value, int nth)
+{
+    auto* b = static_cast<uint8_t*> (riff.getData());
+    size_t body = 0, size = 0;
+    if (! find (b, 0, riff.getSize(), id, nth, body, size) || offset + (size_t) width > size)
+        return false;
+    for (int i = 0; i < width; ++i)
+        b[body + offset + (size_t) i] = (uint8_t) (value >> (8 * i));
+    return true;
+}
+
+bool rename (juce::MemoryBlock& riff, const char* id, const char* to)
+{
+    auto* b = static_cast<uint8_t*> (riff.getData());
+    size_t body = 0, size = 0;
+    int nth = 0;
+    if (! find (b, 0, riff.getSize(), id, nth, body, size) || std::memcmp (b + body - 8, id, 4) != 0)
+        return false;
+    std::memcpy (b + body - 8, to, 4);
+    return true;
+}
+
+void cutCompressedWave (const juce::File& gig, uint8_t mode)
+{
+    RIFF::File riff (gig.getFullPathName().toStdString());
+    auto* wave = riff.GetSubList (LIST_TYPE_WVPL)->GetFirstSubList();
+    std::memset (wave->AddSubChunk (CHUNK_ID_EWAV, 4)->LoadChunkData(), 0, 4);
+    auto* data = wave->GetSubChunk (CHUNK_ID_DATA);
+    data->Resize (2);
+    auto* frame = static_cast<uint8_t*> (data->LoadChunkData());
+    frame[0] = mode;
+    frame[1] = 0;
+    riff.Save();
+}
+
+void addScriptSlots (const juce::File& gig, uint32_t slotBytes)
+{
+    RIFF::File riff (gig.getFullPathName().toStdString());
+    auto* scripts = riff.GetSubList (LIST_TYPE_LINS)->GetFirstSubList()->AddSubList (LIST_TYPE_3LS);
+    const uint32_t header[] = { 12, 0x7fffffff, slotBytes }; // header size, slots, slot size
+    std::memcpy (scripts->AddSubChunk (CHUNK_ID_SCSL, 12 + 8)->LoadChunkData(), header, sizeof (header));
+    riff.Save();
+}
+
+bool writeDls (const juce::File& path, const std::vector<Wave>& waves)
+{
+    if (waves.size() < 3)
+        return false;
+    DLS::File file;
+    std::vector<DLS::Sample*> samples;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        samples.push_back (file.AddSample());
+        setFormat (samples.back(), waves[i]);
+    }
+
+    auto* instrument = file.AddInstrument();
+    instrument->pInfo->Name = "Spinet";
+    const int ranges[][5] = { { 36, 59, 0, 127, 48 }, { 60, 84, 0, 90, 72 }, { 60, 84, 91, 127, 72 } };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        auto* region = instrument->AddRegion();
+        region->SetKeyRange ((uint16_t) ranges[i][0], (uint16_t) ranges[i][1]);
+        region->VelocityRange.low = (uint16_t) ranges[i][2];
+        region->VelocityRange.high = (uint16_t) ranges[i][3];
+        region->UnityNote = (uint8_t) ranges[i][4];
+        region->SetSample (samples[i]);
+    }
+
+    file.Save (path.getFullPathName().toStdString());
+    writeWaves (samples, waves);
+    return true;
+}
+
+bool writeGig (const juce::File& path, const std::vector<Wave>& waves)
+{
+    if (waves.size() < 6)
+        return false;
+    gig::File file;
+    file.pInfo->Name = "Test Gig";
+    std::vector<gig::Sample*> samples;
+    for (size_t i = 0; i < 6; ++i)
+    {
+        samples.push_back (file.AddSample());
+        samples.back()->pInfo->Name = "tone" + std::to_string (i);
+        setFormat (samples.back(), waves[i]);
+    }
+
+    auto* instrument = file.AddInstrument();
+    instrument->pInfo->Name = "Grand";
+
+    auto* low = instrument->AddRegion();
+    low->SetKeyRange (40, 59);
+    gig::dimension_def_t velocity { gig::dimension_velocity, 1, 2, gig::split_type_normal, 64.0f };
+    low->AddDimension (&velocity);
+    for (int z = 0; z < 2; ++z)
+    {
+        auto* dr = low->pDimensionRegions[z];
+        dr->pSample = samples[(size_t) z];
+        dr->UnityNote = 50;
+        dr->DimensionUpperLimits[0] = z == 0 ? 63 : 127;
+        dr->VelocityUpperLimit = z == 0 ? 63 : 127;
+    }
+
+    auto* high = instrument->AddRegion();
+    high->SetKeyRange (60, 72);
+    gig::dimension_def_t release { gig::dimension_releasetrigger, 1, 2, gig::split_type_bit, 64.0f };
+    high->AddDimension (&release);
+    for (int z = 0; z < 2; ++z)
+    {
+        high->pDimensionRegions[z]->pSample = samples[(size_t) z + 2];
+        high->pDimensionRegions[z]->UnityNote = 66;
+    }
+
+    auto* stereo = instrument->AddRegion();
+    stereo->SetKeyRange (73, 80);
+    gig::dimension_def_t channel { gig::dimension_samplechannel, 1, 2, gig::split_type_bit, 64.0f };
+    stereo->AddDimension (&channel);
+    for (int z = 0; z < 2; ++z)
+    {
+        stereo->pDimensionRegions[z]->pSample = samples[(size_t) z + 4];
+        stereo->pDimensionRegions[z]->UnityNote = 76;
+    }
+
+    file.Save (path.getFullPathName().toStdString());
+    writeWaves (samples, waves);
+    return true;
+}
+} // namespace dlstest

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <vector>
+
+/** Writes small DLS and GigaSampler files with libgig for the import tests and the fuzzers' seeds:
+    16-bit mono waves, one instrument. */
+namespace dlstest
+{
+using Wave = std::vector<int16_t>;
+
+/** "Spinet": keys 36-59 play wave 0; keys 60-84 play wave 1 up to velocity 90, wave 2 above. */
+bool writeDls (const juce::File& path, const std::vector<Wave>& waves);
+
+/** "Grand" in "Test Gig": keys 40-59 split by velocity at 64 (waves 0, 1); keys 60-72 with a
+    release trigger (waves 2 for the note, 3 for the release); keys 73-80 a stereo pair split by
+    sample channel (waves 4 left, 5 right). */
+bool writeGig (const juce::File& path, const std::vector<Wave>& waves);
+
+/** Overwrites `width` bytes (1, 2 or 4, little-endian) at `offset` into the body of the file's
+    `nth` chunk `id` (a LIST counts by its type: its body starts after the type); false when
+    there is no such chunk or it is too short. */
+bool patch (juce::MemoryBlock& riff, const char* id, size_t offset, int width, uint32_t value, int nth = 0);
+
+/** Gives the file's first chunk `id` (not a LIST) the name `to`, so a reader no longer finds it. */
+bool rename (juce::MemoryBlock& riff, const char* id, const char* to);
+
+/** Marks the first wave of a written GigaSampler file compressed and cuts its data to a 2-byte
+    frame of compression mode `mode` (1 to 5 need a longer frame header than is left). */
+void cutCompressedWave (const juce::File& gig, uint8_t mode);
+
+/** Gives the first instrument of a written GigaSampler file a script slot table claiming 2^31 - 1
+    slots of `slotBytes` each, over one 8-byte slot. */
+void addScriptSlots (const juce::File& gig, uint32_t slotBytes);
+} // namespace dlstest
