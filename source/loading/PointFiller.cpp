@@ -4,12 +4,12 @@
 
 namespace
 {
-float rmsOfFirstChannel (const SampleFrames& frames, int numFrames)
+float levelOf (const SampleFrames& frames, int numFrames)
 {
     if (frames.getNumChannels() == 0 || numFrames <= 0)
         return 0.0f;
 
-    const auto rms = frames.getRMSLevel (0, 0, numFrames);
+    const auto rms = frames.getLevel (0, numFrames);
     return std::isfinite (rms) ? rms : 0.0f;
 }
 } // namespace
@@ -69,7 +69,7 @@ void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
     else if (slice.data == nullptr)
     {
         slice.data = new SampleData (monolith, audio.slice (first, frames));
-        slice.rms = rmsOfFirstChannel (slice.data->frames, frames);
+        slice.rms = levelOf (slice.data->frames, frames);
     }
 
     point.publishSample (slice.data, frames, slice.rms, false);
@@ -110,7 +110,7 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
     point.startSample.setCachedValueOnly (point.startSample.get());
     point.endSample.setCachedValueOnly (point.endSample.isUsingDefault() ? frames : point.endSample.get());
 
-    point.publishSample (data, frames, data != nullptr ? rmsOfFirstChannel (data->frames, frames) : 0.0f, true);
+    point.publishSample (data, frames, data != nullptr ? levelOf (data->frames, frames) : 0.0f, true);
 }
 
 juce::String PointFiller::resolveOwnFile (const SamplerSoundPoint& point)

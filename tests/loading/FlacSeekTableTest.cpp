@@ -59,7 +59,7 @@ float loaderLevel (const DecodedMonolith& decoded, juce::Range<juce::int64> rang
     const auto available = (juce::int64) decoded.frames.getNumSamples();
     const auto first = juce::jlimit ((juce::int64) 0, available, range.getStart());
     const auto last = juce::jlimit (first, available, range.getEnd());
-    return last > first ? decoded.frames.getRMSLevel (0, (int) first, (int) (last - first)) : 0.0f;
+    return last > first ? decoded.frames.getLevel ((int) first, (int) (last - first)) : 0.0f;
 }
 
 /** A stream decoder over a file that can be pointed at any byte, as a disk reader would. */

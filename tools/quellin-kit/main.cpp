@@ -18,8 +18,9 @@ const char* const usageText =
     "                [--force]\n"
     "       quellin-kit import SOURCE --list\n"
     "       quellin-kit check SET.kmap\n"
-    "SOURCE is a .sf2, .gig, .dls or .sfz file, or a folder of WAV/FLAC/AIFF files named by note\n"
-    "(C4_v80.wav, 060-100.flac); PATTERN uses {note}, {key}, {vel}, {rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
+    "SOURCE is a .sf2, .gig, .dls or .sfz file, or a folder of WAV/AIFF/FLAC/Ogg Vorbis files named by\n"
+    "note (C4_v80.wav, A0v10.ogg, 060-100.flac); PATTERN uses {note}, {key}, {vel}, {layer}, {rr} and *,\n"
+    "e.g. 'Piano_{note}_{vel}'.\n";
 
 int usage (const juce::String& problem)
 {

@@ -4,7 +4,12 @@ namespace kit::import
 {
 std::pair<float, float> monoPanGains (double pan)
 {
-    const double angle = juce::MathConstants<double>::pi * 0.25 * (1.0 + juce::jlimit (-1.0, 1.0, pan));
+    // The far side is exactly silent at either end (the cosine of a right angle is not, in doubles).
+    const auto p = juce::jlimit (-1.0, 1.0, pan);
+    if (p == -1.0 || p == 1.0)
+        return p < 0.0 ? std::make_pair ((float) std::sqrt (2.0), 0.0f)
+                       : std::make_pair (0.0f, (float) std::sqrt (2.0));
+    const double angle = juce::MathConstants<double>::pi * 0.25 * (1.0 + p);
     return { (float) (std::sqrt (2.0) * std::cos (angle)), (float) (std::sqrt (2.0) * std::sin (angle)) };
 }
 
