@@ -8,26 +8,33 @@ namespace kit::import
 {
 namespace
 {
-juce::String setName (const juce::File& source)
+/** "<source>" for a source of one instrument, "<source> - <preset>" for one preset of several. */
+juce::String setName (const juce::File& source, const SourceInstrument& instrument)
 {
-    const auto name = source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension();
-    return juce::File::createLegalFileName (name.isEmpty() ? juce::String ("Imported") : name);
+    auto name = source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension();
+    if (name.isEmpty())
+        name = "Imported";
+    if (instrument.presetName.isNotEmpty())
+        name << " - " << instrument.presetName;
+    // A legal name the folder scan lists: no separators, no leading dot, nothing trailing.
+    name = juce::File::createLegalFileName (name).trimCharactersAtEnd (" .").trimCharactersAtStart (" .");
+    return name.isEmpty() ? juce::String ("Imported") : name;
 }
 } // namespace
 
 bool importSet (const juce::File& source, const juce::File& outputFolder, const ImportOptions& options,
                 ImportResult& result, juce::String& error, const ProgressCallback& progress)
 {
-    const auto name = setName (source);
-
-    // Refused before the long work, and again before anything moves in.
-    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
-        return false;
-
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
         return false;
     result.warnings = instrument.warnings;
+    const auto name = setName (source, instrument);
+
+    // Refused before the set is built (the name depends on the preset read), and again before
+    // anything moves in.
+    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
+        return false;
 
     const bool outputFolderExisted = outputFolder.isDirectory();
     if (! outputFolder.createDirectory())

@@ -13,7 +13,8 @@ struct ImportResult
 };
 
 /** Reads the source, builds the set and writes "<name>.flac" and "<name>.kmap" into the output
-    folder (the name is the source's file name without extension). The files are written beside
+    folder (the name is the source's file name without extension, followed by " - " and the
+    preset's or instrument's name when the source holds several). The files are written beside
     and moved in only when complete, so a failure leaves nothing behind; an existing set of that
     name is replaced only with `options.force`, and stays until the new one takes its place. The
     written set is then checked. */
