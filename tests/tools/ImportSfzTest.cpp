@@ -187,7 +187,10 @@ TEST (ImportSfzMemory, RecordingsAreReadWhenTheSetComesToThem)
         ASSERT_TRUE (kit::writeAudioFile (folder / name, fixtures::sineWave (110.0 * (i + 1), 10.0, rate, 0.3f, 2),
                                           rate, 16, error))
             << error;
-        sfz << "<region> sample=" << name << " key=" << juce::String (48 + i) << (i % 2 == 0 ? " pan=40" : "") << "\n";
+        // The edge recordings serve the keys beyond them, as a piano's do.
+        sfz << "<region> sample=" << name << " pitch_keycenter=" << juce::String (48 + i)
+            << " lokey=" << juce::String (i == 0 ? 0 : 48 + i) << " hikey=" << juce::String (i == 15 ? 127 : 48 + i)
+            << (i % 2 == 0 ? " pan=40" : "") << "\n";
     }
     ASSERT_TRUE ((folder / "piano.sfz").replaceWithText (sfz));
 

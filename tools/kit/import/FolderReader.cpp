@@ -134,15 +134,14 @@ std::vector<Named> namedRecordings (const juce::File& folder, const ImportOption
 }
 
 /** Each sampled key serves the keys up to half way to its neighbours (`keys`: every sampled key,
-    rising). */
+    rising); the lowest and highest also every key beyond them, which the instrument would play
+    them for anyway. */
 void placeKeys (const std::vector<int>& keys, int key, Region& r)
 {
     const auto k = (size_t) (std::find (keys.begin(), keys.end(), key) - keys.begin());
     r.rootKey = key;
-    r.loKey = k == 0 ? juce::jmax (0, key - (keys.size() > 1 ? (keys[1] - key) / 2 : 6))
-                     : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
-    r.hiKey = k + 1 == keys.size() ? juce::jmin (127, key + (k > 0 ? (key - keys[k - 1]) / 2 : 6))
-                                   : key + (keys[k + 1] - key) / 2;
+    r.loKey = k == 0 ? 0 : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
+    r.hiKey = k + 1 == keys.size() ? 127 : key + (keys[k + 1] - key) / 2;
 }
 
 /** A recording serves the velocities above the next softer recording of its key, up to its own
