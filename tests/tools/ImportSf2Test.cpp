@@ -155,8 +155,8 @@ TEST_F (ImportSf2, LevelsBetweenKeysAreThoseOfTheRecordingsAndTheirAttenuation)
         const auto& frames = font.samples[(size_t) sample].frames;
         const float peakAmplitude = *std::max_element (frames.begin(), frames.end());
         // A sine's RMS, the source's attenuation, and the format's default velocity curve.
-        const double expected = juce::Decibels::gainToDecibels (peakAmplitude / std::sqrt (2.0)
-                                                                * font.attenuationGain (sample) * std::pow (vel / 127.0, 2.0));
+        const double expected = juce::Decibels::gainToDecibels (
+            peakAmplitude / std::sqrt (2.0) * font.attenuationGain (sample) * std::pow (vel / 127.0, 2.0));
         const double difference = probe::heldLevelDb (player, key, vel) - expected;
         low = juce::jmin (low, difference);
         high = juce::jmax (high, difference);
@@ -204,6 +204,30 @@ TEST_F (ImportSf2, ListsPresetsAndPicksByNameOrNumber)
     EXPECT_FALSE (
         kit::import::importSet (folder / "Test Grand.sf2", folder / "none", withPreset ("9:9"), other, error));
     EXPECT_TRUE (error.contains ("9:9")) << error;
+}
+
+TEST_F (ImportSf2, EachPresetOfOneFileIsASetOfItsOwnInOneFolder)
+{
+    kit::import::ImportResult grand, other;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", withPreset ("0:0"), grand, error))
+        << error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", withPreset ("8:4"), other, error))
+        << error;
+    EXPECT_EQ (grand.mappingFile.getFileName(), "Test Grand - Test Grand.kmap");
+    EXPECT_EQ (other.mappingFile.getFileName(), "Test Grand - Other.kmap");
+    EXPECT_EQ ((folder / "sets").findChildFiles (juce::File::findFiles, false, "*.kmap").size(), 2);
+    EXPECT_EQ (readMappingFile (other.mappingFile, folder.get()).mapping["name"].toString(), "Other");
+
+    // Only the same preset again needs --force, and replaces that preset's set alone.
+    const auto otherText = other.mappingFile.loadFileAsString();
+    EXPECT_FALSE (
+        kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", withPreset ("0:0"), grand, error));
+    EXPECT_TRUE (error.contains ("Test Grand - Test Grand.kmap") && error.contains ("--force")) << error;
+    auto forced = withPreset ("0:0");
+    forced.force = true;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", forced, grand, error)) << error;
+    EXPECT_EQ (other.mappingFile.loadFileAsString(), otherText);
 }
 
 TEST_F (ImportSf2, DamagedFilesFailNamingTheFileAndLeaveNothing)

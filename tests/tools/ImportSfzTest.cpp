@@ -156,6 +156,44 @@ TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
     EXPECT_LT (high - low, 1.0); // velocity points sit within half a decibel of every velocity
 }
 
+TEST_F (ImportSfz, AMonoRegionKeepsItsLevelFromHardLeftToHardRight)
+{
+    struct Placement
+    {
+        int pan, key;
+        const char* keys;
+    };
+    const Placement placements[] = { { -100, 60, "lokey=0 hikey=60" },
+                                     { 0, 61, "key=61" },
+                                     { 100, 62, "lokey=62 hikey=127" } };
+    juce::String sfz;
+    for (const auto& p : placements)
+        sfz << "<region> sample=samples/a.wav pitch_keycenter=" << p.key << " " << p.keys << " pan=" << p.pan << "\n";
+    ASSERT_TRUE ((folder / "panned.sfz").replaceWithText (sfz));
+
+    kit::import::ImportResult result;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "panned.sfz", folder / "out", {}, result, error)) << error;
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+
+    // The level over both channels, as the instrument renders each placement.
+    probe::Player player (result.mappingFile);
+    std::vector<double> levels;
+    for (const auto& p : placements)
+    {
+        const auto held = probe::playNote (player, p.key, 100, 0.3);
+        const int from = (int) (0.1 * rate), length = held.getNumSamples() - from;
+        const double left = held.getRMSLevel (0, from, length), right = held.getRMSLevel (1, from, length);
+        levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (left * left + right * right), -200.0));
+        if (p.pan != 0)
+        {
+            EXPECT_LT (p.pan < 0 ? right : left, 1.0e-6) << "pan " << p.pan << ": the far side is silent";
+        }
+    }
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_NEAR (levels[i], levels[1], 0.5) << "pan " << placements[i].pan;
+}
+
 TEST_F (ImportSfz, MissingSamplesFailNamingThemAndLeaveNothing)
 {
     (folder / "broken.sfz").replaceWithText ("<region> sample=samples/absent.wav key=60\n");
