@@ -164,7 +164,8 @@ struct Pass
     std::vector<FlacSeekPoint> points;
 
     RangeLevels levels;
-    std::vector<float> scratch;
+    std::vector<float> scratch;       // the frame's channels as floats, one after the other
+    std::vector<const float*> values; // where each channel starts in it
 
     explicit Pass (const std::vector<juce::Range<juce::int64>>& recordings) : levels (recordings) {}
 
@@ -206,7 +207,7 @@ struct Pass
         // The channels as the loader holds them.
         const auto scale = FlacDecoding::valueScale (bits);
         scratch.resize ((size_t) header.blocksize * channels);
-        std::vector<const float*> values;
+        values.clear();
         for (unsigned ch = 0; ch < channels; ++ch)
         {
             auto* out = scratch.data() + (size_t) ch * header.blocksize;

@@ -36,7 +36,9 @@ Monolith writeMonolith (const juce::File& file, int bitsPerSample)
         juce::AudioBuffer<float> audio (2, frames);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < frames; ++i)
-                audio.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * level * (ch == 0 ? 1.0f : 0.5f));
+                audio.setSample (ch, i,
+                                 (random.nextFloat() * 2.0f - 1.0f) * level
+                                     * (ch == (int) (m.recordings.size() % 2) ? 1.0f : 0.5f));
         const auto range = builder.append (audio);
         m.recordings.emplace_back (range.getStart(), range.getEnd());
         level *= 0.6f;

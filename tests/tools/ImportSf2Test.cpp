@@ -230,6 +230,38 @@ TEST_F (ImportSf2, EachPresetOfOneFileIsASetOfItsOwnInOneFolder)
     EXPECT_EQ (other.mappingFile.loadFileAsString(), otherText);
 }
 
+TEST_F (ImportSf2, BothHalvesOfADualMonoDrumSound)
+{
+    // A kit's drum as two unlinked mono samples on one key, panned hard left and hard right.
+    std::vector<sf2test::Sample> samples (2);
+    for (int i = 0; i < 2; ++i)
+    {
+        samples[(size_t) i].name = i == 0 ? "Kick L" : "Kick R";
+        samples[(size_t) i].root = 36;
+        samples[(size_t) i].frames = sine (150.0 + 50.0 * i, 0.5f, rate / 2, 0.0);
+    }
+    sf2test::Preset kit;
+    kit.name = "Kit";
+    kit.bank = 128;
+    kit.zones = { { 0, 36, 36, 0, 127, 0 }, { 1, 36, 36, 0, 127, 0 } };
+    kit.zones[0].generators = { { 17, -500 } };
+    kit.zones[1].generators = { { 17, 500 } };
+    ASSERT_TRUE (sf2test::write (folder / "Kit.sf2", samples, { kit }));
+
+    kit::import::ImportResult drums;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Kit.sf2", folder / "kit", {}, drums, error)) << error;
+    EXPECT_EQ (drums.mappingFile.getFileName(), "Kit.kmap") << "a file of one preset keeps its name";
+
+    probe::Player player (drums.mappingFile);
+    const auto held = probe::playNote (player, 36, 100, 0.3);
+    const int from = rate / 10, length = held.getNumSamples() - from;
+    const auto db = [&] (int ch)
+    { return juce::Decibels::gainToDecibels (held.getRMSLevel (ch, from, length), -200.0f); };
+    EXPECT_GT (db (0), -40.0f);
+    EXPECT_NEAR (db (1), db (0), 0.5f) << "the right half plays as loud as the left";
+}
+
 TEST_F (ImportSf2, DamagedFilesFailNamingTheFileAndLeaveNothing)
 {
     const auto damaged = folder / "damaged.sf2";
