@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 constexpr double rate = 44100.0;
@@ -156,28 +158,38 @@ TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
     EXPECT_LT (high - low, 1.0); // velocity points sit within half a decibel of every velocity
 }
 
-TEST_F (ImportSfz, AMonoRegionKeepsItsLevelFromHardLeftToHardRight)
+TEST_F (ImportSfz, MonoAndStereoRegionsKeepTheirLevelFromHardLeftToHardRight)
 {
+    juce::String error;
+    ASSERT_TRUE (kit::writeAudioFile ((folder / "samples").getChildFile ("stereo.wav"),
+                                      fixtures::sineWave (300.0, 0.5, rate, 0.4f, 2), rate, 24, error))
+        << error;
     struct Placement
     {
+        const char* sample;
         int pan, key;
         const char* keys;
     };
-    const Placement placements[] = { { -100, 60, "lokey=0 hikey=60" },
-                                     { 0, 61, "key=61" },
-                                     { 100, 62, "lokey=62 hikey=127" } };
+    // Each file hard left, in the middle (the reference) and hard right.
+    const Placement placements[] = { { "a.wav", -100, 60, "lokey=0 hikey=60" },
+                                     { "a.wav", 0, 61, "key=61" },
+                                     { "a.wav", 100, 62, "key=62" },
+                                     { "stereo.wav", -100, 63, "key=63" },
+                                     { "stereo.wav", 0, 64, "key=64" },
+                                     { "stereo.wav", 100, 65, "lokey=65 hikey=127" } };
     juce::String sfz;
     for (const auto& p : placements)
-        sfz << "<region> sample=samples/a.wav pitch_keycenter=" << p.key << " " << p.keys << " pan=" << p.pan << "\n";
+        sfz << "<region> sample=samples/" << p.sample << " pitch_keycenter=" << p.key << " " << p.keys
+            << " pan=" << p.pan << "\n";
     ASSERT_TRUE ((folder / "panned.sfz").replaceWithText (sfz));
 
     kit::import::ImportResult result;
-    juce::String error;
     ASSERT_TRUE (kit::import::importSet (folder / "panned.sfz", folder / "out", {}, result, error)) << error;
     EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
 
     // The level over both channels, as the instrument renders each placement.
     probe::Player player (result.mappingFile);
+    std::map<juce::String, double> middle;
     std::vector<double> levels;
     for (const auto& p : placements)
     {
@@ -185,13 +197,16 @@ TEST_F (ImportSfz, AMonoRegionKeepsItsLevelFromHardLeftToHardRight)
         const int from = (int) (0.1 * rate), length = held.getNumSamples() - from;
         const double left = held.getRMSLevel (0, from, length), right = held.getRMSLevel (1, from, length);
         levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (left * left + right * right), -200.0));
-        if (p.pan != 0)
+        if (p.pan == 0)
+            middle[p.sample] = levels.back();
+        else
         {
-            EXPECT_LT (p.pan < 0 ? right : left, 1.0e-6) << "pan " << p.pan << ": the far side is silent";
+            EXPECT_LT (p.pan < 0 ? right : left, 1.0e-6) << p.sample << " at pan " << p.pan << ": the far side";
         }
     }
     for (size_t i = 0; i < levels.size(); ++i)
-        EXPECT_NEAR (levels[i], levels[1], 0.5) << "pan " << placements[i].pan;
+        EXPECT_NEAR (levels[i], middle[placements[i].sample], 0.5)
+            << placements[i].sample << " at pan " << placements[i].pan;
 }
 
 TEST_F (ImportSfz, MissingSamplesFailNamingThemAndLeaveNothing)
