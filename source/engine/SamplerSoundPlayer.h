@@ -64,7 +64,7 @@ public:
 
     static constexpr float maxCompressionRatio = 31.622776f; // 10^1.5: +-30 dB
 
-    /** Every sample plays normalised: its RMS (channel 0) at this level, before the gains. */
+    /** Every sample plays normalised: its RMS level (the loudest channel's) at this level, before the gains. */
     static constexpr float levelReference = 0.01f;
 
     /** A loop shorter than this many source frames has its start moved back. */

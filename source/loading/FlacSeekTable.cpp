@@ -164,7 +164,8 @@ struct Pass
     std::vector<FlacSeekPoint> points;
 
     RangeLevels levels;
-    std::vector<float> scratch;
+    std::vector<float> scratch;       // the frame's channels as floats, one after the other
+    std::vector<const float*> values; // where each channel starts in it
 
     explicit Pass (const std::vector<juce::Range<juce::int64>>& recordings) : levels (recordings) {}
 
@@ -174,7 +175,7 @@ struct Pass
             problem = why;
     }
 
-    bool takeFrame (const FLAC__FrameHeader& header, const FLAC__int32* channel0)
+    bool takeFrame (const FLAC__FrameHeader& header, const FLAC__int32* const* channelValues)
     {
         if (channels == 0)
         {
@@ -203,12 +204,18 @@ struct Pass
             if (points.empty() || points.back().sample != first)
                 points.push_back ({ first, frameStart - audioStart, (int) blockSize });
 
-        // Channel 0 as the loader holds it.
+        // The channels as the loader holds them.
         const auto scale = FlacDecoding::valueScale (bits);
-        scratch.resize (header.blocksize);
-        for (unsigned i = 0; i < header.blocksize; ++i)
-            scratch[i] = (float) channel0[i] * scale;
-        levels.add (scratch.data(), (int) header.blocksize);
+        scratch.resize ((size_t) header.blocksize * channels);
+        values.clear();
+        for (unsigned ch = 0; ch < channels; ++ch)
+        {
+            auto* out = scratch.data() + (size_t) ch * header.blocksize;
+            for (unsigned i = 0; i < header.blocksize; ++i)
+                out[i] = (float) channelValues[ch][i] * scale;
+            values.push_back (out);
+        }
+        levels.add (values.data(), (int) channels, (int) header.blocksize);
 
         nextSample = end;
         bytesSinceFrame = 0;
@@ -247,9 +254,8 @@ FLAC__StreamDecoderTellStatus passTell (const FLAC__StreamDecoder*, FLAC__uint64
 FLAC__StreamDecoderWriteStatus passWrite (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                           const FLAC__int32* const buffer[], void* client)
 {
-    return static_cast<Pass*> (client)->takeFrame (frame->header, buffer[0])
-               ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
-               : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    return static_cast<Pass*> (client)->takeFrame (frame->header, buffer) ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
+                                                                          : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 }
 
 void passError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client)

@@ -5,12 +5,12 @@
 
 namespace
 {
-float rmsOfFirstChannel (const SampleFrames& frames, int numFrames)
+float levelOf (const SampleFrames& frames, int numFrames)
 {
     if (frames.getNumChannels() == 0 || numFrames <= 0)
         return 0.0f;
 
-    const auto rms = frames.getRMSLevel (0, 0, numFrames);
+    const auto rms = frames.getLevel (0, numFrames);
     return std::isfinite (rms) ? rms : 0.0f;
 }
 } // namespace
@@ -69,8 +69,11 @@ void PointFiller::fillFromMonolith (SamplerSoundPoint& point)
     }
     else if (slice.data == nullptr)
     {
+        // A set that stores its levels plays by them, as it does streamed: sets written under an
+        // earlier rule (channel 0's level) keep sounding as they did.
         slice.data = new SampleData (monolith, audio.slice (first, frames));
-        slice.rms = rmsOfFirstChannel (slice.data->frames, frames);
+        const auto stored = point.storedRmsLevel.get();
+        slice.rms = isPlausibleLevel (stored) ? stored : levelOf (slice.data->frames, frames);
     }
 
     point.publishSample (slice.data, frames, slice.rms, false);
@@ -113,7 +116,7 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
     point.startSample.setCachedValueOnly (point.startSample.get());
     point.endSample.setCachedValueOnly (point.endSample.isUsingDefault() ? frames : point.endSample.get());
 
-    point.publishSample (data, frames, data != nullptr ? rmsOfFirstChannel (data->frames, frames) : 0.0f, true);
+    point.publishSample (data, frames, data != nullptr ? levelOf (data->frames, frames) : 0.0f, true);
 }
 
 juce::String PointFiller::resolveOwnFile (const SamplerSoundPoint& point)

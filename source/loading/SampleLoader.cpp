@@ -180,7 +180,7 @@ std::unique_ptr<PointFiller> SampleLoader::openStreamed (const juce::File& monol
         const int first = juce::jlimit (0, frames.getNumSamples(), r.getStart());
         const int length = juce::jlimit (0, frames.getNumSamples() - first,
                                          juce::jmin (r.getLength(), streamOptions.headFrames));
-        levels[{ r.getStart(), r.getLength() }] = length > 0 ? frames.getRMSLevel (0, first, length) : 0.0f;
+        levels[{ r.getStart(), r.getLength() }] = length > 0 ? frames.getLevel (first, length) : 0.0f;
     }
 
     return std::make_unique<PointFiller> (std::move (monolith), std::move (levels));

@@ -51,7 +51,7 @@ QUELLIN_ID (rootMidiVelocity)
 QUELLIN_ID (maxSampleLengthSeconds)
 QUELLIN_ID (monolithStartSample)
 QUELLIN_ID (monolithEndSample)
-// the RMS level of channel 0 over the monolith range, measured when the set was written
+// the RMS level (the loudest channel's) over the monolith range, measured when the set was written
 QUELLIN_ID (rmsLevel)
 QUELLIN_ID (startSample)
 QUELLIN_ID (endSample)

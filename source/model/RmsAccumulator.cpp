@@ -11,7 +11,7 @@ RangeLevels::RangeLevels (const std::vector<juce::Range<juce::int64>>& ranges) :
     std::sort (byStart.begin(), byStart.end(), [] (const Pending& a, const Pending& b) { return a.start < b.start; });
 }
 
-void RangeLevels::add (const float* values, int numFrames)
+void RangeLevels::add (const float* const* channels, int numChannels, int numFrames)
 {
     const auto first = position, end = position + numFrames;
 
@@ -21,9 +21,12 @@ void RangeLevels::add (const float* values, int numFrames)
     for (const auto& range : active)
     {
         auto& level = levels[range.index];
+        if ((int) level.size() < numChannels)
+            level.resize ((size_t) numChannels);
         const auto to = std::min (range.end, end);
-        for (auto i = std::max (range.start, first); i < to; ++i)
-            level.add (values[i - first]);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (auto i = std::max (range.start, first); i < to; ++i)
+                level[(size_t) ch].add (channels[ch][i - first]);
     }
     active.erase (std::remove_if (active.begin(), active.end(), [end] (const Pending& r) { return r.end <= end; }),
                   active.end());
@@ -35,6 +38,6 @@ std::vector<float> RangeLevels::getLevels() const
     std::vector<float> out;
     out.reserve (levels.size());
     for (const auto& level : levels)
-        out.push_back (level.getLevel());
+        out.push_back (loudestLevel (level));
     return out;
 }

@@ -40,6 +40,14 @@ float SampleFrames::getRMSLevel (int channel, int first, int count) const noexce
     return rms.getLevel();
 }
 
+float SampleFrames::getLevel (int first, int count) const noexcept
+{
+    float level = 0.0f;
+    for (int ch = 0; ch < getNumChannels(); ++ch)
+        level = juce::jmax (level, getRMSLevel (ch, first, count));
+    return level;
+}
+
 void SampleFrames::copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count) const
 {
     auto* dest = out.getWritePointer (outChannel);

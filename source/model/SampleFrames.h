@@ -64,6 +64,9 @@ public:
     /** As the framework's buffer computes it, on the float values (the rule is RmsAccumulator's). */
     float getRMSLevel (int channel, int first, int count) const noexcept;
 
+    /** The level of frames [first, first + count) by RmsAccumulator's rule: the loudest channel's. */
+    float getLevel (int first, int count) const noexcept;
+
     /** Frames [first, first + count) of a channel as floats, into the start of one of `out`'s. */
     void copyTo (juce::AudioBuffer<float>& out, int channel, int outChannel, int first, int count) const;
 

@@ -66,7 +66,7 @@ public:
 
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_acquire); }
 
-    /** Publishes the point's frames (channel 0's RMS level given) and marks it loaded. Once per
+    /** Publishes the point's frames (its RMS level given: see RmsAccumulator) and marks it loaded. Once per
         point, by the sample loader; the point's node learns of it on the message thread. */
     void publishSample (SampleData::Ptr data, int numFrames, float rms, bool fromOwnFile);
 
@@ -101,7 +101,7 @@ public:
         Loader thread, after publishSample. */
     void correctLevel (float rms) noexcept;
 
-    /** Channel 0's RMS level of the recording; 0 for silence. Any thread, once isLoaded(). */
+    /** The recording's level (see RmsAccumulator); 0 for silence. Any thread, once isLoaded(). */
     float getRmsLevel() const noexcept { return rmsLevel.load (std::memory_order_relaxed); }
 
     //--- Written by the loader before `loaded`; read only after isLoaded().

@@ -15,9 +15,9 @@ bool measureSliceLevels (const juce::File& monolith, const std::vector<juce::Ran
         wide.emplace_back (r.getStart(), r.getEnd());
 
     RangeLevels measuring (wide);
-    const auto stretch = [&measuring] (const float* const* channels, int, int numFrames)
+    const auto stretch = [&measuring] (const float* const* channels, int numChannels, int numFrames)
     {
-        measuring.add (channels[0], numFrames);
+        measuring.add (channels, numChannels, numFrames);
         return true;
     };
 

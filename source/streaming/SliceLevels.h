@@ -3,7 +3,8 @@
 #include "loading/FlacDecoding.h"
 #include "model/JuceHeaders.h"
 
-/** Measures each recording's RMS level (channel 0, over its frames that exist) in one pass over
+/** Measures each recording's RMS level (its loudest channel's, over its frames that
+    exist) in one pass over
     the monolith, holding one stretch at a time: for streamed recordings whose set does not say
     their level. The same values, bit for bit, as measuring the decoded monolith. False when the
     monolith cannot be read or `keepGoing` stopped it. */

@@ -36,7 +36,9 @@ Monolith writeMonolith (const juce::File& file, int bitsPerSample)
         juce::AudioBuffer<float> audio (2, frames);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < frames; ++i)
-                audio.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * level * (ch == 0 ? 1.0f : 0.5f));
+                audio.setSample (ch, i,
+                                 (random.nextFloat() * 2.0f - 1.0f) * level
+                                     * (ch == (int) (m.recordings.size() % 2) ? 1.0f : 0.5f));
         const auto range = builder.append (audio);
         m.recordings.emplace_back (range.getStart(), range.getEnd());
         level *= 0.6f;
@@ -59,7 +61,7 @@ float loaderLevel (const DecodedMonolith& decoded, juce::Range<juce::int64> rang
     const auto available = (juce::int64) decoded.frames.getNumSamples();
     const auto first = juce::jlimit ((juce::int64) 0, available, range.getStart());
     const auto last = juce::jlimit (first, available, range.getEnd());
-    return last > first ? decoded.frames.getRMSLevel (0, (int) first, (int) (last - first)) : 0.0f;
+    return last > first ? decoded.frames.getLevel ((int) first, (int) (last - first)) : 0.0f;
 }
 
 /** A stream decoder over a file that can be pointed at any byte, as a disk reader would. */

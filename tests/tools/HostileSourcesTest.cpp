@@ -209,7 +209,8 @@ const DamagedSource damagedSources[] = {
 };
 
 /** Found by fuzz_dls_import: a region's gain of thousands of decibels overflowed the levels to
-    infinity and the set held NaN gains; it is held at the bound instead. */
+    infinity and the set held NaN gains; it is held at the bound instead, and check (exit 3) says
+    that the other recordings, 144 dB below it, render silent. */
 juce::StringArray loudRegion (const juce::File& folder)
 {
     return damagedSource (folder, false, { { "wsmp", 8, 4, 0x7fffffffu } }, nullptr);
@@ -413,10 +414,12 @@ std::vector<HostileCase> cases()
                       },
                       1, "damaged: sample \"tone0\" claims 2305843009213693949 frames in a file of" });
     list.push_back (
-        { "dls: a region gains 3276 dB", loudRegion, 0, "a region's gain beyond 144 dB either way is held there" });
-    list.push_back ({ "sfz: volume=3000",
-                      [] (const juce::File& f) { return importSfz (f, "<region> sample=a.wav key=60 volume=3000\n"); },
-                      0, "a region's gain beyond 144 dB either way is held there" });
+        { "dls: a region gains 3276 dB", loudRegion, 3, "a region's gain beyond 144 dB either way is held there" });
+    list.push_back (
+        { "sfz: volume=3000",
+          [] (const juce::File& f)
+          { return importSfz (f, "<region> sample=a.wav lokey=0 hikey=127 pitch_keycenter=60 volume=3000\n"); },
+          0, "a region's gain beyond 144 dB either way is held there" });
     for (const auto& d : damagedSources)
         list.push_back ({ d.what, [&d] (const juce::File& f) { return damagedSource (f, d.gig, d.patches, d.hidden); },
                           1, d.expected });

@@ -1,3 +1,4 @@
+#include "kit/import/AudioFiles.h"
 #include "kit/import/ImportSet.h"
 #include "kit/import/NoteNames.h"
 #include "support/ConfigSandbox.h"
@@ -53,7 +54,8 @@ protected:
                 << error;
         }
         juce::String error;
-        ASSERT_TRUE (kit::writeAudioFile (dir.getChildFile ("room tone.wav"), probe::recording (9, 0.1f), rate, 16, error));
+        ASSERT_TRUE (
+            kit::writeAudioFile (dir.getChildFile ("room tone.wav"), probe::recording (9, 0.1f), rate, 16, error));
     }
 
     static probe::Signatures signatures()
@@ -89,10 +91,10 @@ protected:
 
 TEST (NoteNames, ReadTheCommonSpellings)
 {
-    const std::pair<const char*, int> cases[] = { { "C4", 60 },  { "c4", 60 }, { "C#4", 61 }, { "Db4", 61 },
-                                                  { "cs4", 61 }, { "A0", 21 }, { "C-1", 0 },  { "G9", 127 },
-                                                  { "H4", -1 },  { "C", -1 },   { "C-", -1 },
-                                                  { "c999", -1 }, { "c99999999999", -1 }, { "c--1", -1 } };
+    const std::pair<const char*, int> cases[] = { { "C4", 60 },           { "c4", 60 },  { "C#4", 61 }, { "Db4", 61 },
+                                                  { "cs4", 61 },          { "A0", 21 },  { "C-1", 0 },  { "G9", 127 },
+                                                  { "H4", -1 },           { "C", -1 },   { "C-", -1 },  { "c999", -1 },
+                                                  { "c99999999999", -1 }, { "c--1", -1 } };
     for (const auto& [name, key] : cases)
         EXPECT_EQ (kit::import::keyFromNoteName (name), key) << name;
 }
@@ -155,5 +157,93 @@ TEST_F (ImportFolder, PatternsNameOtherSchemesAndRoundRobins)
 
     EXPECT_FALSE (kit::import::importSet (folder / "Upright", folder / "none", options, result, error));
     EXPECT_TRUE (error.contains ("Upright") && error.contains ("no recordings named")) << error;
+}
+
+bool writeOgg (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    juce::OggVorbisAudioFormat format;
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    const int best = format.getQualityOptions().size() - 1;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), 16, {}, best));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+struct NamedRecording
+{
+    const char* name; // without extension
+    int key, loVel, hiVel;
+};
+
+struct Naming
+{
+    const char* what;
+    std::vector<NamedRecording> files;
+};
+
+// The namings sample libraries use, each read with no pattern. Layer numbers spread over the
+// velocities (two layers: up to 64 and 127; one layer: every velocity).
+const Naming namings[] = {
+    { "note, v, one layer", { { "A0v10", 21, 1, 127 }, { "C1v10", 24, 1, 127 } } },
+    { "note, v, layers",
+      { { "C#4v3", 61, 1, 64 }, { "C#4v10", 61, 65, 127 }, { "D#4v3", 63, 1, 64 }, { "D#4v10", 63, 65, 127 } } },
+    { "note _v velocity", { { "C4_v80", 60, 1, 80 }, { "C4_v127", 60, 81, 127 }, { "D4_v127", 62, 1, 127 } } },
+    { "key-velocity", { { "060-100", 60, 1, 100 }, { "060-127", 60, 101, 127 }, { "064-90", 64, 1, 127 } } },
+    { "sharps and flats", { { "Cs4_v100", 61, 1, 127 }, { "Eb4_v100", 63, 1, 127 }, { "Bb3_v100", 58, 1, 127 } } },
+};
+
+TEST (ImportFolderNamings, OggAndFlacFoldersInEachNamingPlayTheRecordingTheirNamesGive)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+    for (const auto* extension : { "ogg", "flac" })
+        for (const auto& naming : namings)
+        {
+            SCOPED_TRACE (juce::String (naming.what) + ", " + extension);
+            const auto dir = folder / (juce::String (extension) + " " + juce::String (naming.what).replace (",", ""));
+            ASSERT_TRUE (dir.createDirectory());
+            for (size_t i = 0; i < naming.files.size(); ++i)
+            {
+                juce::String error;
+                const auto file = dir.getChildFile (juce::String (naming.files[i].name) + "." + extension);
+                const auto audio = probe::recording ((int) i, 0.5f);
+                ASSERT_TRUE (juce::String (extension) == "ogg" ? writeOgg (file, audio)
+                                                               : kit::writeAudioFile (file, audio, rate, 16, error))
+                    << error;
+            }
+
+            kit::import::ImportResult result;
+            juce::String error;
+            ASSERT_TRUE (kit::import::importSet (dir, dir.getChildFile ("out"), {}, result, error)) << error;
+            EXPECT_TRUE (result.warnings.isEmpty()) << result.warnings.joinIntoString ("\n");
+
+            // Recordings told apart by their first frames as the decoder gives them (Ogg is lossy).
+            probe::Signatures signatures;
+            for (const auto& f : naming.files)
+            {
+                kit::import::Recording decoded;
+                ASSERT_TRUE (kit::import::readRecording (dir.getChildFile (juce::String (f.name) + "." + extension),
+                                                         decoded, error))
+                    << error;
+                signatures.emplace_back (decoded.audio.getReadPointer (0), decoded.audio.getReadPointer (0) + 64);
+            }
+            probe::Player player (result.mappingFile);
+            const auto played = probe::playedMap (player, "notes", signatures);
+            for (size_t i = 0; i < naming.files.size(); ++i)
+            {
+                const auto& f = naming.files[i];
+                for (int vel = 1; vel < 128; ++vel)
+                {
+                    const bool inside = vel >= f.loVel && vel <= f.hiVel;
+                    EXPECT_EQ (played[(size_t) f.key][(size_t) vel] == std::vector<int> { (int) i }, inside)
+                        << f.name << " at velocity " << vel;
+                }
+            }
+        }
 }
 } // namespace

@@ -155,8 +155,8 @@ TEST_F (ImportSf2, LevelsBetweenKeysAreThoseOfTheRecordingsAndTheirAttenuation)
         const auto& frames = font.samples[(size_t) sample].frames;
         const float peakAmplitude = *std::max_element (frames.begin(), frames.end());
         // A sine's RMS, the source's attenuation, and the format's default velocity curve.
-        const double expected = juce::Decibels::gainToDecibels (peakAmplitude / std::sqrt (2.0)
-                                                                * font.attenuationGain (sample) * std::pow (vel / 127.0, 2.0));
+        const double expected = juce::Decibels::gainToDecibels (
+            peakAmplitude / std::sqrt (2.0) * font.attenuationGain (sample) * std::pow (vel / 127.0, 2.0));
         const double difference = probe::heldLevelDb (player, key, vel) - expected;
         low = juce::jmin (low, difference);
         high = juce::jmax (high, difference);
@@ -204,6 +204,62 @@ TEST_F (ImportSf2, ListsPresetsAndPicksByNameOrNumber)
     EXPECT_FALSE (
         kit::import::importSet (folder / "Test Grand.sf2", folder / "none", withPreset ("9:9"), other, error));
     EXPECT_TRUE (error.contains ("9:9")) << error;
+}
+
+TEST_F (ImportSf2, EachPresetOfOneFileIsASetOfItsOwnInOneFolder)
+{
+    kit::import::ImportResult grand, other;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", withPreset ("0:0"), grand, error))
+        << error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", withPreset ("8:4"), other, error))
+        << error;
+    EXPECT_EQ (grand.mappingFile.getFileName(), "Test Grand - Test Grand.kmap");
+    EXPECT_EQ (other.mappingFile.getFileName(), "Test Grand - Other.kmap");
+    EXPECT_EQ ((folder / "sets").findChildFiles (juce::File::findFiles, false, "*.kmap").size(), 2);
+    EXPECT_EQ (readMappingFile (other.mappingFile, folder.get()).mapping["name"].toString(), "Other");
+
+    // Only the same preset again needs --force, and replaces that preset's set alone.
+    const auto otherText = other.mappingFile.loadFileAsString();
+    EXPECT_FALSE (
+        kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", withPreset ("0:0"), grand, error));
+    EXPECT_TRUE (error.contains ("Test Grand - Test Grand.kmap") && error.contains ("--force")) << error;
+    auto forced = withPreset ("0:0");
+    forced.force = true;
+    ASSERT_TRUE (kit::import::importSet (folder / "Test Grand.sf2", folder / "sets", forced, grand, error)) << error;
+    EXPECT_EQ (other.mappingFile.loadFileAsString(), otherText);
+}
+
+TEST_F (ImportSf2, BothHalvesOfADualMonoDrumSound)
+{
+    // A kit's drum as two unlinked mono samples on one key, panned hard left and hard right.
+    std::vector<sf2test::Sample> samples (2);
+    for (int i = 0; i < 2; ++i)
+    {
+        samples[(size_t) i].name = i == 0 ? "Kick L" : "Kick R";
+        samples[(size_t) i].root = 36;
+        samples[(size_t) i].frames = sine (150.0 + 50.0 * i, 0.5f, rate / 2, 0.0);
+    }
+    sf2test::Preset kit;
+    kit.name = "Kit";
+    kit.bank = 128;
+    kit.zones = { { 0, 36, 36, 0, 127, 0 }, { 1, 36, 36, 0, 127, 0 } };
+    kit.zones[0].generators = { { 17, -500 } };
+    kit.zones[1].generators = { { 17, 500 } };
+    ASSERT_TRUE (sf2test::write (folder / "Kit.sf2", samples, { kit }));
+
+    kit::import::ImportResult drums;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "Kit.sf2", folder / "kit", {}, drums, error)) << error;
+    EXPECT_EQ (drums.mappingFile.getFileName(), "Kit.kmap") << "a file of one preset keeps its name";
+
+    probe::Player player (drums.mappingFile);
+    const auto held = probe::playNote (player, 36, 100, 0.3);
+    const int from = rate / 10, length = held.getNumSamples() - from;
+    const auto db = [&] (int ch)
+    { return juce::Decibels::gainToDecibels (held.getRMSLevel (ch, from, length), -200.0f); };
+    EXPECT_GT (db (0), -40.0f);
+    EXPECT_NEAR (db (1), db (0), 0.5f) << "the right half plays as loud as the left";
 }
 
 TEST_F (ImportSf2, DamagedFilesFailNamingTheFileAndLeaveNothing)

@@ -223,7 +223,7 @@ TEST_F (ImportSf3, SourcesAreKnownByTheirContentWhateverTheirName)
         { "a DLS named .sf2", "e.sf2", writeDownloadable<DLS::File>, "" },
         { "a GigaSampler file named .dls", "e2.dls", writeDownloadable<gig::File>, "" },
         { "an SFZ named .txt", "f.txt",
-          [] (const juce::File& f) { return f.replaceWithText ("// piano\n<region> sample=a.wav key=60\n"); }, "" },
+          [] (const juce::File& f) { return f.replaceWithText ("// piano\n<region> sample=a.wav lokey=0 hikey=127 pitch_keycenter=60\n"); }, "" },
         { "a WAV named .sf2", "g.sf2", [wav] (const juce::File& f) { return wav.copyFileTo (f); },
           "unknown kind of source" },
         { "a text named .sf3", "h.sf3", [] (const juce::File& f) { return f.replaceWithText ("not a font\n"); },
@@ -248,8 +248,9 @@ TEST_F (ImportSf3, TheReadersComplaintsAreOneLineAndTheImportsOwnWarningComesLas
     // vibrato the instrument does not play, which the import warns of.
     auto samples = font.samples;
     auto preset = font.preset;
-    for (auto& zone : preset.zones)
-        zone.generators = { { 17, 1110 }, { 6, 50 } };
+    // One zone past each side, so that both channels still play.
+    preset.zones[0].generators = { { 17, 1110 }, { 6, 50 } };
+    preset.zones[1].generators = { { 17, -1110 }, { 6, 50 } };
     ASSERT_TRUE (sf2test::write (folder / "loud.sf2", samples, { preset }));
 
     const auto run = [this] (bool verbose)
@@ -273,7 +274,7 @@ TEST_F (ImportSf3, TheReadersComplaintsAreOneLineAndTheImportsOwnWarningComesLas
     const auto verbose = run (true);
     ASSERT_EQ (verbose.size(), 3) << verbose.joinIntoString ("\n");
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE (verbose[i].contains ("pan is above the maximum")) << verbose[i];
+        EXPECT_TRUE (verbose[i].contains ("sf2: pan is")) << verbose[i];
     EXPECT_TRUE (verbose[2].contains ("vibrato")) << verbose[2];
 }
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace
 {
 constexpr double rate = 44100.0;
@@ -183,6 +185,57 @@ TEST_F (ImportSfz, TheVelocityResponseCanBeChosenAtImport)
     }
 }
 
+TEST_F (ImportSfz, MonoAndStereoRegionsKeepTheirLevelFromHardLeftToHardRight)
+{
+    juce::String error;
+    ASSERT_TRUE (kit::writeAudioFile ((folder / "samples").getChildFile ("stereo.wav"),
+                                      fixtures::sineWave (300.0, 0.5, rate, 0.4f, 2), rate, 24, error))
+        << error;
+    struct Placement
+    {
+        const char* sample;
+        int pan, key;
+        const char* keys;
+    };
+    // Each file hard left, in the middle (the reference) and hard right.
+    const Placement placements[] = { { "a.wav", -100, 60, "lokey=0 hikey=60" },
+                                     { "a.wav", 0, 61, "key=61" },
+                                     { "a.wav", 100, 62, "key=62" },
+                                     { "stereo.wav", -100, 63, "key=63" },
+                                     { "stereo.wav", 0, 64, "key=64" },
+                                     { "stereo.wav", 100, 65, "lokey=65 hikey=127" } };
+    juce::String sfz;
+    for (const auto& p : placements)
+        sfz << "<region> sample=samples/" << p.sample << " pitch_keycenter=" << p.key << " " << p.keys
+            << " pan=" << p.pan << "\n";
+    ASSERT_TRUE ((folder / "panned.sfz").replaceWithText (sfz));
+
+    kit::import::ImportResult result;
+    ASSERT_TRUE (kit::import::importSet (folder / "panned.sfz", folder / "out", {}, result, error)) << error;
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+
+    // The level over both channels, as the instrument renders each placement.
+    probe::Player player (result.mappingFile);
+    std::map<juce::String, double> middle;
+    std::vector<double> levels;
+    for (const auto& p : placements)
+    {
+        const auto held = probe::playNote (player, p.key, 100, 0.3);
+        const int from = (int) (0.1 * rate), length = held.getNumSamples() - from;
+        const double left = held.getRMSLevel (0, from, length), right = held.getRMSLevel (1, from, length);
+        levels.push_back (juce::Decibels::gainToDecibels (std::sqrt (left * left + right * right), -200.0));
+        if (p.pan == 0)
+            middle[p.sample] = levels.back();
+        else
+        {
+            EXPECT_LT (p.pan < 0 ? right : left, 1.0e-6) << p.sample << " at pan " << p.pan << ": the far side";
+        }
+    }
+    for (size_t i = 0; i < levels.size(); ++i)
+        EXPECT_NEAR (levels[i], middle[placements[i].sample], 0.5)
+            << placements[i].sample << " at pan " << placements[i].pan;
+}
+
 TEST_F (ImportSfz, MissingSamplesFailNamingThemAndLeaveNothing)
 {
     (folder / "broken.sfz").replaceWithText ("<region> sample=samples/absent.wav key=60\n");
@@ -214,7 +267,10 @@ TEST (ImportSfzMemory, RecordingsAreReadWhenTheSetComesToThem)
         ASSERT_TRUE (kit::writeAudioFile (folder / name, fixtures::sineWave (110.0 * (i + 1), 10.0, rate, 0.3f, 2),
                                           rate, 16, error))
             << error;
-        sfz << "<region> sample=" << name << " key=" << juce::String (48 + i) << (i % 2 == 0 ? " pan=40" : "") << "\n";
+        // The edge recordings serve the keys beyond them, as a piano's do.
+        sfz << "<region> sample=" << name << " pitch_keycenter=" << juce::String (48 + i)
+            << " lokey=" << juce::String (i == 0 ? 0 : 48 + i) << " hikey=" << juce::String (i == 15 ? 127 : 48 + i)
+            << (i % 2 == 0 ? " pan=40" : "") << "\n";
     }
     ASSERT_TRUE ((folder / "piano.sfz").replaceWithText (sfz));
 

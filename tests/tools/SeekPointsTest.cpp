@@ -44,7 +44,7 @@ void expectSeekPointsAndLevels (const juce::File& mappingFile)
         SCOPED_TRACE ("range " + std::to_string (first) + ".." + std::to_string (last));
 
         ASSERT_TRUE (sound.hasProperty (Ids::rmsLevel));
-        EXPECT_EQ ((float) (double) sound[Ids::rmsLevel], decoded->frames.getRMSLevel (0, first, last - first));
+        EXPECT_EQ ((float) (double) sound[Ids::rmsLevel], decoded->frames.getLevel (first, last - first));
         EXPECT_GT ((float) (double) sound[Ids::rmsLevel], 0.0f);
 
         const auto holds = [first] (const FlacSeekPoint& p)
@@ -105,7 +105,7 @@ TEST (SeekPoints, AWavMonolithGetsTheLevelsOnly)
     for (const auto& sound : sounds)
     {
         const int first = sound[Ids::monolithStartSample], last = sound[Ids::monolithEndSample];
-        EXPECT_EQ ((float) (double) sound[Ids::rmsLevel], decoded->frames.getRMSLevel (0, first, last - first));
+        EXPECT_EQ ((float) (double) sound[Ids::rmsLevel], decoded->frames.getLevel (first, last - first));
         EXPECT_GT ((float) (double) sound[Ids::rmsLevel], 0.0f);
     }
 }

@@ -86,6 +86,19 @@ const BrokenCase brokenCases[] = {
               .setProperty (Ids::noteVel, "100|64", nullptr);
       },
       "reach no playable recording within an octave" },
+    { "recording rendered silent",
+      [] (juce::ValueTree& r) { firstSound (r).setProperty (Ids::gain, 1.0e-12, nullptr); },
+      "renders silent at 1 point (48|64)" },
+    { "a kit's empty keys",
+      [] (juce::ValueTree& r)
+      {
+          for (auto s : r.getChild (0).getChildWithName (Ids::sounds))
+          {
+              s.setProperty (Ids::sourceLowKey, s[Ids::rootMidiNote], nullptr);
+              s.setProperty (Ids::sourceHighKey, s[Ids::rootMidiNote], nullptr);
+          }
+      },
+      "keys 73-108, which the source leaves empty, play a neighbour's recording repitched" },
     { "velocity gap",
       [] (juce::ValueTree& r)
       {
@@ -124,6 +137,31 @@ TEST (CheckSet, CleanSetsHaveNoProblems)
     const auto problems = kit::import::checkSet (
         (folder / "demo").getChildFile (juce::String (kit::demoBaseName) + ".kmap"));
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+}
+
+TEST (CheckSet, AChannelNoPointPlaysIsReported)
+{
+    TempFolder folder;
+    for (const auto rightScale : { 0.0f, 1.0f })
+    {
+        kit::MonolithBuilder monolith (2, rate);
+        std::vector<juce::ValueTree> sounds;
+        for (const int root : { 48, 60 })
+            sounds.push_back (kit::monolithSampler (
+                monolith.append (fixtures::sineWave (220.0, 1.0, rate, 0.5f, 2, root == 48 ? rightScale : 0.0f)), rate,
+                root, 64));
+        juce::String error;
+        const auto dir = folder / juce::String (rightScale);
+        ASSERT_TRUE (kit::writeSampleSet (
+            dir, "set", kit::mappingNode ({ kit::layerNode ("notes", "Note On", sounds) }), monolith, error))
+            << error;
+        const auto problems = kit::import::checkSet (dir.getChildFile ("set.kmap")).joinIntoString ("\n");
+        if (rightScale == 0.0f)
+            EXPECT_TRUE (problems.contains ("layer \"notes\": its right channel renders silent at every point"))
+                << problems;
+        else
+            EXPECT_TRUE (problems.isEmpty()) << "one recording on the right is enough: " << problems;
+    }
 }
 
 TEST (CheckSet, MissingMonolithAndSilenceAreReported)

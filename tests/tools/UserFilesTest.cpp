@@ -60,7 +60,7 @@ protected:
     {
         juce::String error;
         ASSERT_TRUE (kit::writeAudioFile (folder / "a.wav", fixtures::sineWave (262.0, 0.3, rate), rate, 16, error));
-        (folder / "piano.sfz").replaceWithText ("<region> sample=a.wav key=60\n");
+        (folder / "piano.sfz").replaceWithText ("<region> sample=a.wav lokey=0 hikey=127 pitch_keycenter=60\n");
         (folder / "broken.sfz").replaceWithText ("<region> sample=absent.wav key=60\n");
         out.createDirectory();
     }
@@ -132,7 +132,7 @@ TEST_F (UserFiles, AFailedImportTouchesNothingItDidNotCreate)
     }
 
     // A folder in the way of the new mapping, beside the user's own monolith: never replaced.
-    (folder / "piano.sfz").replaceWithText ("<region> sample=a.wav key=60\n");
+    (folder / "piano.sfz").replaceWithText ("<region> sample=a.wav lokey=0 hikey=127 pitch_keycenter=60\n");
     (out.getChildFile ("piano.kmap")).deleteFile();
     (out.getChildFile ("piano.kmap")).createDirectory();
     (out.getChildFile ("piano.kmap/inside.txt")).replaceWithText ("mine");
@@ -185,7 +185,7 @@ protected:
         ASSERT_TRUE (second.createDirectory());
         ASSERT_TRUE (kit::writeAudioFile (second.getChildFile ("b.wav"), fixtures::sineWave (440.0, 0.4, rate), rate,
                                           16, error));
-        (second.getChildFile ("piano.sfz")).replaceWithText ("<region> sample=b.wav key=60\n");
+        (second.getChildFile ("piano.sfz")).replaceWithText ("<region> sample=b.wav lokey=0 hikey=127 pitch_keycenter=60\n");
         (folder / "other.sfz").replaceWithText ("<region> sample=a.wav key=64\n");
 
         oldMonolith = importedMonolith ("piano.sfz", folder / "reference-old");

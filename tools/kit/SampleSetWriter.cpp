@@ -219,9 +219,9 @@ bool addLevelsAndSeekPoints (const juce::File& monolith, juce::ValueTree mapping
     {
         RangeLevels measured (ranges);
         int frames = 0;
-        const auto take = [&measured] (const float* const* channels, int, int numFrames)
+        const auto take = [&measured] (const float* const* channels, int numChannels, int numFrames)
         {
-            measured.add (channels[0], numFrames);
+            measured.add (channels, numChannels, numFrames);
             return true;
         };
         if (! readMonolithInStretches (monolith, take, frames, {}))

@@ -21,8 +21,8 @@ const char* const usageText =
     "       quellin-kit import SOURCE --list\n"
     "       quellin-kit check SET.kmap\n"
     "SOURCE is a .sf2, .sf3, .gig, .dls or .sfz file (known by its content, whatever its name), or a folder\n"
-    "of WAV/FLAC/AIFF files named by note (C4_v80.wav, 060-100.flac); PATTERN uses {note}, {key}, {vel},\n"
-    "{rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
+    "of WAV/AIFF/FLAC/Ogg Vorbis files named by note (C4_v80.wav, A0v10.ogg, 060-100.flac); PATTERN uses\n"
+    "{note}, {key}, {vel}, {layer}, {rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
 
 int usage (const juce::String& problem)
 {

@@ -51,8 +51,21 @@ PowerSpectrum::PowerSpectrum (const juce::AudioBuffer<float>& audio, double rate
     size_t n = 1;
     while (n < (size_t) frames)
         n <<= 1;
+    // The loudest channel, as the recording's level is its: a sound placed hard right has a
+    // silent left.
+    int loudest = 0;
+    double most = -1.0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const auto* values = audio.getReadPointer (ch, start);
+        double power = 0.0;
+        for (int i = 0; i < frames; ++i)
+            power += (double) values[i] * values[i];
+        if (power > most)
+            most = power, loudest = ch;
+    }
     std::vector<std::complex<double>> x (n);
-    const float* in = audio.getReadPointer (0, start);
+    const float* in = audio.getReadPointer (loudest, start);
     for (int i = 0; i < frames; ++i)
         x[(size_t) i] = in[i];
     transform (x);

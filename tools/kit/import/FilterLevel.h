@@ -7,8 +7,9 @@
     warning). */
 namespace kit::import
 {
-/** The power of a recording's first second from a frame on, in narrow bands: what any low-pass
-    leaves of its level follows from it without running the filter over the frames again. */
+/** The power of a recording's first second from a frame on (its loudest channel), in narrow
+    bands: what any low-pass leaves of its level follows from it without running the filter over
+    the frames again. */
 class PowerSpectrum
 {
 public:

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 
 namespace kit::import
 {
@@ -13,10 +14,12 @@ struct Named
 {
     juce::File file;
     int key = -1, velocity = 127, roundRobin = 0;
+    int layer = 0; // a velocity layer's number, in place of a velocity; 0 for none
 };
 
-/** A file-name pattern: {note} a note name, {key} a MIDI key, {vel} a velocity, {rr} a round-robin
-    number, * any text; everything else matches itself, case-insensitively. */
+/** A file-name pattern: {note} a note name, {key} a MIDI key, {vel} a velocity, {layer} a velocity
+    layer's number, {rr} a round-robin number, * any text; everything else matches itself,
+    case-insensitively. */
 struct Pattern
 {
     std::regex regex;
@@ -67,15 +70,39 @@ bool match (const Pattern& pattern, const juce::File& file, Named& out)
             out.key = value.getIntValue();
         else if (field == "vel")
             out.velocity = value.getIntValue();
+        else if (field == "layer")
+            out.layer = juce::jmax (1, value.getIntValue());
         else if (field == "rr")
             out.roundRobin = value.getIntValue();
     }
     return out.key >= 0 && out.key <= 127 && out.velocity >= 1 && out.velocity <= 127;
 }
 
-const char* const defaultPatterns[] = { "{note}_v{vel}",   "{note}_{vel}", "{note}-{vel}", "{key}_v{vel}",
-                                        "{key}-{vel}",     "{key}_{vel}",  "{note}",       "{key}",
-                                        "*_{note}_v{vel}", "*_{note}" };
+/** The namings sample libraries use: a "v" right after the note numbers a velocity layer (A0v10,
+    C#4v3), any other separator gives a velocity (C4_v80, 060-100). */
+const char* const defaultPatterns[] = { "{note}_v{vel}", "{note}_{vel}", "{note}-{vel}",    "{note}v{layer}",
+                                        "{key}_v{vel}",  "{key}-{vel}",  "{key}_{vel}",     "{key}v{layer}",
+                                        "{note}",        "{key}",        "*_{note}_v{vel}", "*_{note}v{layer}",
+                                        "*_{note}" };
+
+/** The extensions of the audio files the instrument's decoder reads. */
+const char* const audioExtensions = "wav;wave;flac;aif;aiff;ogg;oga";
+
+/** Layers spread evenly over the velocities: of M layer numbers used in the folder, the r-th
+    (counted from the softest) is played up to velocity 127 r / M, so one layer plays them all. */
+void spreadLayers (std::vector<Named>& named)
+{
+    std::set<int> layers;
+    for (const auto& n : named)
+        if (n.layer > 0)
+            layers.insert (n.layer);
+    for (auto& n : named)
+        if (n.layer > 0)
+        {
+            const auto rank = (int) std::distance (layers.begin(), layers.find (n.layer)) + 1;
+            n.velocity = juce::jmax (1, juce::roundToInt (127.0 * rank / (double) layers.size()));
+        }
+}
 /** The recordings in the folder whose names give a note, and the names of those that do not. */
 std::vector<Named> namedRecordings (const juce::File& folder, const ImportOptions& options,
                                     juce::StringArray& unmatched)
@@ -88,14 +115,17 @@ std::vector<Named> namedRecordings (const juce::File& folder, const ImportOption
             patterns.push_back (compile (p));
 
     std::vector<Named> named;
-    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.flac;*.aif;*.aiff"))
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false))
     {
+        if (! f.hasFileExtension (audioExtensions))
+            continue; // by extension, in any case
         Named n;
         if (std::any_of (patterns.begin(), patterns.end(), [&] (const Pattern& p) { return match (p, f, n); }))
             named.push_back (n);
         else
             unmatched.add (f.getFileName());
     }
+    spreadLayers (named);
 
     std::sort (named.begin(), named.end(),
                [] (const Named& a, const Named& b)
@@ -104,15 +134,14 @@ std::vector<Named> namedRecordings (const juce::File& folder, const ImportOption
 }
 
 /** Each sampled key serves the keys up to half way to its neighbours (`keys`: every sampled key,
-    rising). */
+    rising); the lowest and highest also every key beyond them, which the instrument would play
+    them for anyway. */
 void placeKeys (const std::vector<int>& keys, int key, Region& r)
 {
     const auto k = (size_t) (std::find (keys.begin(), keys.end(), key) - keys.begin());
     r.rootKey = key;
-    r.loKey = k == 0 ? juce::jmax (0, key - (keys.size() > 1 ? (keys[1] - key) / 2 : 6))
-                     : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
-    r.hiKey = k + 1 == keys.size() ? juce::jmin (127, key + (k > 0 ? (key - keys[k - 1]) / 2 : 6))
-                                   : key + (keys[k + 1] - key) / 2;
+    r.loKey = k == 0 ? 0 : keys[k - 1] + (key - keys[k - 1]) / 2 + 1;
+    r.hiKey = k + 1 == keys.size() ? 127 : key + (keys[k + 1] - key) / 2;
 }
 
 /** A recording serves the velocities above the next softer recording of its key, up to its own
@@ -155,7 +184,7 @@ bool readFolder (const juce::File& folder, const ImportOptions& options, SourceI
     if (named.empty())
     {
         error = folder.getFullPathName()
-                + ": no recordings named by note (like C4_v80.wav or 060-100.flac; see --pattern)";
+                + ": no recordings named by note (like C4_v80.wav, A0v10.ogg or 060-100.flac; see --pattern)";
         return false;
     }
     if (! unmatched.isEmpty())

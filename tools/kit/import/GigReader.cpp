@@ -4,6 +4,7 @@
 #include "VelocityCurves.h"
 #include "kit/SetNames.h"
 
+#include <algorithm>
 #include <gig.h>
 #include <map>
 #include <stdexcept>
@@ -224,17 +225,30 @@ void readGigRegion (gig::Region* region, juce::int64 fileBytes, SourceInstrument
                 }
 }
 
-/** The instrument the options choose, or null with the error set. */
+/** The instrument the options choose, or null with the error set. `label` gets its name when the
+    file holds several (with its index when another has the same name), else nothing. */
 template <typename FileType>
-auto* chosenInstrument (FileType& file, const ImportOptions& options, juce::String& error)
+auto* chosenInstrument (FileType& file, const ImportOptions& options, juce::String& label, juce::String& error)
 {
     const int index = juce::jmax (0, options.instrument);
+    juce::StringArray names;
+    for (auto* i = file.GetFirstInstrument(); i != nullptr; i = file.GetNextInstrument())
+        names.add (juce::String (i->pInfo->Name).trim());
+
     auto* instrument = file.GetFirstInstrument();
     for (int i = 0; i < index && instrument != nullptr; ++i)
         instrument = file.GetNextInstrument();
 
     if (instrument == nullptr)
         error = "no instrument " + juce::String (index) + " (see --list)";
+    else if (names.size() > 1)
+    {
+        const auto& name = names[index];
+        const auto shared = std::count (names.begin(), names.end(), name) > 1;
+        label = name.isNotEmpty() && ! shared
+                    ? name
+                    : (name.isEmpty() ? juce::String (index) : name + " (" + juce::String (index) + ")");
+    }
     return instrument;
 }
 
@@ -243,7 +257,7 @@ bool readGigFile (const juce::File& path, const ImportOptions& options, SourceIn
 {
     RIFF::File riff (path.getFullPathName().toStdString());
     gig::File file (&riff);
-    auto* instrument = chosenInstrument (file, options, error);
+    auto* instrument = chosenInstrument (file, options, out.presetName, error);
     if (instrument == nullptr)
         return false;
 
@@ -268,7 +282,7 @@ bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceIn
 {
     RIFF::File riff (path.getFullPathName().toStdString());
     DLS::File file (&riff);
-    auto* instrument = chosenInstrument (file, options, error);
+    auto* instrument = chosenInstrument (file, options, out.presetName, error);
     if (instrument == nullptr)
         return false;
 

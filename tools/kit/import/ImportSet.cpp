@@ -10,11 +10,15 @@ namespace kit::import
 {
 namespace
 {
-juce::String setName (const juce::File& source)
+/** "<source>" for a source of one instrument, "<source> - <preset>" for one preset of several. */
+juce::String setName (const juce::File& source, const SourceInstrument& instrument)
 {
-    return legalFileName (source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension(),
-                          "Imported");
+    auto name = source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension();
+    if (instrument.presetName.isNotEmpty())
+        name << " - " << instrument.presetName;
+    return legalFileName (name, "Imported");
 }
+
 /** Replaces every region's velocity response by the one chosen at import, if any. A filter's
     level by velocity still comes on top (the set builder adds it). */
 void applyVelocityChoice (SourceInstrument& instrument, ImportOptions::Velocity choice)
@@ -32,12 +36,6 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
                 ImportResult& result, juce::String& error, const ProgressCallback& progress,
                 const FolderLock::Waiting& waiting)
 {
-    const auto name = setName (source);
-
-    // Refused before the long work, and again before anything moves in.
-    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
-        return false;
-
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
         return false;
@@ -49,6 +47,12 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     result.warnings = instrument.warnings;
     result.libraryComplaints = instrument.libraryComplaints;
     applyVelocityChoice (instrument, options.velocity);
+    const auto name = setName (source, instrument);
+
+    // Refused before the set is built (the name depends on the preset read), and again before
+    // anything moves in.
+    if (error = whyTargetsBlocked (outputFolder, name, options.force); error.isNotEmpty())
+        return false;
 
     const bool outputFolderExisted = outputFolder.isDirectory();
     if (! outputFolder.createDirectory())

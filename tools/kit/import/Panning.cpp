@@ -4,7 +4,12 @@ namespace kit::import
 {
 std::pair<float, float> monoPanGains (double pan)
 {
-    const double angle = juce::MathConstants<double>::pi * 0.25 * (1.0 + juce::jlimit (-1.0, 1.0, pan));
+    // The far side is exactly silent at either end (the cosine of a right angle is not, in doubles).
+    const auto p = juce::jlimit (-1.0, 1.0, pan);
+    if (p == -1.0 || p == 1.0)
+        return p < 0.0 ? std::make_pair ((float) std::sqrt (2.0), 0.0f)
+                       : std::make_pair (0.0f, (float) std::sqrt (2.0));
+    const double angle = juce::MathConstants<double>::pi * 0.25 * (1.0 + p);
     return { (float) (std::sqrt (2.0) * std::cos (angle)), (float) (std::sqrt (2.0) * std::sin (angle)) };
 }
 
@@ -60,11 +65,13 @@ Placed placed (juce::AudioBuffer<float> audio, double pan, double width)
     }
     if (pan != 0.0)
     {
-        // A stereo recording's pan is a balance: the far side is turned down.
-        const auto p = (float) juce::jlimit (-1.0, 1.0, pan);
-        audio.applyGain (0, 0, frames, juce::jmin (1.0f, 1.0f - p));
-        audio.applyGain (1, 0, frames, juce::jmin (1.0f, 1.0f + p));
-        exact = exact && (p == -1.0f || p == 1.0f);
+        // A stereo recording's pan moves each channel as a mono recording's moves it, by the same
+        // constant-power law (as sfizz pans a stereo region): hard right, its right channel sounds
+        // alone at the level a mono recording placed there has, as a SoundFont pair's right half.
+        const auto [left, right] = monoPanGains (pan);
+        auto placement = withGains (std::move (audio), left, right);
+        placement.exact = placement.exact && exact;
+        return placement;
     }
     return { std::move (audio), 0.0, exact };
 }

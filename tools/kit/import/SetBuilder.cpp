@@ -62,7 +62,7 @@ struct SliceInfo
 {
     juce::Range<int> range;
     SlicePlan plan;
-    float rms = 0.0f;  // channel 0
+    float rms = 0.0f;  // by the instrument's rule: the loudest channel's
     float peak = 0.0f; // every channel
 };
 
@@ -149,7 +149,7 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
 {
     const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb + keyLevelDb, -200.0f)
                              * velocityPointGain (r, velocity);
-    // The player plays the slice's RMS (channel 0) at its reference level; undo that.
+    // The player plays the slice's level (its loudest channel's RMS) at its reference level; undo that.
     const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / SamplerSoundPlayer::levelReference
                                         : 0.0;
 
@@ -372,7 +372,7 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
         if (newSlice)
         {
             const auto slice = sliceAudio (info.plan, *audio, channels);
-            info.rms = slice.getRMSLevel (0, 0, slice.getNumSamples());
+            info.rms = SampleFrames (slice).getLevel (0, slice.getNumSamples());
             info.peak = slice.getMagnitude (0, slice.getNumSamples());
             info.range = monolith.append (slice);
             if (info.range.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "PointPlacement.h"
 #include "SlicePreparation.h"
+#include "engine/SamplerSoundPlayer.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FileGuards.h"
 #include "loading/MappingFile.h"
@@ -10,6 +11,7 @@
 #include "model/Identifiers.h"
 #include "model/MappingNumbers.h"
 #include "model/NoteVel.h"
+#include "model/RmsAccumulator.h"
 #include "model/SoundLayer.h"
 #include "model/UntrustedXml.h"
 
@@ -23,6 +25,12 @@ namespace kit::import
 {
 namespace
 {
+/** A peak below -100 dB full scale: nothing a player hears. */
+constexpr float silence = 1.0e-5f;
+
+/** The keys of an 88-key keyboard, A0 to C8. */
+constexpr int pianoLowestKey = 21, pianoHighestKey = 108;
+
 /** A point as the search sees it: its place, whether it can play and how far it repitches. */
 struct CheckedPoint
 {
@@ -42,26 +50,52 @@ bool reaches (const CheckedPoint& p, int key)
     return ! p.repitch || std::abs (p.root - key) <= 12;
 }
 
-/** What the check needs of a monolith: how many frames it holds and the peak of each slice the
-    set plays, measured as it decodes, so that no more than a stretch of it is held at once. */
+/** A slice's channels as the instrument plays them: each one's peak, and their levels by the
+    instrument's rule (see RmsAccumulator). */
+struct SliceLevels
+{
+    std::vector<float> peaks;
+    std::vector<RmsAccumulator> levels;
+
+    float peak() const { return peaks.empty() ? 0.0f : *std::max_element (peaks.begin(), peaks.end()); }
+
+    void add (const float* const* channels, int numChannels, int offset, int count)
+    {
+        peaks.resize ((size_t) juce::jmax ((int) peaks.size(), numChannels), 0.0f);
+        levels.resize (peaks.size());
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch] + offset, count);
+            peaks[(size_t) ch] = juce::jmax (peaks[(size_t) ch], -range.getStart(), range.getEnd());
+            for (int i = offset; i < offset + count; ++i)
+                levels[(size_t) ch].add (channels[ch][i]);
+        }
+    }
+};
+
+/** What the check needs of a monolith: how many frames it holds and the peaks and levels of each
+    slice the set plays, measured as it decodes, so that no more than a stretch of it is held at
+    once. */
 struct MonolithLevels
 {
     bool readable = false;
     juce::String refusal; // why its header was refused, when it was
     MonolithHeader header;
     int frames = 0;
-    FlacDecoding::MissingFrames missing;        // frames that did not decode
-    std::map<std::pair<int, int>, float> peaks; // by slice (first frame, end), over every channel
+    FlacDecoding::MissingFrames missing;               // frames that did not decode
+    std::map<std::pair<int, int>, SliceLevels> slices; // by slice (first frame, end)
 };
 
 struct Context
 {
     MonolithLevels monolith;
     juce::StringArray problems;
+    std::vector<float> layerPeaks; // the loudest each channel plays in the layer being checked
+    std::map<juce::String, juce::StringArray> silentRecordings; // of the layer: points by recording
 };
 
-/** The monolith slices a mapping's samplers play, each with its peak still to be measured. */
-void collectSlices (const juce::ValueTree& node, std::map<std::pair<int, int>, float>& peaks)
+/** The monolith slices a mapping's samplers play, each with its levels still to be measured. */
+void collectSlices (const juce::ValueTree& node, std::map<std::pair<int, int>, SliceLevels>& peaks)
 {
     for (const auto& child : node)
     {
@@ -69,29 +103,30 @@ void collectSlices (const juce::ValueTree& node, std::map<std::pair<int, int>, f
         {
             const int first = (int) child[Ids::monolithStartSample], last = (int) child[Ids::monolithEndSample];
             if (first >= 0 && last > first)
-                peaks.emplace (std::make_pair (first, last), 0.0f);
+                peaks.emplace (std::make_pair (first, last), SliceLevels {});
         }
         collectSlices (child, peaks);
     }
 }
 
 /** Decodes the whole monolith, as the instrument would (its header held to the same rule first),
-    measuring the slices' peaks as its stretches pass and noting the frames that do not decode. */
-MonolithLevels measureMonolith (const juce::File& file, std::map<std::pair<int, int>, float> slices,
+    measuring the slices' peaks and levels as its stretches pass and noting the frames that do not
+    decode. */
+MonolithLevels measureMonolith (const juce::File& file, std::map<std::pair<int, int>, SliceLevels> slices,
                                 const ProgressCallback& progress)
 {
     MonolithLevels levels;
-    levels.peaks = std::move (slices);
+    levels.slices = std::move (slices);
     levels.refusal = MonolithHeader::read (file, levels.header);
     if (levels.refusal.isNotEmpty())
         return levels;
 
     // Slices by their first frame; those a stretch reaches are measured over their part of it.
-    std::vector<std::pair<const std::pair<int, int>, float>*> byStart;
-    for (auto& slice : levels.peaks)
+    std::vector<std::pair<const std::pair<int, int>, SliceLevels>*> byStart;
+    for (auto& slice : levels.slices)
         byStart.push_back (&slice);
     size_t next = 0;
-    std::vector<std::pair<const std::pair<int, int>, float>*> open;
+    std::vector<std::pair<const std::pair<int, int>, SliceLevels>*> open;
     int position = 0;
 
     const auto stretch = [&] (const float* const* channels, int numChannels, int numFrames)
@@ -103,12 +138,8 @@ MonolithLevels measureMonolith (const juce::File& file, std::map<std::pair<int, 
         for (auto* slice : open)
         {
             const int from = juce::jmax (slice->first.first, position), to = juce::jmin (slice->first.second, end);
-            for (int ch = 0; ch < numChannels && to > from; ++ch)
-            {
-                const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch] + (from - position),
-                                                                               to - from);
-                slice->second = juce::jmax (slice->second, -range.getStart(), range.getEnd());
-            }
+            if (to > from)
+                slice->second.add (channels, numChannels, from - position, to - from);
         }
         open.erase (
             std::remove_if (open.begin(), open.end(), [end] (const auto* slice) { return slice->first.second <= end; }),
@@ -235,15 +266,37 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         }
     }
 
-    float peak = 0.0f;
+    SliceLevels measured;
     if (data == nullptr)
-        peak = c.monolith.peaks[{ first, first + length }];
+        measured = c.monolith.slices[{ first, first + length }];
     else
-        for (int ch = 0; ch < data->getNumChannels(); ++ch)
-            peak = juce::jmax (peak, data->getMagnitude (ch, first, length));
-    if (peak < 1.0e-5f)
+        measured.add (data->getArrayOfReadPointers(), data->getNumChannels(), first, length);
+    if (measured.peak() < silence)
     {
         c.problems.add (where + ": silent sample");
+        return false;
+    }
+
+    // The instrument plays the slice's level at its reference level, times the point's gain.
+    const auto level = loudestLevel (measured.levels);
+    const auto gain = (double) s[Ids::gain];
+    const auto toOutput = std::isfinite (gain) && level > 0.0f ? gain * SamplerSoundPlayer::levelReference / level
+                                                               : 0.0;
+    float loudest = 0.0f;
+    c.layerPeaks.resize (juce::jmax (c.layerPeaks.size(), measured.peaks.size()), 0.0f);
+    for (size_t ch = 0; ch < measured.peaks.size(); ++ch)
+    {
+        const auto played = (float) (measured.peaks[ch] * toOutput);
+        c.layerPeaks[ch] = juce::jmax (c.layerPeaks[ch], played);
+        loudest = juce::jmax (loudest, played);
+    }
+    if (loudest < silence)
+    {
+        // Reported once per recording: every point of a drum's far side plays it.
+        const auto recording = (bool) s[Ids::usingMonolith] ? "frames " + juce::String (first) + ".."
+                                                                  + juce::String (first + length) + " of the monolith"
+                                                            : "\"" + s[Ids::path].toString() + "\"";
+        c.silentRecordings[recording].add (s.getChildWithName (Ids::point)[Ids::noteVel].toString());
         return false;
     }
 
@@ -315,6 +368,26 @@ CheckedPoint checkSound (Context& c, const juce::String& layer, const juce::Valu
     return p;
 }
 
+/** Recordings the layer's gains silence, and a channel the layer never plays while another sounds. */
+void checkChannels (Context& c, const juce::String& layer)
+{
+    for (const auto& [recording, points] : c.silentRecordings)
+        c.problems.add ("layer \"" + layer + "\": the recording at " + recording + " renders silent at "
+                        + juce::String (points.size()) + (points.size() == 1 ? " point (" : " points (") + points[0]
+                        + (points.size() > 1 ? " .. " + points[points.size() - 1] : juce::String())
+                        + "): its gain leaves nothing of it");
+
+    const auto& peaks = c.layerPeaks;
+    if (peaks.size() < 2 || *std::max_element (peaks.begin(), peaks.end()) < silence)
+        return;
+    for (size_t ch = 0; ch < peaks.size(); ++ch)
+        if (peaks[ch] < silence)
+            c.problems.add ("layer \"" + layer + "\": its "
+                            + (peaks.size() == 2 ? juce::String (ch == 0 ? "left" : "right")
+                                                 : "channel " + juce::String ((int) ch + 1))
+                            + " channel renders silent at every point");
+}
+
 int search (const std::vector<CheckedPoint>& points, int note, int velocity)
 {
     return searchLikeTheInstrument (points, note, velocity, [] (const CheckedPoint& p) { return p.playable; });
@@ -346,6 +419,20 @@ void checkReach (Context& c, const juce::String& layer, const std::vector<Checke
     }
     const bool ranged = std::any_of (points.begin(), points.end(),
                                      [] (const CheckedPoint& p) { return p.lowKey >= 0; });
+
+    // Every key of the keyboard beyond the layer's points plays the nearest, repitched. That
+    // extends a piano whose edge recordings serve several keys; a recording its source gave one
+    // key alone (a drum of a kit) was never meant to sound elsewhere.
+    juce::Array<int> borrowed;
+    for (int key = pianoLowestKey; key <= pianoHighestKey && ranged; ++key)
+    {
+        if (key >= low && key <= high)
+            continue;
+        const int found = search (points, key, 100);
+        if (found >= 0 && points[(size_t) found].lowKey >= 0
+            && points[(size_t) found].lowKey == points[(size_t) found].highKey)
+            borrowed.add (key);
+    }
     for (int i = 0; i < unreached.size();)
     {
         int j = i;
@@ -354,6 +441,16 @@ void checkReach (Context& c, const juce::String& layer, const std::vector<Checke
         c.problems.add (
             "layer \"" + layer + "\": keys " + rangeText (unreached[i], unreached[j])
             + (ranged ? " play no recording their source gave them" : " reach no playable recording within an octave"));
+        i = j + 1;
+    }
+
+    for (int i = 0; i < borrowed.size();)
+    {
+        int j = i;
+        while (j + 1 < borrowed.size() && borrowed[j + 1] == borrowed[j] + 1)
+            ++j;
+        c.problems.add ("layer \"" + layer + "\": keys " + rangeText (borrowed[i], borrowed[j])
+                        + ", which the source leaves empty, play a neighbour's recording repitched");
         i = j + 1;
     }
 
@@ -403,7 +500,7 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
 
     // The instrument's own decoder, its frames measured as they pass rather than kept.
     const auto monolithFile = monolithFileFor (mappingFile, root);
-    std::map<std::pair<int, int>, float> slices;
+    std::map<std::pair<int, int>, SliceLevels> slices;
     collectSlices (root, slices);
     c.monolith = measureMonolith (monolithFile, std::move (slices), progress);
 
@@ -428,8 +525,11 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
         };
         noteMonolithUse (layer.getChildWithName (Ids::sounds));
 
+        c.layerPeaks.clear();
+        c.silentRecordings.clear();
         for (const auto& sound : layer.getChildWithName (Ids::sounds))
             points.push_back (checkSound (c, name, sound));
+        checkChannels (c, name);
 
         const bool searched = trigger != SoundLayer::sustainOn && trigger != SoundLayer::sustainOff
                               && trigger != SoundLayer::none;

@@ -286,6 +286,23 @@ sf2::Preset* findPreset (Sf2File& file, const juce::String& wanted, juce::String
     return nullptr;
 }
 
+/** The preset's name among several, with its bank and number when another preset has the same
+    name; empty when the file holds only this one. */
+juce::String presetLabel (Sf2File& file, sf2::Preset* preset)
+{
+    if (file.GetPresetCount() < 2)
+        return {};
+    const auto name = sourceText (preset->Name).trim();
+    bool shared = name.isEmpty();
+    for (int i = 0; i < file.GetPresetCount() && ! shared; ++i)
+        shared = file.GetPreset (i) != preset && sourceText (file.GetPreset (i)->Name).trim() == name;
+    if (! shared)
+        return name;
+    const auto number = juce::String (preset->Bank).paddedLeft ('0', 3) + "-"
+                        + juce::String (preset->PresetNum).paddedLeft ('0', 3);
+    return name.isEmpty() ? number : name + " (" + number + ")";
+}
+
 /** One instrument zone as a preset zone plays it: what every reading below needs. */
 struct Zone
 {
@@ -534,6 +551,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
         return false;
 
     out.name = sourceText (preset->Name).trim();
+    out.presetName = presetLabel (file, preset);
     RecordingTable recordings (out);
     juce::StringArray ignored;
 

@@ -62,6 +62,10 @@ struct Region
 struct SourceInstrument
 {
     juce::String name;
+    /** The preset or instrument read, when the source holds several: its set is named after it
+        (made unique within the source), so that each of them can be a set of its own. Empty for
+        a source of one. */
+    juce::String presetName;
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
