@@ -3,6 +3,7 @@
 #include "editor/Sampler1AudioProcessorEditor.h"
 #include "streaming/SampleStorage.h"
 #include "support/ConfigSandbox.h"
+#include "support/Screenshots.h"
 #include "support/SampleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,7 @@ protected:
         return *editor;
     }
 
-    juce::Image snapshot (const juce::String& name)
-    {
-        auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-screenshots");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return image;
-    }
+    juce::Image snapshot (const juce::String& name) { return snapshotToFile (*editor, name); }
 
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;

@@ -4,6 +4,7 @@
 #include "kit/KitTrees.h"
 #include "kit/SampleSetWriter.h"
 #include "support/ConfigSandbox.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -78,17 +79,7 @@ protected:
 
     SampleSetList& list() { return editor->panel.soundPanel.sampleSetList; }
 
-    juce::Image snapshot (const juce::String& name)
-    {
-        auto image = list().createComponentSnapshot (list().getLocalBounds(), true, 1.0f);
-        auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("editor-screenshots");
-        folder.createDirectory();
-        auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-        return image;
-    }
+    juce::Image snapshot (const juce::String& name) { return snapshotToFile (list(), name); }
 
     /** Where a button's rectangle lies in the list's snapshot. */
     juce::Rectangle<int> inView (SampleButton& button, juce::Rectangle<int> area)

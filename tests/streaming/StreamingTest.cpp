@@ -269,16 +269,30 @@ TEST (Streaming, AMonolithDeletedWhileItStreamsPlaysOnFromWhatWasOpened)
     EXPECT_TRUE (player.synth.getStreamingProblem().isEmpty());
 }
 
+/** The streamed set as a set made elsewhere: the same recordings, no stored levels, and a cache
+    of levels of its own (none yet) for as long as it lives. */
+struct UnmeasuredSet
+{
+    UnmeasuredSet()
+    {
+        ::setenv ("XDG_CACHE_HOME", cache.get().getFullPathName().toRawUTF8(), 1);
+        const juce::File mapping (set.dir / "streamed.kmap");
+        auto text = juce::StringArray::fromLines (mapping.loadFileAsString()).joinIntoString ("\n");
+        mapping.replaceWithText (text.replace (" rmsLevel=\"", " x=\""));
+        entry = readMappingFile (mapping, set.dir.get());
+    }
+    ~UnmeasuredSet() { ::setenv ("XDG_CACHE_HOME", previous.toRawUTF8(), 1); }
+
+    TempFolder cache;
+    const juce::String previous = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+    StreamedSet set;
+    MappingEntry entry;
+};
+
 TEST (Streaming, AFirstOpenPlaysWhileItsLevelsAreMeasured)
 {
-    TempFolder cache;
-    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    ::setenv ("XDG_CACHE_HOME", cache.get().getFullPathName().toRawUTF8(), 1);
-
-    StreamedSet set;
-    const juce::File mapping (set.dir / "streamed.kmap");
-    mapping.replaceWithText (mapping.loadFileAsString().replace (" rmsLevel=\"", " x=\""));
-    const auto entry = readMappingFile (mapping, set.dir.get());
+    UnmeasuredSet unmeasured;
+    const auto& entry = unmeasured.entry;
 
     // A note played from inside the level pass, on the loader's own thread: the set already plays.
     PointSynthesizer synth;
@@ -311,24 +325,14 @@ TEST (Streaming, AFirstOpenPlaysWhileItsLevelsAreMeasured)
     ASSERT_EQ (streamedPoints.size(), decodedPoints.size());
     for (size_t i = 0; i < streamedPoints.size(); ++i)
         EXPECT_EQ (streamedPoints[i]->getRmsLevel(), decodedPoints[i]->getRmsLevel()) << i;
-
-    ::setenv ("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
 }
 
 TEST (Streaming, ASetThatDoesNotSayItsLevelsIsMeasuredOnceAndSoundsTheSame)
 {
-    TempFolder cache;
-    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-    ::setenv ("XDG_CACHE_HOME", cache.get().getFullPathName().toRawUTF8(), 1);
-
-    // A set made elsewhere: the same recordings, no stored levels.
-    StreamedSet set;
-    const juce::File mapping (set.dir / "streamed.kmap");
-    auto text = mapping.loadFileAsString();
-    text = juce::StringArray::fromLines (text).joinIntoString ("\n").replace (" rmsLevel=\"", " x=\"");
-    ASSERT_FALSE (text.contains ("rmsLevel"));
-    mapping.replaceWithText (text);
-    const auto entry = readMappingFile (mapping, set.dir.get());
+    UnmeasuredSet unmeasured;
+    const auto& entry = unmeasured.entry;
+    const auto& cache = unmeasured.cache;
+    ASSERT_FALSE ((unmeasured.set.dir / "streamed.kmap").loadFileAsString().contains ("rmsLevel"));
 
     const auto play = [&] (SampleStorage storage)
     {
@@ -349,5 +353,4 @@ TEST (Streaming, ASetThatDoesNotSayItsLevelsIsMeasuredOnceAndSoundsTheSame)
     EXPECT_EQ (entries[0].getLastModificationTime(), written) << "the second open reads the levels it kept";
     EXPECT_TRUE (cacheFolder.isAChildOf (cache.get()));
 
-    ::setenv ("XDG_CACHE_HOME", previous.toRawUTF8(), 1);
 }
