@@ -135,6 +135,22 @@ TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
         }
 }
 
+TEST_F (ImportSfz, ADefinesValueIsOneWordAndTheRestOfItsLineIsRead)
+{
+    // As libraries write them, and as sfizz reads them: a #define, then a header and opcodes.
+    (folder / "defines.sfz")
+        .replaceWithText ("#define $KEY 48 <region> sample=samples/a.wav key=$KEY\n"
+                          "#define $KEY 60 #define $VEL 64 <region> sample=samples/b.wav key=$KEY hivel=$VEL\n");
+    kit::import::ImportResult result;
+    juce::String error;
+    ASSERT_TRUE (kit::import::importSet (folder / "defines.sfz", folder / "out", {}, result, error)) << error;
+
+    probe::Player player (result.mappingFile);
+    const auto notes = probe::playedMap (player, "notes", signatures());
+    EXPECT_EQ (notes[48][100], std::vector<int> { 0 });
+    EXPECT_EQ (notes[60][40], std::vector<int> { 1 });
+}
+
 TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
 {
     kit::import::ImportResult result;

@@ -167,8 +167,15 @@ private:
 
     bool line (std::string_view text, int depth)
     {
-        if (text.rfind ("#define", 0) == 0)
-            return define (trimmed (text.substr (7)));
+        // As SFZ players read it, a #define's value is one word, and what follows on the line is
+        // read as any line is ("#define $KEY 21 lokey=$KEY hikey=$KEY").
+        while (text.rfind ("#define", 0) == 0)
+        {
+            if (! define (trimmed (text.substr (7)), text))
+                return false;
+            if (text.empty())
+                return true;
+        }
         if (text.rfind ("#include", 0) == 0)
         {
             const auto first = text.find ('"'), last = text.rfind ('"');
@@ -191,7 +198,8 @@ private:
         return tokens (expanded);
     }
 
-    bool define (std::string_view rest)
+    /** Reads "$NAME value" and leaves in `after` what follows the value on the line. */
+    bool define (std::string_view rest, std::string_view& after)
     {
         size_t nameEnd = 0;
         while (nameEnd < rest.size() && ! isSpace (rest[nameEnd]))
@@ -204,9 +212,15 @@ private:
             return fail ("#define needs a name of $ and up to " + juce::String ((int) longestDefineName - 1)
                          + " letters, digits or _");
 
+        const auto valueAndAfter = trimmed (rest.substr (nameEnd));
+        size_t valueEnd = 0;
+        while (valueEnd < valueAndAfter.size() && ! isSpace (valueAndAfter[valueEnd]))
+            ++valueEnd;
+        after = trimmed (valueAndAfter.substr (valueEnd));
+
         // The value is expanded now, so a use expands once and never recursively.
         std::string value;
-        if (! substitute (trimmed (rest.substr (nameEnd)), value))
+        if (! substitute (valueAndAfter.substr (0, valueEnd), value))
             return false;
         defines[std::string (name)] = std::move (value);
         nameLengths.insert (name.size());
