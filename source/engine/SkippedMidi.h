@@ -15,8 +15,6 @@ public:
     /** Keeps what the messages of the block's range leave behind. */
     void note (const juce::MidiBuffer& midi, int startSample, int numSamples) noexcept;
 
-    bool isEmpty() const noexcept { return ! anything; }
-
     /** Hands the kept state to the synthesizer as messages, in an order that leaves it as the
         skipped messages would have (silencing first, then releases, then pedals and wheel), and
         forgets it. */
