@@ -6,7 +6,7 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
 {
     using E = ParameterEffect;
     using K = ParameterKind;
-    constexpr std::array<const char*, 5> none {};
+    constexpr std::array<const char*, 12> none {};
 
     static const std::array<ParameterInfo, numParameters> table { {
         { Ids::attack, "Attack", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.0f, none, E::none },
@@ -37,6 +37,14 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
         { Ids::resonance, "Resonance", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, none, E::none },
         // Exponent on the velocity: 1 (linear) in the middle of the range, 2 the SoundFont response.
         { Ids::velocitycurve, "Velocity Curve", K::continuous, 0.25f, 4.0f, 0.01f, 0.430677f, 1.0f, none, E::none },
+
+        // Tuning: A4 in Hz, the temperament and its key, the octaves' stretch (0 off, 1 a concert grand's).
+        { Ids::referencepitch, "Reference Pitch", K::continuous, 400.0f, 480.0f, 0.1f, 1.0f, 440.0f, none, E::tuning },
+        { Ids::temperament, "Temperament", K::choice, 0.0f, 5.0f, 1.0f, 1.0f, 0.0f,
+          { "equal", "Werckmeister III", "Kirnberger III", "Vallotti", "1/4-comma meantone", "just (5-limit)" }, E::tuning },
+        { Ids::temperamentkey, "Temperament Key", K::choice, 0.0f, 11.0f, 1.0f, 1.0f, 0.0f,
+          { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" }, E::tuning },
+        { Ids::stretch, "Stretch", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, none, E::tuning },
     } };
 
     return table;

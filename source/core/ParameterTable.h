@@ -10,7 +10,8 @@ enum class ParameterEffect
     none,
     layerVolume,      // the level of the layers named for the parameter
     voiceCompression, // rewrites both voice-compression settings from the two amounts
-    loopMode          // the loop mode of the note layers' sampler points
+    loopMode,         // the loop mode of the note layers' sampler points
+    tuning            // the tuning table of every key
 };
 
 /** How the host sees a parameter. */
@@ -29,7 +30,7 @@ struct ParameterInfo
     ParameterKind kind;
     float start, end, interval, skew; // the legal range, as the host's normalised range maps it
     float defaultValue;
-    std::array<const char*, 5> choices; // the texts of a choice, the unused ones null
+    std::array<const char*, 12> choices; // the texts of a choice, the unused ones null
     ParameterEffect effect;               // the setting it feeds besides the settings node's property
 };
 
@@ -37,5 +38,5 @@ struct ParameterInfo
     feeds. The layout the host sees is built from it, and every other place (the bindings, the
     saved state, the editor) names parameters through its identifiers, so a parameter's route
     from host to engine can be read from here. */
-constexpr size_t numParameters = 25;
+constexpr size_t numParameters = 29;
 const std::array<ParameterInfo, numParameters>& parameterTable();

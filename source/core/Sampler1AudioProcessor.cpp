@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "editor/Sampler1AudioProcessorEditor.h"
+#include "loading/RegularFile.h"
 #include "model/SamplerSoundPoint.h"
 #include "model/UntrustedXml.h"
 
@@ -64,6 +65,7 @@ void Sampler1AudioProcessor::createAttachments()
             case ParameterEffect::layerVolume: effect = [this, id] (float v) { applyLayerVolume (id, v); }; break;
             case ParameterEffect::voiceCompression: effect = [this] (float) { applyVoiceCompression(); }; break;
             case ParameterEffect::loopMode: effect = [this] (float v) { applyLoopMode (v); }; break;
+            case ParameterEffect::tuning: effect = [this] (float) { applyTuning(); }; break;
             case ParameterEffect::none: break;
         }
 
@@ -96,6 +98,96 @@ void Sampler1AudioProcessor::applyLoopMode (float choice)
             for (auto* point : layer->points)
                 if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (point); sampler != nullptr && ! sampler->ownLoop.get())
                     sampler->loopMode.setValue (mode, nullptr);
+}
+
+void Sampler1AudioProcessor::applyTuning()
+{
+    SavedSettings::ScalaFiles files;
+    {
+        const juce::ScopedLock sl (stateLock);
+        files = scalaFiles;
+    }
+
+    // Texts come from saved states too: read again only when they change.
+    if (! (files == readScalaFiles))
+    {
+        readScalaFiles = files;
+        scale.reset();
+        keyboardMapping.reset();
+        tuningProblem = {};
+
+        if (files.scaleText.isNotEmpty())
+        {
+            auto read = Scala::readScale (files.scaleText.toStdString());
+            if (read.ok())
+                scale = std::move (read.value);
+            else
+                tuningProblem = files.scalePath + ": " + juce::String (read.error);
+        }
+        if (scale.has_value() && files.mappingText.isNotEmpty())
+        {
+            auto read = Scala::readMapping (files.mappingText.toStdString());
+            if (read.ok())
+                keyboardMapping = std::move (read.value);
+            else
+                tuningProblem = files.mappingPath + ": " + juce::String (read.error);
+        }
+    }
+
+    const auto value = [this] (const juce::Identifier& id) { return (double) parameters.getRawParameterValue (id.toString())->load(); };
+
+    TuningSettings settings;
+    settings.referenceHz = value (Ids::referencepitch);
+    settings.temperament = (int) value (Ids::temperament);
+    settings.key = (int) value (Ids::temperamentkey);
+    settings.stretch = value (Ids::stretch);
+    settings.scale = scale;
+    settings.mapping = keyboardMapping;
+    synth.tuning.publish (TuningTable::compute (settings));
+}
+
+juce::String Sampler1AudioProcessor::loadScalaFile (const juce::File& file, bool isScale)
+{
+    juce::MemoryBlock data;
+    if (const auto refused = readRegularFile (file, Scala::maxBytes, data); refused.isNotEmpty())
+        return file.getFileName() + ": " + refused;
+
+    const std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
+    if (! UntrustedXml::isValidUtf8 (text.data(), text.size()))
+        return file.getFileName() + ": not a Scala file: it is not text";
+
+    const auto error = isScale ? Scala::readScale (text).error : Scala::readMapping (text).error;
+    if (! error.empty())
+        return file.getFileName() + ": " + juce::String (error);
+
+    {
+        const juce::ScopedLock sl (stateLock);
+        auto& path = isScale ? scalaFiles.scalePath : scalaFiles.mappingPath;
+        auto& content = isScale ? scalaFiles.scaleText : scalaFiles.mappingText;
+        path = file.getFullPathName();
+        content = juce::String::fromUTF8 (text.data(), (int) text.size());
+    }
+    applyTuning();
+    return {};
+}
+
+juce::String Sampler1AudioProcessor::loadScale (const juce::File& file) { return loadScalaFile (file, true); }
+
+juce::String Sampler1AudioProcessor::loadKeyboardMapping (const juce::File& file) { return loadScalaFile (file, false); }
+
+void Sampler1AudioProcessor::clearScala()
+{
+    {
+        const juce::ScopedLock sl (stateLock);
+        scalaFiles = {};
+    }
+    applyTuning();
+}
+
+SavedSettings::ScalaFiles Sampler1AudioProcessor::getScalaFiles() const
+{
+    const juce::ScopedLock sl (stateLock);
+    return scalaFiles;
 }
 
 void Sampler1AudioProcessor::triggerAttachmentUpdates()
@@ -196,6 +288,7 @@ SavedSettings Sampler1AudioProcessor::currentSettings() const
     s.noteSearchMode = savedNoteSearchMode;
     s.globalADSR = savedGlobalADSR;
     s.hasGlobalADSR = hasSavedGlobalADSR;
+    s.scala = scalaFiles;
     return s;
 }
 
@@ -244,6 +337,7 @@ void Sampler1AudioProcessor::restore (const SavedSettings& saved, bool loadItsMa
         savedNoteSearchMode = saved.noteSearchMode;
         savedGlobalADSR = saved.globalADSR;
         hasSavedGlobalADSR = saved.hasGlobalADSR;
+        scalaFiles = saved.scala;
         pendingRestore = PendingRestore { saved, entry, ++restoreGeneration };
     }
 

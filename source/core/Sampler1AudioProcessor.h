@@ -97,6 +97,23 @@ public:
     bool saveDefaultSettings();
     bool clearDefaultSettings();
 
+    //--- The tuning's Scala files: message thread.
+    /** Tunes by the scale file (.scl) in place of the temperament, keeping the keyboard mapping;
+        returns why the file is not used (and nothing changes), or empty. */
+    juce::String loadScale (const juce::File& file);
+
+    /** Maps the keys to the scale's degrees by the file (.kbm); as loadScale. */
+    juce::String loadKeyboardMapping (const juce::File& file);
+
+    /** Back to the temperament: no scale and no keyboard mapping. */
+    void clearScala();
+
+    /** The Scala files in use (paths and texts). Any thread but the audio thread. */
+    SavedSettings::ScalaFiles getScalaFiles() const;
+
+    /** Why a restored scale or mapping is not used, or empty. */
+    juce::String getTuningProblem() const { return tuningProblem; }
+
     /** Decodes the framework's binary XML wrapper; null for anything malformed. Any thread. */
     static std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes);
 
@@ -138,12 +155,20 @@ private:
     void applyLayerVolume (const juce::String& parameterID, float decibels);
     void applyVoiceCompression();
     void applyLoopMode (float choice);
+    void applyTuning();
+    juce::String loadScalaFile (const juce::File& file, bool isScale);
     static bool isMessageThreadOrLocked();
 
     //--- Message thread.
     juce::CachedValue<float> forwardCompressAmount;
     juce::CachedValue<float> reverseCompressAmount;
     juce::OwnedArray<ValueParameterAttachment> attachments;
+
+    //--- Message thread: the Scala texts last read, what they gave, and why one is not used.
+    SavedSettings::ScalaFiles readScalaFiles;
+    std::optional<Scala::Scale> scale;
+    std::optional<Scala::Mapping> keyboardMapping;
+    juce::String tuningProblem;
 
     //--- Any thread but the audio thread, under stateLock.
     struct PendingRestore
@@ -157,6 +182,7 @@ private:
     juce::var savedNoteSearchMode;
     juce::var savedGlobalADSR;
     bool hasSavedGlobalADSR = false;
+    SavedSettings::ScalaFiles scalaFiles;
     std::optional<PendingRestore> pendingRestore; // the newest restore, until its set plays
     std::uint64_t restoreGeneration = 0;
 

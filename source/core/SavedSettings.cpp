@@ -1,5 +1,7 @@
 #include "SavedSettings.h"
 
+#include "model/ScalaFile.h"
+
 namespace
 {
 juce::RangedAudioParameter& parameterFor (const juce::AudioProcessorValueTreeState& parameters, const juce::Identifier& id)
@@ -54,6 +56,15 @@ SavedSettings SavedSettings::fromXml (const juce::XmlElement& element, const juc
     if (element.hasAttribute (Ids::globalADSR.toString()))
         s.globalADSR = element.getStringAttribute (Ids::globalADSR.toString());
 
+    // A scale's text is read when the tuning is computed; one too long to be a scale is none.
+    const auto text = [&element] (const juce::Identifier& id)
+    {
+        auto t = element.getStringAttribute (id.toString());
+        return (size_t) t.getNumBytesAsUTF8() <= Scala::maxBytes ? t : juce::String();
+    };
+    s.scala = { element.getStringAttribute (Ids::scalafile.toString()), text (Ids::scala),
+                element.getStringAttribute (Ids::keymapfile.toString()), text (Ids::keymap) };
+
     return s;
 }
 
@@ -87,6 +98,14 @@ std::unique_ptr<juce::XmlElement> SavedSettings::toXml() const
         xml->setAttribute (Ids::notesearchmode, (int) noteSearchMode);
     if (hasGlobalADSR)
         xml->setAttribute (Ids::globalADSR, globalADSR.toString());
+
+    const std::pair<const juce::Identifier*, const juce::String*> files[] { { &Ids::scalafile, &scala.scalePath },
+                                                                            { &Ids::scala, &scala.scaleText },
+                                                                            { &Ids::keymapfile, &scala.mappingPath },
+                                                                            { &Ids::keymap, &scala.mappingText } };
+    for (const auto& [id, value] : files)
+        if (value->isNotEmpty())
+            xml->setAttribute (*id, *value);
 
     return xml;
 }

@@ -20,6 +20,17 @@ struct SavedSettings
     juce::var globalADSR;
     bool hasGlobalADSR = false;
 
+    /** The Scala scale and keyboard mapping in use: where each was loaded from and its text, so
+        that a project opens with them where the files are missing. Empty: none. */
+    struct ScalaFiles
+    {
+        juce::String scalePath, scaleText, mappingPath, mappingText;
+        bool operator== (const ScalaFiles& o) const
+        {
+            return scalePath == o.scalePath && scaleText == o.scaleText && mappingPath == o.mappingPath && mappingText == o.mappingText;
+        }
+    } scala;
+
     /** The parameters' defaults and nothing else. */
     static SavedSettings defaults (const juce::AudioProcessorValueTreeState& parameters);
 

@@ -2,6 +2,7 @@
 
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
+#include "model/TuningTable.h"
 
 BasicSynthSoundPlayer::BasicSynthSoundPlayer (BasicSynthSoundPoint& p, VoicePoint& v)
     : SoundPlayer (&p, v), noiseSource (juce::Random::getSystemRandom().nextInt64()), synthPoint (p)
@@ -28,7 +29,8 @@ void BasicSynthSoundPlayer::start (int note, float velocity, bool withTranspose)
     // A point may sit on any note an int holds: its pitch stays where the oscillator stays finite.
     const auto semitones = juce::jlimit (-1024.0, 1024.0,
                                          (double) (withTranspose ? synthPoint.transpose.get() : 0) + (double) n - 69.0);
-    const auto frequency = 440.0 * std::pow (2.0, semitones / 12.0);
+    const auto tuned = followsPlayedNote() ? semitones + voice->context.getTuning().offset (note) : semitones;
+    const auto frequency = 440.0 * std::pow (2.0, tuned / 12.0);
     const auto rate = voice->currentSampleRate > 0.0 ? voice->currentSampleRate : 44100.0;
     angleDelta = frequency / rate * juce::MathConstants<double>::twoPi;
 }

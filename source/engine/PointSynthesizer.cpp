@@ -86,8 +86,8 @@ void PointSynthesizer::handleMidiEvent (const juce::MidiMessage& message)
 
 void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
-    if (! acceptsChannel (midiChannel))
-        return;
+    if (! acceptsChannel (midiChannel) || ! tuning.current().isMapped (midiNoteNumber))
+        return; // a key the keyboard mapping leaves out plays nothing
 
     // The player's keyboard response comes first: everything below sees the bent velocity.
     velocity = VelocityCurve::bend (velocity, settings.velocityCurve.get());
@@ -501,6 +501,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
 
     if (rendering)
     {
+        strings.tune (tuning.acquire());
         skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 

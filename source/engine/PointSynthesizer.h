@@ -4,6 +4,7 @@
 #include "ReleaseQueue.h"
 #include "SkippedMidi.h"
 #include "SympatheticStrings.h"
+#include "TuningExchange.h"
 #include "Synthesizer.h"
 #include "VoicePoint.h"
 #include "loading/MappingFile.h"
@@ -151,6 +152,9 @@ public:
     /** Controller state and key releases of blocks rendered silent while `loadLock` was held. */
     SkippedMidi skippedMidi;
 
+    /** The tuning tables: published by the message thread, taken by every block. */
+    TuningExchange tuning;
+
     /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
     SympatheticStrings strings;
     SympatheticStrings::DamperLifts damperLifts {};
@@ -176,6 +180,7 @@ public:
 private:
     const InstrumentSettings& getSettings() const noexcept override { return settings; }
     PlayerPool& getPlayerPool() noexcept override { return playerPool; }
+    const TuningTable& getTuning() const noexcept override { return tuning.current(); }
     ReleaseQueue& getReleases() noexcept override { return releases; }
 
     void applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);

@@ -4,6 +4,7 @@
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
 #include "model/MappingNumbers.h"
+#include "model/TuningTable.h"
 #include "streaming/SliceStream.h"
 
 #include <chrono>
@@ -111,14 +112,16 @@ void SamplerSoundPlayer::startDeferred (int note, float velocity, bool allowTail
         finish(); // reversed playback has no release sounds
 }
 
-double SamplerSoundPlayer::getPitchRatio (double noteValue) const
+double SamplerSoundPlayer::getPitchRatio (double noteValue, int key) const
 {
     const auto& settings = voice->context.getSettings();
     const int root = juce::jmax (samplerPoint.rootMidiNote.get(), 0);
 
-    const double n = followsPlayedNote()
-                         ? samplerPoint.detuneCents.get() * 0.01 + noteValue + settings.detuneCents.get() * 0.01
-                         : (double) root;
+    // The key's tuning comes before the instrument's Detune and bend; in the tuning of old states
+    // it is 0 and adds nothing.
+    const double n = followsPlayedNote() ? samplerPoint.detuneCents.get() * 0.01 + noteValue + voice->context.getTuning().offset (key)
+                                               + settings.detuneCents.get() * 0.01
+                                         : (double) root;
 
     // The interval rarely changes between blocks; its power is the costly part of a small block.
     const double semitones = n - root;
@@ -140,7 +143,7 @@ double SamplerSoundPlayer::getBentPitchRatio() const
 {
     const int wheel = voice->pitchWheelPosition;
     const double bend = wheel == 8192 ? 0.0 : ((double) wheel / 16383.0 - 0.5) * 2.0;
-    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber);
+    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber, noteNumber);
     return directionFlipped ? -ratio : ratio;
 }
 
@@ -192,7 +195,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
 
     loopMode = samplerPoint.loopMode.get();
     reverseType = settings.reverseSamplers.get();
-    pitchRatio = getPitchRatio (note);
+    pitchRatio = getPitchRatio (note, note);
     preparedFor = {}; // the first block derives its settings afresh
     carried.frames = 0;
 
@@ -325,7 +328,7 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
     if (const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->pitchWheelPosition,
-                                   directionFlipped, outputRate() };
+                                   directionFlipped, outputRate(), voice->context.getTuning().serial };
         ! (inputs == preparedFor))
         prepareBlock (inputs);
 

@@ -18,7 +18,7 @@ public:
     void handOverReferences (ReleaseQueue& releases) noexcept override;
 
     void startPlayback (int note, float velocity);
-    double getPitchRatio (double noteValue) const;
+    double getPitchRatio (double noteValue, int key) const;
     double getBentPitchRatio() const;
     double getStartPosition (double ratio);
     /** One read of a channel of the player's data, as the per-sample path makes it: clamped to
@@ -41,9 +41,11 @@ public:
         int wheel = -1;
         bool flipped = false;
         double outputRate = 0.0;
+        std::uint32_t tuning = 0; // the tuning table's serial: a retuned key retunes its sounding note
         bool operator== (const PreparedFor& o) const noexcept
         {
-            return generation == o.generation && wheel == o.wheel && flipped == o.flipped && outputRate == o.outputRate;
+            return generation == o.generation && wheel == o.wheel && flipped == o.flipped && outputRate == o.outputRate
+                   && tuning == o.tuning;
         }
     };
     PreparedFor preparedFor;

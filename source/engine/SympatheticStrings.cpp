@@ -1,6 +1,7 @@
 #include "SympatheticStrings.h"
 
 #include "PedalReading.h"
+#include "model/TuningTable.h"
 
 namespace
 {
@@ -18,28 +19,60 @@ void SympatheticStrings::prepare (double sampleRate)
     if (! prepared)
         return;
 
+    rate = sampleRate;
+    const TuningTable equal;
     int total = 0;
     for (int i = 0; i < numStrings; ++i)
     {
         auto& s = strings[(size_t) i];
         const int note = lowestNote + i;
-        const double period = sampleRate / (440.0 * std::pow (2.0, (note - 69) / 12.0));
-        s.whole = (int) period;
-        s.fraction = (float) (period - s.whole);
-        s.length = s.whole + 2 + stretchSamples;
+        // Room for the longest period the string may be tuned to: an octave below equal temperament.
+        const auto longest = (int) (2.0 * sampleRate / equal.frequency (note));
+        s.length = longest + 2 + stretchSamples;
         s.offset = total;
         s.write = 0;
         total += s.length;
-
-        // Amplitude lost per trip round the string: 60 dB over the ring time.
-        const auto lossPerPeriod = [period, sampleRate] (double seconds) { return (float) (6.907755 * period / (seconds * sampleRate)); };
-        s.undampedLoss = lossPerPeriod (undampedSeconds (note));
-        s.dampedLoss = lossPerPeriod (dampedSeconds);
+        setPitch (s, note, frequencyOf (note, equal, sampleRate));
         s.active = false;
         s.loudest = 0.0f;
     }
 
     memory.assign ((size_t) total, 0.0f);
+    tuned = false;
+}
+
+double SympatheticStrings::frequencyOf (int note, const TuningTable& table, double sampleRate) noexcept
+{
+    auto f = table.frequency (note);
+    const auto lowest = 0.5 * 440.0 * std::pow (2.0, (note - 69) / 12.0);
+    while (f < lowest)
+        f *= 2.0;
+    while (f > 0.25 * sampleRate)
+        f *= 0.5;
+    return f;
+}
+
+void SympatheticStrings::setPitch (String& s, int note, double frequency) noexcept
+{
+    const double period = rate / frequency;
+    s.whole = (int) period;
+    s.fraction = (float) (period - s.whole);
+
+    // Amplitude lost per trip round the string: 60 dB over the ring time.
+    const auto lossPerPeriod = [period, this] (double seconds) { return (float) (6.907755 * period / (seconds * rate)); };
+    s.undampedLoss = lossPerPeriod (undampedSeconds (note));
+    s.dampedLoss = lossPerPeriod (dampedSeconds);
+}
+
+void SympatheticStrings::tune (const TuningTable& table) noexcept
+{
+    if (! prepared || (tuned && table.serial == tunedSerial))
+        return;
+
+    for (int i = 0; i < numStrings; ++i)
+        setPitch (strings[(size_t) i], lowestNote + i, frequencyOf (lowestNote + i, table, rate));
+    tuned = true;
+    tunedSerial = table.serial;
 }
 
 int SympatheticStrings::activeStrings() const noexcept
@@ -173,10 +206,14 @@ void SympatheticStrings::runString (String& s, float lift, const float* in, floa
         return;
     }
 
-    // Damped: stop once quiet, judged on what it holds (the last trip round the string).
+    // Damped: stop once quiet, judged on its last trip round the string and a stretch more.
     float loudest = 0.0f;
-    for (int k = 0; k < length; ++k)
-        loudest = std::max (loudest, std::abs (line[k]));
+    const int span = std::min (length, s.whole + 2 + stretchSamples);
+    for (int k = 0, at = write; k < span; ++k)
+    {
+        at = at == 0 ? length - 1 : at - 1;
+        loudest = std::max (loudest, std::abs (line[at]));
+    }
     s.loudest = loudest;
     s.active = loudest >= silentBelow;
     if (! s.active)

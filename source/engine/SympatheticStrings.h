@@ -3,7 +3,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
+
+struct TuningTable;
 
 /** Sympathetic resonance: one string per piano key (A0..C8), each a feedback delay tuned to its
     key, so it rings at every harmonic of the key. The instrument's output excites the strings
@@ -27,6 +30,14 @@ public:
 
     /** Sizes every string for the rate and silences them. */
     void prepare (double sampleRate);
+
+    /** Tunes every string to its key's pitch in the table, when the table is one they are not in
+        yet. A ringing string keeps ringing, at its new pitch. */
+    void tune (const TuningTable& table) noexcept;
+
+    /** A string's pitch: its key's in the table, moved by octaves into the room its line has (an
+        octave below the key's equal-tempered pitch to a quarter of the rate). */
+    static double frequencyOf (int note, const TuningTable& table, double sampleRate) noexcept;
 
     /** How far each key's damper is lifted, 0 (down) .. 1 (up), indexed by MIDI note. */
     using DamperLifts = std::array<float, 128>;
@@ -65,9 +76,13 @@ private:
     static void runStretch (const float* ahead, const float* behind, float* written, const float* in, float* out, int count,
                             float feedback, float aheadWeight, float behindWeight, float drive) noexcept;
     void silence (String& s) noexcept;
+    void setPitch (String& s, int note, double frequency) noexcept;
 
     std::vector<float> memory;
     std::array<String, numStrings> strings;
     std::array<float, chunkSamples> input {}, wet {};
     bool prepared = false;
+    double rate = 0.0;
+    bool tuned = false;            // to the table whose serial is `tunedSerial`
+    std::uint32_t tunedSerial = 0;
 };

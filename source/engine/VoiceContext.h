@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 class InstrumentSettings;
+struct TuningTable;
 class PlayerPool;
 class ReleaseQueue;
 
@@ -20,6 +21,9 @@ class VoiceContext
 public:
     virtual const InstrumentSettings& getSettings() const noexcept = 0;
     virtual PlayerPool& getPlayerPool() noexcept = 0;
+
+    /** The pitch of every key for the block being rendered. */
+    virtual const TuningTable& getTuning() const noexcept = 0;
     virtual ReleaseQueue& getReleases() noexcept = 0;
 
     /** Milliseconds of output rendered so far; the clock for how long a key was held, so that

@@ -80,6 +80,10 @@ TEST_F (Processor, ParameterTableMatchesTheLayout)
         { "softpedal", "Soft Pedal", 0, 12, 0.1f, 1, 4 },
         { "resonance", "Resonance", 0, 1, 0.01f, 1, 0 },
         { "velocitycurve", "Velocity Curve", 0.25f, 4, 0.01f, 0.430677f, 1 },
+        { "referencepitch", "Reference Pitch", 400, 480, 0.1f, 1, 440 },
+        { "temperament", "Temperament", 0, 5, 1, 1, 0 },
+        { "temperamentkey", "Temperament Key", 0, 11, 1, 1, 0 },
+        { "stretch", "Stretch", 0, 1, 0.01f, 1, 0 },
     };
     constexpr int numRows = (int) std::size (rows);
 

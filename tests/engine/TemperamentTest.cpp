@@ -1,0 +1,162 @@
+#include "model/TuningTable.h"
+#include "support/SamplerRig.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace fixtures;
+constexpr double rate = 48000.0;
+constexpr double centsTolerance = 0.2;
+
+double cents (double ratio)
+{
+    return 1200.0 * std::log2 (ratio);
+}
+
+/** One 440 Hz recording on A4, played at every key: a key's pitch is the instrument's tuning of it. */
+struct TunedRig
+{
+    explicit TunedRig (const TuningSettings& settings)
+        : rig (sineWave (440.0, 4.0, rate), rate, rate, 69, { { Ids::release, 0.01 } })
+    {
+        rig.synth.tuning.publish (TuningTable::compute (settings));
+    }
+
+    /** The measured pitch of the key, alone. */
+    double pitchOf (int key)
+    {
+        const auto out = rig.play ({ { 0, noteOn (key) }, { 30000, noteOff (key) } }, 32000);
+        return measureFrequency (out, 0, 2000, 26000, rate);
+    }
+
+    SamplerRig rig;
+};
+
+TuningSettings atReference (double hz)
+{
+    TuningSettings s;
+    s.referenceHz = hz;
+    return s;
+}
+
+double equalTempered (int key)
+{
+    return 440.0 * std::pow (2.0, (key - 69) / 12.0);
+}
+
+TEST (Temperament, TheReferencePitchTunesA4)
+{
+    for (const double reference : { 442.0, 415.0, 432.0 })
+    {
+        TunedRig rig (atReference (reference));
+        EXPECT_NEAR (cents (rig.pitchOf (69) / reference), 0.0, centsTolerance) << reference;
+        EXPECT_NEAR (cents (rig.pitchOf (57) / (reference / 2)), 0.0, centsTolerance) << reference;
+    }
+}
+
+TEST (Temperament, WerckmeisterThreeOnCGivesItsThirds)
+{
+    TuningSettings werckmeister;
+    werckmeister.temperament = 1;
+    TunedRig rig (werckmeister);
+
+    struct Third
+    {
+        int lower;
+        double size;
+    };
+    // C-E, G-B, F#-A#: the table's 390.225, 396.090 and 407.820 cents.
+    for (const auto& third : { Third { 60, 390.225 }, Third { 67, 396.090 }, Third { 66, 407.820 } })
+        EXPECT_NEAR (cents (rig.pitchOf (third.lower + 4) / rig.pitchOf (third.lower)), third.size, centsTolerance)
+            << third.lower;
+
+    EXPECT_NEAR (cents (rig.pitchOf (69) / 440.0), 0.0, centsTolerance) << "A stays at the reference";
+}
+
+TEST (Temperament, TheKeyMovesTheTemperament)
+{
+    // Werckmeister III on G: G-B is the third C-E was on C.
+    TuningSettings onG;
+    onG.temperament = 1;
+    onG.key = 7;
+    TunedRig rig (onG);
+    EXPECT_NEAR (cents (rig.pitchOf (71) / rig.pitchOf (67)), 390.225, centsTolerance);
+}
+
+TEST (Temperament, StretchRaisesTheTrebleAndLowersTheBassByTheCurve)
+{
+    TuningSettings stretched;
+    stretched.stretch = 1.0;
+    TunedRig rig (stretched);
+
+    struct Key
+    {
+        int note;
+        double expected; // cents off equal temperament
+    };
+    for (const auto& key : { Key { 105, 19.35 }, Key { 21, -21.2 }, Key { 69, 0.0 } })
+    {
+        ASSERT_NEAR (stretchCents (key.note, 1.0), key.expected, 1e-9);
+        EXPECT_NEAR (cents (rig.pitchOf (key.note) / equalTempered (key.note)), key.expected, centsTolerance)
+            << key.note;
+    }
+
+    TuningSettings gentle;
+    gentle.stretch = 0.25;
+    TunedRig gentleRig (gentle);
+    EXPECT_NEAR (cents (gentleRig.pitchOf (105) / equalTempered (105)), 0.25 * 19.35, centsTolerance);
+}
+
+TEST (Temperament, ANineteenToneScaleWithAKeyboardMapping)
+{
+    std::string scl = "! 19edo.scl\n!\n19 equal divisions of the octave\n 19\n!\n";
+    for (int step = 1; step < 19; ++step)
+        scl += std::to_string (1200.0 * step / 19.0) + "\n";
+    scl += "2/1\n";
+    // Degree 0 on C4, A4 (nine keys up: degree 9) at 440 Hz, the keys one step each; key 78
+    // (the map's last entry) left out.
+    std::string kbm = "! 19 steps from C4\n19\n0\n127\n60\n69\n440.0\n19\n";
+    for (int step = 0; step < 18; ++step)
+        kbm += std::to_string (step) + "\n";
+    kbm += "x\n";
+
+    TuningSettings settings;
+    settings.scale = Scala::readScale (scl).value;
+    const auto mapping = Scala::readMapping (kbm);
+    ASSERT_TRUE (mapping.ok()) << mapping.error;
+    settings.mapping = mapping.value;
+    TunedRig rig (settings);
+
+    for (const int key : { 60, 61, 69, 70, 79, 50 })
+        EXPECT_NEAR (cents (rig.pitchOf (key) / 440.0), (key - 69) * 1200.0 / 19.0, centsTolerance) << key;
+
+    const auto silent = rig.rig.play ({ { 0, noteOn (78) } }, 4800);
+    EXPECT_EQ (peak (silent, 0, 4800), 0.0f) << "a key the mapping leaves out plays nothing";
+}
+
+TEST (Temperament, DetuneAndTheWheelStillApplyOnTop)
+{
+    TuningSettings werckmeister;
+    werckmeister.temperament = 1;
+    TunedRig rig (werckmeister);
+    const auto tempered = rig.pitchOf (64);
+
+    rig.rig.setting (Ids::detunecents, 10);
+    EXPECT_NEAR (cents (rig.pitchOf (64) / tempered), 10.0, centsTolerance);
+
+    // A full bend up with a range of 2: two semitones above the tempered, detuned E.
+    const auto bent = rig.rig.play ({ { 0, juce::MidiMessage::pitchWheel (1, 16383) }, { 0, noteOn (64) } }, 32000);
+    EXPECT_NEAR (cents (measureFrequency (bent, 0, 2000, 26000, rate) / tempered), 210.0, centsTolerance);
+}
+
+TEST (Temperament, ATableChangeRetunesASoundingNote)
+{
+    TunedRig rig ({});
+    juce::AudioBuffer<float> first = rig.rig.play ({ { 0, noteOn (69) } }, 24000);
+    rig.rig.synth.tuning.publish (TuningTable::compute (atReference (442.0)));
+    const auto later = rig.rig.play ({}, 24000);
+    EXPECT_NEAR (cents (measureFrequency (first, 0, 2000, 20000, rate) / 440.0), 0.0, centsTolerance);
+    EXPECT_NEAR (cents (measureFrequency (later, 0, 2000, 20000, rate) / 442.0), 0.0, centsTolerance);
+}
+} // namespace
