@@ -1,5 +1,6 @@
 #include "ScalaFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -146,7 +147,12 @@ Read<Scale> readScale (std::string_view text)
         return out;
     }
 
-    const auto& l = lines.lines;
+    // Blank lines are no notes: only the description may be empty.
+    auto l = lines.lines;
+    if (! l.empty())
+        l.erase (
+            std::remove_if (l.begin() + 1, l.end(), [] (const auto& line) { return trimmed (line.second).empty(); }),
+            l.end());
     long count = 0;
     if (l.size() < 2 || ! readInteger (firstWord (l[1].second), count))
     {

@@ -1,7 +1,12 @@
 #include "model/TuningTable.h"
+#include "support/AllocationCounter.h"
 #include "support/SamplerRig.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
 
 namespace
 {
@@ -158,5 +163,115 @@ TEST (Temperament, ATableChangeRetunesASoundingNote)
     const auto later = rig.rig.play ({}, 24000);
     EXPECT_NEAR (cents (measureFrequency (first, 0, 2000, 20000, rate) / 440.0), 0.0, centsTolerance);
     EXPECT_NEAR (cents (measureFrequency (later, 0, 2000, 20000, rate) / 442.0), 0.0, centsTolerance);
+}
+} // namespace
+
+namespace
+{
+/** C4 with four harmonics on C4; C3 has no recording (prefer-below finds none), so its key only
+    lifts its damper. C3 held silently, C4 struck and released: what rings after is C3's string. */
+double stringRingingAt (const TuningSettings& settings, double partialCents)
+{
+    constexpr double c4 = 261.6256, c3 = c4 / 2;
+    juce::AudioBuffer<float> tone (1, (int) (3.0 * rate));
+    tone.clear();
+    const float amplitudes[] = { 0.4f, 0.2f, 0.1f, 0.05f };
+    for (int h = 0; h < 4; ++h)
+        tone.addFrom (0, 0, sineWave (c4 * (h + 1), 3.0, rate, amplitudes[h]), 0, 0, tone.getNumSamples());
+
+    SamplerRig rig (tone, rate, rate, 60, { { Ids::release, 0.05 } });
+    rig.setting (Ids::notesearchmode, (int) NoteSearchMode::preferBelow);
+    rig.setting (Ids::resonance, 1.0);
+    rig.synth.tuning.publish (TuningTable::compute (settings));
+
+    const auto out = rig.play (
+        { { 10, noteOn (48, 64) }, { (int) (0.1 * rate), noteOn (60, 110) }, { (int) rate, noteOff (60) } },
+        (int) (3.0 * rate));
+    const int start = (int) (1.3 * rate), length = (int) (1.5 * rate);
+    const double shift = std::pow (2.0, partialCents / 1200.0);
+    return toneAmplitude (out, 0, start, length, 2 * c3 * shift, rate)
+           + toneAmplitude (out, 0, start, length, 4 * c3 * shift, rate);
+}
+
+TEST (Temperament, TheStringsRingAtTheTemperedPitches)
+{
+    // Werckmeister III on C with A at the reference: every C lies 11.73 cents above equal temperament.
+    TuningSettings werckmeister;
+    werckmeister.temperament = 1;
+    const double cSharp = 900.0 - 888.270;
+
+    const auto tempered = stringRingingAt (werckmeister, cSharp), untempered = stringRingingAt (werckmeister, 0.0);
+    const auto equal = stringRingingAt ({}, 0.0), equalAtTempered = stringRingingAt ({}, cSharp);
+    std::cout << "C3's string after C4, at its tempered partials " << decibels (tempered)
+              << " dB, at equal temperament's " << decibels (untempered) << " dB; in equal temperament "
+              << decibels (equal) << " dB and " << decibels (equalAtTempered) << " dB\n";
+
+    EXPECT_GT (tempered, 4.0 * untempered) << "the string rings at the tempered partials, not the equal ones";
+    EXPECT_GT (equal, 4.0 * equalAtTempered);
+    EXPECT_NEAR (decibels (tempered), decibels (equal), 1.5) << "as loud as an equal-tempered string at its own pitch";
+}
+} // namespace
+
+namespace
+{
+TEST (Temperament, NewTablesReachTheAudioThreadWithoutAllocation)
+{
+    TuningSettings settings;
+    settings.temperament = 3;
+    TunedRig rig (settings);
+    rig.rig.setting (Ids::resonance, 1.0);
+
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer chord;
+    for (const int key : { 48, 60, 64, 67 })
+        chord.addEvent (noteOn (key), key);
+    rig.rig.synth.renderNextBlock (block, chord, 0, 256);
+
+    // A table published between blocks: taken, the notes and strings retuned, with nothing allocated
+    // on either side.
+    const juce::MidiBuffer none;
+    for (int i = 0; i < 8; ++i)
+    {
+        settings.referenceHz = 430.0 + i;
+        settings.stretch = 0.1 * i;
+        const auto table = TuningTable::compute (settings);
+        {
+            AllocationCounter counter;
+            rig.rig.synth.tuning.publish (table);
+            block.clear();
+            rig.rig.synth.renderNextBlock (block, none, 0, 256);
+            EXPECT_EQ (counter.count(), 0u);
+            EXPECT_EQ (counter.frees(), 0u);
+        }
+        EXPECT_EQ (rig.rig.synth.tuning.current().serial, table.serial + (std::uint32_t) i + 2u);
+    }
+
+    // A writer publishing as fast as it can while blocks render: every block plays a whole table.
+    std::atomic<bool> stop { false };
+    std::thread writer (
+        [&]
+        {
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                settings.temperament = i % 6;
+                rig.rig.synth.tuning.publish (TuningTable::compute (settings));
+            }
+        });
+    std::size_t allocations = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        block.clear();
+        AllocationCounter counter;
+        rig.rig.synth.renderNextBlock (block, none, 0, 256);
+        allocations += counter.count() + counter.frees();
+        const auto& table = rig.rig.synth.tuning.current();
+        const bool whole = std::all_of (table.offsets.begin(), table.offsets.end(),
+                                        [] (double o) { return std::abs (o) < 1.0; });
+        EXPECT_TRUE (whole);
+    }
+    stop.store (true);
+    writer.join();
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (allFinite (block));
 }
 } // namespace

@@ -3,7 +3,8 @@
 // the strings resonating and a velocity curve, through the processor's processBlock on an audio
 // thread of its own, while the main (message) thread loads the set again underneath it: first
 // streamed from disk (notes reading what the disk thread brings, a set switch while they stream),
-// then held in memory. Built with RealtimeSanitizer, which reports any allocation, free or
+// then held in memory; and the tuning changes (temperament, reference, stretch) while it plays.
+// Built with RealtimeSanitizer, which reports any allocation, free or
 // blocking call inside processBlock.
 #include "core/Sampler1AudioProcessor.h"
 #include "model/MultiPoint.h"
@@ -141,6 +142,15 @@ int main()
     processor.synth.waitForLoader (30000);
     settings.setProperty (Ids::pedalmode, 1, nullptr);
     reloads.store (1);
+
+    // Tables published while notes sound and strings ring: the audio thread takes them as they come.
+    const std::pair<const char*, float> tunings[] = { { "temperament", 0.4f }, { "referencepitch", 0.3f }, { "stretch", 1.0f } };
+    for (const auto& [id, value] : tunings)
+    {
+        processor.parameters.getParameter (id)->setValueNotifyingHost (value);
+        processor.flushAttachmentUpdates();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
 
     while (blocksRendered.load() < 500)
         std::this_thread::yield();
