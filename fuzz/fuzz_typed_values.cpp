@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     using namespace TextFunctions;
     for (const auto read : { timeValueFromText, decibelValueFromText, detuneValueFromText, semitoneValueFromText, percentValueFromText,
-                             midiChannelValueFromText })
+                             midiChannelValueFromText, hertzValueFromText, stretchValueFromText })
         require (std::isfinite (read (text)));
 
     const auto length = SyncedLength::fromText (text);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     double value = 0.0;
     std::memcpy (&value, data, std::min (size, sizeof (value)));
     for (const auto write : { timeTextFromValue, decibelTextFromValue, detuneTextFromValue, semitoneTextFromValue, percentTextFromValue,
-                              midiChannelTextFromValue })
+                              midiChannelTextFromValue, hertzTextFromValue, stretchTextFromValue })
         require (write (value).isNotEmpty());
 
     const auto snapped = SyncedLength::snap (std::isfinite (value) ? (float) juce::jlimit (-64.0, 64.0, value) : 1.0f);

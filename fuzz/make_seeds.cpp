@@ -364,6 +364,25 @@ void checkSeeds (const juce::File& out, const juce::File& samples)
            mapping
                + std::string (static_cast<const char*> (lying.getData()), juce::jmin ((size_t) 310, lying.getSize())));
 }
+
+void scalaSeeds (const juce::File& out)
+{
+    const auto seeds = out.getChildFile ("scala"), regressions = out.getChildFile ("scala-regressions");
+    std::string edo19 = "! 19-edo.scl\n!\n19 equal\n 19\n!\n";
+    for (int step = 1; step < 19; ++step)
+        edo19 += std::to_string (1200.0 * step / 19.0) + "\n";
+    edo19 += "2/1\n";
+    write (seeds, "19-edo.scl", edo19);
+    write (seeds, "just.scl", "! just\nFive-limit\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
+    write (seeds, "19-edo-mapped",
+           edo19 + "\n%%\n! map\n12\n21\n108\n60\n69\n440.0\n19\n0\n2\n3\n5\n6\n8\n9\n11\n12\n14\nx\n17\n");
+    write (seeds, "bohlen-pierce.scl", "BP\n3\n146.304\n292.608 ! a label\n3/1\n");
+    write (seeds, "linear.kbm", "! linear\n0\n0\n127\n60\n69\n440.0\n0\n");
+    // Tiny periods over many keys, and the widest map, reach the table's bounds.
+    write (regressions, "tiny-period-wide-map", "t\n1\n0.001\n\n%%\n1\n0\n127\n0\n127\n20000\n1024\n4096\n");
+    write (regressions, "ten-octave-steps", "t\n2\n12000.0\n1/1024\n\n%%\n0\n0\n127\n0\n0\n1\n0\n");
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -394,6 +413,7 @@ int main (int argc, char** argv)
     sf2Seeds (out);
     dlsSeeds (out);
     checkSeeds (out, samples);
+    scalaSeeds (out);
     std::printf ("wrote seeds into %s\n", out.getFullPathName().toRawUTF8());
     return 0;
 }

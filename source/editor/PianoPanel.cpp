@@ -20,7 +20,7 @@ PianoPanel::~PianoPanel()
 
 int PianoPanel::widthFor (bool dynamicsOpen, bool settingsOpen)
 {
-    return 1150 - 500 * (dynamicsOpen ? 0 : 1) - 150 * (settingsOpen ? 0 : 1);
+    return 1000 + PianoSettingsEditorPanel::width - 500 * (dynamicsOpen ? 0 : 1) - PianoSettingsEditorPanel::width * (settingsOpen ? 0 : 1);
 }
 
 void PianoPanel::updateEditorWidth()
@@ -68,7 +68,7 @@ void PianoPanel::resized()
         w -= taken;
     };
 
-    placeSidePanel (settingsPanel, processor.settingsPanelOpen, 150);
+    placeSidePanel (settingsPanel, processor.settingsPanelOpen, PianoSettingsEditorPanel::width);
     placeSidePanel (dynamicsPanel, processor.dynamicsPanelOpen, 500);
     soundPanel.setBounds (0, 0, w, h);
 }

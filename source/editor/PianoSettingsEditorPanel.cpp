@@ -6,8 +6,10 @@
 
 using namespace PanelHelpers;
 
-PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor) : settingsButton (processor)
+PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor)
+    : settingsButton (processor), tuning (processor)
 {
+    addAndMakeVisible (tuning);
     makeLabel (detuneLabel, "detuneLabel", "detune");
     makeLabel (velocityLabel, "velocityLabel", "velocity sensitivity");
     makeLabel (velocityCurveLabel, "velocityCurveLabel", "velocity curve");
@@ -80,11 +82,14 @@ void PianoSettingsEditorPanel::paint (juce::Graphics& g)
     g.fillAll (lightColour);
     g.setColour (darkColour);
     g.fillRect (0, 0, 1, getHeight());
+    g.setColour (darkColour.withAlpha (0.25f));
+    g.fillRect (columnWidth, 10, 1, juce::jmax (0, getHeight() - 20));
 }
 
 void PianoSettingsEditorPanel::resized()
 {
-    const int W = getWidth(), H = getHeight();
+    const int W = juce::jmin (getWidth(), columnWidth), H = getHeight();
+    tuning.setBounds (W, 0, juce::jmax (0, getWidth() - W), H);
     int c = juce::jmax (0, H - 20), y = 10;
     const int r = c / (int) rows.size(), b = juce::jmax (0, W - 20);
 

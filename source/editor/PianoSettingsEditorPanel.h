@@ -3,6 +3,7 @@
 #include "ADSRSlider.h"
 #include "ChoiceSlider.h"
 #include "SettingsButton.h"
+#include "TuningControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,7 +11,7 @@ class Sampler1AudioProcessor;
 
 /** Shown on demand: detune, pitch-bend range, voice compression (forward and reversed), velocity sensitivity, velocity
     curve, the sustain pedal's mode, the soft pedal's depth, resonance, MIDI channel and the
-    default-settings buttons, one labelled row each. */
+    default-settings buttons, one labelled row each; beside them, the tuning's column. */
 class PianoSettingsEditorPanel : public juce::Component
 {
 public:
@@ -35,4 +36,9 @@ public:
 
     /** Every value text of the panel is this high. */
     static constexpr int valueTextHeight = 14;
+
+    //--- The tuning: a column of its own, right of the rows above.
+    TuningControls tuning;
+    static constexpr int columnWidth = 150;
+    static constexpr int width = 2 * columnWidth;
 };

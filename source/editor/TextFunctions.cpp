@@ -193,4 +193,25 @@ double velocityCurveValueFromText (const juce::String& text)
 {
     return text.trim().equalsIgnoreCase ("linear") ? 1.0 : number (removeIgnoringCase (text, "x^"));
 }
+
+juce::String hertzTextFromValue (double x)
+{
+    if (! std::isfinite (x) || std::abs (x) > 1.0e6)
+        return notANumber;
+    return fixed (x, 1) + " Hz";
+}
+
+double hertzValueFromText (const juce::String& text) { return number (removeIgnoringCase (text, "hz")); }
+
+juce::String stretchTextFromValue (double x)
+{
+    if (std::isnan (x))
+        return notANumber;
+    return x <= 0.0 ? juce::String ("off") : percentTextFromValue (x);
+}
+
+double stretchValueFromText (const juce::String& text)
+{
+    return text.trim().equalsIgnoreCase ("off") ? 0.0 : percentValueFromText (text);
+}
 } // namespace TextFunctions

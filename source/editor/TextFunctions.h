@@ -31,6 +31,14 @@ double softPedalValueFromText (const juce::String& text);
 juce::String velocityCurveTextFromValue (double exponent);
 double velocityCurveValueFromText (const juce::String& text);
 
+/** The reference pitch: "440.0 Hz"; typed with or without the unit. */
+juce::String hertzTextFromValue (double hz);
+double hertzValueFromText (const juce::String& text);
+
+/** The octaves' stretch: "off" at 0, else "50%"; typed either way. */
+juce::String stretchTextFromValue (double amount);
+double stretchValueFromText (const juce::String& text);
+
 /** A number in the stream's default format: 6 significant digits, no fixed decimals. */
 juce::String defaultNumber (double value);
 } // namespace TextFunctions

@@ -56,7 +56,7 @@ struct Layout
 TEST_F (Editor, WindowWidthFollowsThePanelFlagsAndSurvivesReopening)
 {
     const Layout layouts[] = {
-        { false, false, 500 }, { false, true, 650 }, { true, false, 1000 }, { true, true, 1150 }
+        { false, false, 500 }, { false, true, 800 }, { true, false, 1000 }, { true, true, 1300 }
     };
 
     for (const auto& l : layouts)
@@ -83,7 +83,7 @@ TEST_F (Editor, InAFramedWindowTheEditorKeepsItsFullWidth)
 {
     // As in the standalone application: the editor is the content of a window with a frame.
     const Layout layouts[] = {
-        { false, true, 650 }, { true, true, 1150 }, { true, false, 1000 }, { false, false, 500 }
+        { false, true, 800 }, { true, true, 1300 }, { true, false, 1000 }, { false, false, 500 }
     };
     auto& e = open();
     juce::DocumentWindow window ("quellin", juce::Colours::black, juce::DocumentWindow::allButtons, false);
@@ -111,8 +111,8 @@ TEST_F (Editor, PanelAndControlBounds)
 
     EXPECT_EQ (p.soundPanel.getBounds(), juce::Rectangle<int> (0, 0, 500, 400));
     EXPECT_EQ (p.dynamicsPanel.getBounds(), juce::Rectangle<int> (500, 0, 500, 400));
-    EXPECT_EQ (p.settingsPanel.getBounds(), juce::Rectangle<int> (1000, 0, 150, 400));
-    EXPECT_EQ (p.toolbar.getBounds(), juce::Rectangle<int> (0, 400, 1150, 30));
+    EXPECT_EQ (p.settingsPanel.getBounds(), juce::Rectangle<int> (1000, 0, 300, 400));
+    EXPECT_EQ (p.toolbar.getBounds(), juce::Rectangle<int> (0, 400, 1300, 30));
 
     const auto& s = p.soundPanel;
     EXPECT_EQ (s.samplesetLabel.getBounds(), juce::Rectangle<int> (0, 0, 100, 100));
@@ -149,7 +149,7 @@ TEST_F (Editor, PanelAndControlBounds)
 
     EXPECT_EQ (p.toolbar.dynamicsButton.getBounds(), juce::Rectangle<int> (0, 1, 80, 29));
     EXPECT_EQ (p.toolbar.settingsToggle.getBounds(), juce::Rectangle<int> (80, 1, 80, 29));
-    EXPECT_EQ (p.toolbar.makerLabel.getRight(), 1150);
+    EXPECT_EQ (p.toolbar.makerLabel.getRight(), 1300);
 }
 
 TEST_F (Editor, SampleSetListShowsEveryMappingWithItsPicture)
@@ -195,8 +195,8 @@ TEST_F (Editor, ScreenshotsShowTheFixedColours)
                && std::abs ((int) a.getBlue() - (int) b.getBlue()) < 4;
     };
 
-    for (const auto& l : { Layout { false, false, 500 }, Layout { true, false, 1000 }, Layout { false, true, 650 },
-                           Layout { true, true, 1150 } })
+    for (const auto& l : { Layout { false, false, 500 }, Layout { true, false, 1000 }, Layout { false, true, 800 },
+                           Layout { true, true, 1300 } })
     {
         auto& e = open();
         e.panel.setDynamicsPanelOpen (l.dynamics);
@@ -220,7 +220,7 @@ TEST_F (Editor, ScreenshotsShowTheFixedColours)
         if (l.settings)
         {
             EXPECT_TRUE (close (image.getPixelAt (l.width - 5, 5), lightColour)) << what << " settings fill";
-            EXPECT_TRUE (close (image.getPixelAt (l.width - 150, 5), darkColour)) << what << " settings left line";
+            EXPECT_TRUE (close (image.getPixelAt (l.width - 300, 5), darkColour)) << what << " settings left line";
         }
     }
 }
@@ -278,6 +278,59 @@ TEST_F (Editor, SettingsPanelShowsThePianoControls)
     // Half a bar filled for resonance at 50 %: its colour left of the middle, the panel's right of it.
     EXPECT_NE (colourAt (image, panel.resonanceSlider, 0.25f), colourAt (image, panel.resonanceSlider, 0.9f));
     EXPECT_EQ (colourAt (image, panel.resonanceSlider, 0.25f), colourAt (image, panel.softPedalSlider, 0.25f));
+}
+
+TEST_F (Editor, SettingsPanelShowsTheTuningInAColumnOfItsOwn)
+{
+    auto& e = open();
+    e.panel.setSettingsPanelOpen (true);
+    auto& panel = e.panel.settingsPanel;
+    auto& t = panel.tuning;
+    EXPECT_EQ (t.getBounds(), juce::Rectangle<int> (150, 0, 150, 400));
+    snapshot ("settings-tuning-defaults"); // the bars write their texts as they paint
+    EXPECT_EQ (t.referenceSlider.valueLabel.getText(), "440.0 Hz");
+    EXPECT_EQ (t.temperamentSlider.valueLabel.getText(), "equal");
+    EXPECT_EQ (t.stretchSlider.valueLabel.getText(), "off");
+    EXPECT_EQ (t.scaleButton.getButtonText(), "choose...");
+
+    const std::pair<const juce::Identifier*, float> values[] = {
+        { &Ids::referencepitch, 442.0f }, { &Ids::temperament, 1.0f }, { &Ids::temperamentkey, 7.0f }, { &Ids::stretch, 0.5f } };
+    for (const auto& [id, value] : values)
+    {
+        auto& parameter = *processor->parameters.getParameter (id->toString());
+        parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
+    }
+    pumpUntil ([&] { return t.stretchSlider.getValue() == 0.5; });
+    snapshot ("settings-tuning-werckmeister");
+    EXPECT_EQ (t.referenceSlider.valueLabel.getText(), "442.0 Hz");
+    EXPECT_EQ (t.temperamentSlider.valueLabel.getText(), "Werckmeister III");
+    EXPECT_EQ (t.keySlider.valueLabel.getText(), "G");
+    EXPECT_EQ (t.stretchSlider.valueLabel.getText(), "50%");
+    EXPECT_EQ (t.temperamentSlider.createChoiceMenu().getNumItems(), 6);
+    EXPECT_EQ (t.keySlider.createChoiceMenu().getNumItems(), 12);
+
+    // A file that is no scale says why beside the button; a scale names itself and fades the temperament.
+    TempFolder dir;
+    const auto bad = dir / "notes.scl", good = dir / "bohlen-pierce.scl";
+    bad.replaceWithText ("shopping list\nmilk\n");
+    good.replaceWithText ("Bohlen-Pierce\n3\n146.304\n292.608\n3/1\n");
+    t.loadScale (bad);
+    EXPECT_TRUE (t.status.getText().contains ("number of notes")) << t.status.getText();
+    EXPECT_EQ (t.scaleButton.getButtonText(), "choose...");
+    t.loadScale (good);
+    EXPECT_EQ (t.scaleButton.getButtonText(), "bohlen-pierce.scl");
+    EXPECT_TRUE (t.clearButton.isVisible());
+    EXPECT_LT (t.temperamentSlider.getAlpha(), 1.0f);
+    EXPECT_EQ (t.status.getText(), "the scale replaces the temperament");
+    for (size_t i = 0; i < t.rows.size(); ++i)
+        EXPECT_TRUE (t.getLocalBounds().contains (t.rows[i]->getBounds())) << t.rowLabels[i]->getText();
+    snapshot ("settings-tuning");
+
+    t.clearButton.triggerClick();
+    pumpUntil ([&] { return processor->getScalaFiles().scalePath.isEmpty(); });
+    EXPECT_EQ (t.scaleButton.getButtonText(), "choose...");
+    EXPECT_EQ (t.temperamentSlider.getAlpha(), 1.0f);
+    EXPECT_EQ (processor->getScalaFiles().scalePath, "");
 }
 
 TEST_F (Editor, SettingsPanelWritesOneTextSizeOneControlPerLabelAndShowsItsChoice)
