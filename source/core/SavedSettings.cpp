@@ -1,7 +1,5 @@
 #include "SavedSettings.h"
 
-#include "model/ScalaFile.h"
-
 namespace
 {
 juce::RangedAudioParameter& parameterFor (const juce::AudioProcessorValueTreeState& parameters, const juce::Identifier& id)
@@ -56,14 +54,9 @@ SavedSettings SavedSettings::fromXml (const juce::XmlElement& element, const juc
     if (element.hasAttribute (Ids::globalADSR.toString()))
         s.globalADSR = element.getStringAttribute (Ids::globalADSR.toString());
 
-    // A scale's text is read when the tuning is computed; one too long to be a scale is none.
-    const auto text = [&element] (const juce::Identifier& id)
-    {
-        auto t = element.getStringAttribute (id.toString());
-        return (size_t) t.getNumBytesAsUTF8() <= Scala::maxBytes ? t : juce::String();
-    };
-    s.scala = { element.getStringAttribute (Ids::scalafile.toString()), text (Ids::scala),
-                element.getStringAttribute (Ids::keymapfile.toString()), text (Ids::keymap) };
+    // The texts are read (and refused, with the reason) when the tuning is computed.
+    s.scala = { element.getStringAttribute (Ids::scalafile.toString()), element.getStringAttribute (Ids::scala.toString()),
+                element.getStringAttribute (Ids::keymapfile.toString()), element.getStringAttribute (Ids::keymap.toString()) };
 
     return s;
 }

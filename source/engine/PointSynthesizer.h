@@ -134,6 +134,10 @@ public:
 
     std::atomic<bool> offline { false };
 
+    //--- Lock-free between the message thread (publish) and the audio thread (acquire, current):
+    //    the tables of every key's pitch, each block playing the newest one published.
+    TuningExchange tuning;
+
     //--- Audio thread; other threads touch voices only while they hold `loadLock`.
     juce::MidiKeyboardState keyboardState;
     const int pedalDownVoiceIndex = 0;
@@ -151,9 +155,6 @@ public:
 
     /** Controller state and key releases of blocks rendered silent while `loadLock` was held. */
     SkippedMidi skippedMidi;
-
-    /** The tuning tables: published by the message thread, taken by every block. */
-    TuningExchange tuning;
 
     /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
     SympatheticStrings strings;
