@@ -121,8 +121,8 @@ bool ZipLibrary::open (std::unique_ptr<juce::InputStream> archive, juce::String&
 
     juce::MemoryBlock directory;
     if (directoryBytes > 0
-        && (! in.setPosition (directoryStart) || in.readIntoMemoryBlock (directory, (ssize_t) directoryBytes)
-                                                     != (size_t) directoryBytes))
+        && (! in.setPosition (directoryStart)
+            || in.readIntoMemoryBlock (directory, (ssize_t) directoryBytes) != (size_t) directoryBytes))
     {
         error = "the archive's directory cannot be read";
         return false;
@@ -210,9 +210,11 @@ bool ZipLibrary::open (std::unique_ptr<juce::InputStream> archive, juce::String&
                     + megabytes (limits.maxEntryBytes) + "): " + shown;
             return false;
         }
-        if (e.size > (1 << 20) && (double) e.size > limits.maxRatio * (double) juce::jmax<juce::int64> (1, e.compressed))
+        if (e.size > (1 << 20)
+            && (double) e.size > limits.maxRatio * (double) juce::jmax<juce::int64> (1, e.compressed))
         {
-            error = "the archive holds an entry that inflates " + juce::String ((double) e.size / (double) juce::jmax<juce::int64> (1, e.compressed), 0)
+            error = "the archive holds an entry that inflates "
+                    + juce::String ((double) e.size / (double) juce::jmax<juce::int64> (1, e.compressed), 0)
                     + " times over (a zip bomb): " + shown;
             return false;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
-
 #include <memory>
 
 /** A Decent Sampler library (.dslibrary): a zip archive of presets and their samples, downloaded
@@ -14,11 +13,11 @@ namespace kit::import::decent
 {
 struct ZipLimits
 {
-    int maxEntries = 20000;                    // a large library holds a few thousand files
-    juce::int64 maxDirectoryBytes = 8 << 20;   // the directory is read whole
-    juce::int64 maxTotalBytes = 16LL << 30;    // every entry inflated
-    juce::int64 maxEntryBytes = 2LL << 30;     // one entry inflated
-    double maxRatio = 100.0;                   // inflated / compressed, for entries above a megabyte
+    int maxEntries = 20000;                  // a large library holds a few thousand files
+    juce::int64 maxDirectoryBytes = 8 << 20; // the directory is read whole
+    juce::int64 maxTotalBytes = 16LL << 30;  // every entry inflated
+    juce::int64 maxEntryBytes = 2LL << 30;   // one entry inflated
+    double maxRatio = 100.0;                 // inflated / compressed, for entries above a megabyte
 };
 
 class ZipLibrary

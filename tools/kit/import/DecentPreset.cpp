@@ -19,13 +19,12 @@ constexpr int maxDepth = 64;
 using Attributes = std::map<juce::String, juce::String>;
 
 /** Sample attributes the instrument plays; "name" only labels a group. */
-const std::set<juce::String> understood {
-    "path",       "rootNote",  "loNote",        "hiNote",        "loVel",        "hiVel",       "start",
-    "end",        "tuning",    "volume",        "pan",           "trigger",      "loopEnabled", "loopStart",
-    "loopEnd",    "loopCrossfade", "seqMode",   "seqLength",     "seqPosition",  "attack",      "decay",
-    "sustain",    "release",   "ampVelTrack",   "pitchKeyTrack", "groupTuning",  "enabled",     "name",
-    "tags"
-};
+const std::set<juce::String> understood { "path",          "rootNote", "loNote",      "hiNote",      "loVel",
+                                          "hiVel",         "start",    "end",         "tuning",      "volume",
+                                          "pan",           "trigger",  "loopEnabled", "loopStart",   "loopEnd",
+                                          "loopCrossfade", "seqMode",  "seqLength",   "seqPosition", "attack",
+                                          "decay",         "sustain",  "release",     "ampVelTrack", "pitchKeyTrack",
+                                          "groupTuning",   "enabled",  "name",        "tags" };
 
 bool startsWith (const char* t, size_t n, size_t i, const char* with)
 {
@@ -46,7 +45,8 @@ bool isReference (const char* t, size_t n, size_t i)
     if (hex)
         ++j;
     const auto digitsFrom = j;
-    while (j < n && j - digitsFrom < 8 && (hex ? std::isxdigit ((unsigned char) t[j]) : std::isdigit ((unsigned char) t[j])))
+    while (j < n && j - digitsFrom < 8
+           && (hex ? std::isxdigit ((unsigned char) t[j]) : std::isdigit ((unsigned char) t[j])))
         ++j;
     return j > digitsFrom && j < n && t[j] == ';';
 }
@@ -296,10 +296,10 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
     s.pan = number (a, "pan", 0.0, -100.0, 100.0) / 100.0;
 
     const auto trigger = value (a, "trigger", "attack");
-    s.trigger = trigger == "release" ? Trigger::release
-              : trigger == "first"   ? Trigger::first
-              : trigger == "legato"  ? Trigger::legato
-                                     : Trigger::attack;
+    s.trigger = trigger == "release"  ? Trigger::release
+                : trigger == "first"  ? Trigger::first
+                : trigger == "legato" ? Trigger::legato
+                                      : Trigger::attack;
     if (s.trigger == Trigger::first)
         ignored.insert ("trigger=first (played as attack)");
     if (s.trigger == Trigger::legato)

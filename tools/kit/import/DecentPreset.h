@@ -20,9 +20,9 @@ enum class Trigger
 
 struct Sample
 {
-    juce::String path; // as the preset writes it, relative to the preset's folder
-    Region region;     // all but the recording; end -1 for the recording's end, loop frames as
-                       // written (loopEnd exclusive), start and ends not yet held to the recording
+    juce::String path;         // as the preset writes it, relative to the preset's folder
+    Region region;             // all but the recording; end -1 for the recording's end, loop frames as
+                               // written (loopEnd exclusive), start and ends not yet held to the recording
     bool loopFromFile = false; // loop enabled without frames: the file's own markers, or all of it
     double pan = 0.0;          // -1..1
     bool keyTracked = true;    // false: every key of its range plays the recording at its own pitch
@@ -31,8 +31,8 @@ struct Sample
 
 struct Preset
 {
-    std::vector<Sample> samples;     // the enabled ones, in the preset's order
-    std::set<juce::String> ignored;  // what the instrument has no counterpart for, each named once
+    std::vector<Sample> samples;    // the enabled ones, in the preset's order
+    std::set<juce::String> ignored; // what the instrument has no counterpart for, each named once
 };
 
 /** Largest preset text read: presets are a few hundred kilobytes at most. */

@@ -29,7 +29,7 @@ juce::String realPath (const juce::File& file)
 {
     char resolved[PATH_MAX];
     return ::realpath (file.getFullPathName().toRawUTF8(), resolved) != nullptr ? juce::String::fromUTF8 (resolved)
-                                                                                 : juce::String();
+                                                                                : juce::String();
 }
 
 class FolderLibrary : public Library
@@ -46,7 +46,8 @@ public:
         for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*.dspreset", juce::File::findFiles))
         {
             const auto path = entry.getFile().getRelativePathFrom (top).replaceCharacter ('\\', '/');
-            if (out.size() >= 1000 || path.contains ("/../") || juce::StringArray::fromTokens (path, "/", "").size() > 4)
+            if (out.size() >= 1000 || path.contains ("/../")
+                || juce::StringArray::fromTokens (path, "/", "").size() > 4)
                 continue;
             out.add (path);
         }
@@ -74,7 +75,8 @@ public:
         file = root.getChildFile (path);
         if (const auto why = FileGuards::whyNotRegular (file); why.isNotEmpty())
         {
-            error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
+            error = file.getFullPathName() + ": "
+                    + (why == "no such file" ? juce::String ("missing sample file") : why);
             return false;
         }
         // A link may point anywhere: what it reaches must still be inside.
@@ -91,6 +93,15 @@ private:
     juce::File root;
     juce::StringArray found;
 };
+
+/** TMPDIR when it names a folder (as the user's other tools honour it), else the framework's. */
+juce::File temporaryRoot()
+{
+    if (const auto* tmp = std::getenv ("TMPDIR"); tmp != nullptr && tmp[0] == '/')
+        if (const juce::File folder (juce::String::fromUTF8 (tmp)); folder.isDirectory())
+            return folder;
+    return juce::File::getSpecialLocation (juce::File::tempDirectory);
+}
 
 /** An archive's files, inflated into a temporary folder as the preset needs them; the folder goes
     with the library (the recordings' readers keep it until the set is written). */
@@ -149,8 +160,7 @@ public:
         }
         if (! temporary.isDirectory())
         {
-            temporary = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("quellin-dslibrary-", "", false);
+            temporary = temporaryRoot().getNonexistentChildFile ("quellin-dslibrary-", "", false);
             if (! temporary.createDirectory())
             {
                 error = "cannot create a temporary folder " + temporary.getFullPathName();
