@@ -253,6 +253,8 @@ juce::String choosePreset (const juce::StringArray& presets, const juce::String&
     return {};
 }
 
+constexpr size_t maxRegions = 100000;
+
 /** Each enabled sample as a region (or a region per key, for samples the keys do not repitch);
     each placement of a file between the speakers is a recording of its own. */
 bool addSamples (const decent::Preset& preset, const juce::String& presetPath, Library& library, SourceInstrument& out,
@@ -305,6 +307,12 @@ bool addSamples (const decent::Preset& preset, const juce::String& presetPath, L
         r.loop = r.loop && r.loopEnd > r.loopStart;
         r.loopCrossfade = juce::jmin (r.loopCrossfade, r.loopEnd - r.loopStart);
 
+        // Samples the keys do not repitch make a region per key: bounded, as SFZ's regions are.
+        if (out.regions.size() + (size_t) (s.keyTracked ? 1 : r.hiKey - r.loKey + 1) > maxRegions)
+        {
+            error = "the preset makes more than " + juce::String ((int) maxRegions) + " regions";
+            return false;
+        }
         if (s.keyTracked)
             out.regions.push_back (r);
         else
