@@ -2,7 +2,6 @@
 // played through the real processor; hostile archives run through the real tool.
 #include "kit/import/DecentLibrary.h"
 #include "kit/import/ImportSet.h"
-#include "model/MultiPoint.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 #include "support/SampleFixtures.h"
@@ -169,25 +168,12 @@ TEST_F (ImportDecentSampler, KeysVelocitiesReleasesAndRoundRobinsMatchThePreset)
     // The disabled group's keys play what the nearest keys play, never its sample.
     EXPECT_EQ (notes[85][100], (std::vector<int> { 4, 5, 6 }));
 
+    // The round robin in the preset's order.
+    EXPECT_EQ (probe::roundRobinOrder (player, "notes", 76, 0.5f, signatures()), (std::vector<int> { 4, 5, 6 }));
+
     for (auto* layer : player.processor.synth.layers)
         if (layer->getName() == "notes")
         {
-            // The round robin in the preset's order.
-            auto* multi = dynamic_cast<MultiPoint*> (layer->findPoint (1, 76, 0.5f).get());
-            ASSERT_NE (multi, nullptr);
-            EXPECT_EQ (multi->multiType.get(), MultiPoint::roundRobin);
-            const auto sigs = signatures();
-            std::vector<int> order;
-            for (int turn = 1; turn <= 3; ++turn)
-            {
-                auto* sampler = dynamic_cast<SamplerSoundPoint*> (multi->points[turn % 3].get());
-                ASSERT_NE (sampler, nullptr);
-                for (int s = 4; s <= 6; ++s)
-                    if (std::abs (sampler->sample->frames.getSample (0, 10) - sigs[(size_t) s][10]) < 2e-3f)
-                        order.push_back (s);
-            }
-            EXPECT_EQ (order, (std::vector<int> { 4, 5, 6 }));
-
             // The loop and its crossfade; the sample without one plays once.
             auto* looped = dynamic_cast<SamplerSoundPoint*> (layer->findPoint (1, 66, 100 / 127.0f).get());
             ASSERT_NE (looped, nullptr);
