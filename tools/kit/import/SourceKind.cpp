@@ -74,7 +74,8 @@ SourceKind sourceKindOf (const juce::File& source)
         return SourceKind::unknown;
     }
     if (decent::looksLikePreset (head, got)
-        || (got >= 4 && std::memcmp (head, "PK", 2) == 0 && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6))))
+        || (got >= 4 && std::memcmp (head, "PK", 2) == 0
+            && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6))))
         return SourceKind::decentSampler;
     if (looksLikeSfz (head, got) || (source.hasFileExtension ("sfz") && isText (head, got)))
         return SourceKind::sfz;
