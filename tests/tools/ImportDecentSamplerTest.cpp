@@ -115,13 +115,13 @@ protected:
         return {};
     }
 
-    juce::File import (const juce::File& source, kit::import::ImportResult& result)
+    juce::File import (const juce::File& source, kit::import::ImportResult& result, bool clean = true)
     {
         juce::String error;
         kit::import::ImportOptions options;
         options.force = true;
         EXPECT_TRUE (kit::import::importSet (source, folder / "out", options, result, error)) << error;
-        EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+        EXPECT_TRUE (! clean || result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
         return result.mappingFile;
     }
 
@@ -215,6 +215,76 @@ TEST_F (ImportDecentSampler, LevelsFollowTheVolumesOfGroupsGroupAndSampleLinearO
     }
     std::printf ("Decent Sampler level difference spread: %.3f dB\n", high - low);
     EXPECT_LT (high - low, 1.0);
+}
+
+TEST_F (ImportDecentSampler, KeyTrackingVelocityTrackingTriggersAndNamesFollowThePreset)
+{
+    const auto wrap = [] (const char* samples)
+    { return juce::String ("<DecentSampler><groups>") + samples + "</groups></DecentSampler>"; };
+    const struct
+    {
+        const char* what;
+        const char* fileName;
+        juce::String text;
+        std::function<void (probe::Player&, const juce::StringArray& warnings)> check;
+        // The set checks clean; a flat velocity response does not: velocities below about 3 need
+        // more gain than a point holds, and the check says so.
+        bool clean = true;
+    } cases[] = {
+        { "pitchKeyTrack=0 plays each key at the recorded pitch", "unpitched.dspreset",
+          wrap (R"(<group><sample path="Samples/a.wav" rootNote="60" pitchKeyTrack="0"/></group>)"),
+          [] (probe::Player& player, const juce::StringArray&)
+          {
+              for (auto* layer : player.processor.synth.layers)
+                  if (layer->getName() == "notes")
+                      for (const int key : { 58, 60, 62 })
+                      {
+                          auto* point = dynamic_cast<SamplerSoundPoint*> (layer->findPoint (1, key, 0.8f).get());
+                          ASSERT_NE (point, nullptr);
+                          EXPECT_EQ (point->rootMidiNote.get(), key);
+                      }
+          } },
+        { "ampVelTrack=0 plays every velocity alike", "flat.dspreset",
+          wrap (R"(<group ampVelTrack="0"><sample path="Samples/a.wav" rootNote="60"/></group>)"),
+          [] (probe::Player& player, const juce::StringArray&)
+          { EXPECT_NEAR (probe::heldLevelDb (player, 60, 16), probe::heldLevelDb (player, 60, 127), 1.0); },
+          false },
+        { "ampVelTrack left out follows the velocity", "tracked.dspreset",
+          wrap (R"(<group><sample path="Samples/a.wav" rootNote="60"/></group>)"),
+          [] (probe::Player& player, const juce::StringArray&)
+          {
+              EXPECT_NEAR (probe::heldLevelDb (player, 60, 16) - probe::heldLevelDb (player, 60, 127),
+                           20.0 * std::log10 (16.0 / 127.0), 1.0);
+          } },
+        { "trigger=first plays, trigger=legato is left out and named", "legato.dspreset",
+          wrap (R"(<group><sample path="Samples/a.wav" rootNote="60" trigger="first"/>
+                   <sample path="Samples/b.wav" rootNote="60" trigger="legato"/></group>)"),
+          [] (probe::Player& player, const juce::StringArray& warnings)
+          {
+              EXPECT_EQ (probe::playedMap (player, "notes", signatures())[60][100], std::vector<int> { 0 });
+              EXPECT_TRUE (warnings.size() == 1 && warnings[0].contains ("trigger=first")
+                           && warnings[0].contains ("trigger=legato"))
+                  << warnings.joinIntoString ("\n");
+          } },
+        { "a path written in another case, in a preset named .xml", "preset.xml",
+          wrap (R"(<group><sample path="samples/C.WAV" rootNote="60"/></group>)"),
+          [] (probe::Player& player, const juce::StringArray& warnings)
+          {
+              EXPECT_EQ (probe::playedMap (player, "notes", signatures())[60][100], std::vector<int> { 2 });
+              EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto source = (folder / "lib").getChildFile (c.fileName);
+        source.replaceWithText (c.text);
+        kit::import::ImportResult result;
+        const auto mapping = import (source, result, c.clean);
+        ASSERT_TRUE (mapping.existsAsFile());
+        probe::Player player (mapping);
+        c.check (player, result.warnings);
+    }
 }
 
 TEST_F (ImportDecentSampler, ALibraryListsItsPresetsAndImportsTheOneChosen)

@@ -72,7 +72,7 @@ public:
 
     bool sampleFile (const juce::String& path, juce::File& file, juce::String& error) override
     {
-        file = root.getChildFile (path);
+        file = findIgnoringCase (path);
         if (const auto why = FileGuards::whyNotRegular (file); why.isNotEmpty())
         {
             error = file.getFullPathName() + ": "
@@ -90,6 +90,32 @@ public:
     }
 
 private:
+    /** The file at the path, or else one whose names differ from it only in case: presets are
+        written on systems that ignore it ("samples/" for "Samples/"). */
+    juce::File findIgnoringCase (const juce::String& path) const
+    {
+        const auto exact = root.getChildFile (path);
+        if (exact.exists())
+            return exact;
+        auto f = root;
+        for (const auto& part : juce::StringArray::fromTokens (path, "/", ""))
+        {
+            auto next = f.getChildFile (part);
+            if (! next.exists())
+                for (const auto& entry :
+                     juce::RangedDirectoryIterator (f, false, "*", juce::File::findFilesAndDirectories))
+                    if (entry.getFile().getFileName().equalsIgnoreCase (part))
+                    {
+                        next = entry.getFile();
+                        break;
+                    }
+            if (! next.exists())
+                return exact;
+            f = next;
+        }
+        return f;
+    }
+
     juce::File root;
     juce::StringArray found;
 };
