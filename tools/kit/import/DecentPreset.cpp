@@ -26,6 +26,13 @@ const std::set<juce::String> understood { "path",          "rootNote", "loNote",
                                           "decay",         "sustain",  "release",     "ampVelTrack", "pitchKeyTrack",
                                           "groupTuning",   "enabled",  "name",        "tags" };
 
+/** Names what is left out, once each; a hostile preset's hundred thousand names stop at a hundred. */
+void leaveOut (std::set<juce::String>& ignored, const juce::String& what)
+{
+    if (ignored.size() < 100)
+        ignored.insert (what);
+}
+
 bool startsWith (const char* t, size_t n, size_t i, const char* with)
 {
     const auto len = std::strlen (with);
@@ -165,7 +172,7 @@ int key (const Attributes& a, const char* name, int fallback, std::set<juce::Str
         return juce::jlimit (0, 127, text.substring (0, 4).getIntValue());
     if (const int k = sfz::keyValue (text); k >= 0)
         return k;
-    ignored.insert (juce::String (name) + " that is not a note (" + text.substring (0, 20) + ")");
+    leaveOut (ignored, juce::String (name) + " that is not a note (" + text.substring (0, 20) + ")");
     return fallback;
 }
 
@@ -224,8 +231,8 @@ std::vector<float> velocityDb (double track)
 void nameUnknown (const Attributes& a, std::set<juce::String>& ignored)
 {
     for (const auto& [name, text] : a)
-        if (understood.count (name) == 0 && ignored.size() < 100)
-            ignored.insert ("attribute " + name.substring (0, 40));
+        if (understood.count (name) == 0)
+            leaveOut (ignored, "attribute " + name.substring (0, 40));
 }
 
 /** The sample as its attributes and its groups' say; false when it plays nothing. */
@@ -234,7 +241,7 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
     s.path = value (a, "path");
     if (s.path.isEmpty())
     {
-        ignored.insert ("samples without a path");
+        leaveOut (ignored, "samples without a path");
         return false;
     }
 
@@ -246,7 +253,7 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
     r.hiVel = (int) number (a, "hiVel", 127, 0, 127);
     if (r.loKey > r.hiKey || r.loVel > r.hiVel)
     {
-        ignored.insert ("samples whose key or velocity range is empty");
+        leaveOut (ignored, "samples whose key or velocity range is empty");
         return false;
     }
 
@@ -269,7 +276,7 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
         }
         r.loopCrossfade = (int) number (a, "loopCrossfade", 0, 0, 1 << 24);
         if (a.count ("loopCrossfadeMode") != 0)
-            ignored.insert ("loopCrossfadeMode (crossfades are the instrument's own)");
+            leaveOut (ignored, "loopCrossfadeMode (crossfades are the instrument's own)");
     }
 
     const auto seqMode = value (a, "seqMode", "always");
@@ -278,7 +285,7 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
         r.seqLength = (int) number (a, "seqLength", 1, 1, 128);
         r.seqPosition = juce::jlimit (1, r.seqLength, (int) number (a, "seqPosition", 1, 1, 128));
         if (seqMode != "round_robin" && r.seqLength > 1)
-            ignored.insert ("seqMode=" + seqMode.substring (0, 20) + " (played in turn)");
+            leaveOut (ignored, "seqMode=" + seqMode.substring (0, 20) + " (played in turn)");
     }
 
     if (a.count ("attack") + a.count ("decay") + a.count ("sustain") != 0)
@@ -291,7 +298,7 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
     const auto keyTrack = number (a, "pitchKeyTrack", 1.0, -8.0, 8.0);
     s.keyTracked = keyTrack != 0.0;
     if (keyTrack != 0.0 && keyTrack != 1.0)
-        ignored.insert ("pitchKeyTrack other than 0 and 1 (played as 1)");
+        leaveOut (ignored, "pitchKeyTrack other than 0 and 1 (played as 1)");
 
     s.pan = number (a, "pan", 0.0, -100.0, 100.0) / 100.0;
 
@@ -301,14 +308,14 @@ bool readSample (const Attributes& a, double gainDb, double groupTuning, Sample&
                 : trigger == "legato" ? Trigger::legato
                                       : Trigger::attack;
     if (s.trigger == Trigger::first)
-        ignored.insert ("trigger=first (played as attack)");
+        leaveOut (ignored, "trigger=first (played as attack)");
     if (s.trigger == Trigger::legato)
     {
-        ignored.insert ("trigger=legato samples");
+        leaveOut (ignored, "trigger=legato samples");
         return false;
     }
     if (trigger != "attack" && trigger != "release" && trigger != "first" && trigger != "legato")
-        ignored.insert ("trigger=" + trigger.substring (0, 20) + " (played as attack)");
+        leaveOut (ignored, "trigger=" + trigger.substring (0, 20) + " (played as attack)");
     r.release = s.trigger == Trigger::release;
     return true;
 }
@@ -334,9 +341,9 @@ void nameElement (const juce::XmlElement& e, std::set<juce::String>& ignored)
 {
     const auto tag = e.getTagName();
     if (const auto* name = surfaceName (tag))
-        ignored.insert (name);
-    else if (ignored.size() < 100)
-        ignored.insert ("<" + tag.substring (0, 40) + ">");
+        ignored.insert (name); // always named: a handful at most
+    else
+        leaveOut (ignored, "<" + tag.substring (0, 40) + ">");
 }
 
 void readGroup (const juce::XmlElement& groups, const juce::XmlElement& group, Preset& out)
