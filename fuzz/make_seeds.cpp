@@ -4,6 +4,7 @@
 #include "DlsWriter.h"
 #include "FuzzSupport.h"
 #include "Sf2Writer.h"
+#include "ZipFixtures.h"
 #include "core/Sampler1AudioProcessor.h"
 
 #include <cctype>
@@ -383,6 +384,63 @@ void scalaSeeds (const juce::File& out)
     write (regressions, "ten-octave-steps", "t\n2\n12000.0\n1/1024\n\n%%\n0\n0\n127\n0\n0\n1\n0\n");
 }
 
+std::string decentPreset (const std::string& sample)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<DecentSampler pluginVersion="1">
+  <ui><tab><label text="A &and; B"/><button x="1"><state name="a"/></control></tab></ui>
+  <effects><effect type="reverb"/></effects>
+  <groups volume="-3dB" release="0.25" seqMode="round_robin" seqLength="2">
+    <group loNote="48" hiNote="59" hiVel="64" volume="0.5" tags="soft">
+      <sample path=")"
+           + sample + R"(" rootNote="54" seqPosition="1" loopEnabled="true" loopStart="10" loopEnd="90"
+              loopCrossfade="5"/>
+      <sample path=")"
+           + sample + R"(" rootNote="C4" seqPosition="2" tuning="-0.3" pan="-40" pitchKeyTrack="0"/>
+    </group>
+    <group trigger="release" ampVelTrack="0.5" attack="0.01" decay="1" sustain="0.5">
+      <sample path=")"
+           + sample + R"(" end="50" volume="1.5"/>
+    </group>
+  </groups>
+</DecentSampler>
+)";
+}
+
+void decentSeeds (const juce::File& out)
+{
+    const auto presets = out.getChildFile ("dspreset"), libraries = out.getChildFile ("dslibrary"),
+               regressions = out.getChildFile ("dslibrary-regressions");
+    write (presets, "preset", decentPreset ("Samples/a.wav"));
+    write (out.getChildFile ("dspreset-regressions"), "deep", std::string (100000, '<') + "DecentSampler>");
+
+    juce::MemoryBlock wavBytes;
+    {
+        juce::WavAudioFormat format;
+        auto* stream = new juce::MemoryOutputStream (wavBytes, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream, 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> audio (1, 100);
+        for (int i = 0; i < 100; ++i)
+            audio.setSample (0, i, 0.5f * std::sin (0.3f * (float) i));
+        writer->writeFromAudioSampleBuffer (audio, 0, 100);
+    }
+    const std::string sample (static_cast<const char*> (wavBytes.getData()), wavBytes.getSize());
+    const auto archive = [] (const std::vector<zipfixture::Entry>& entries) { return zipfixture::archive (entries); };
+    const auto save = [] (const juce::File& folder, const char* name, const juce::MemoryBlock& zip)
+    { write (folder, name, zip.getData(), zip.getSize()); };
+
+    save (libraries, "two-presets",
+          archive ({ { "Presets/Soft.dspreset", decentPreset ("../Samples/a.wav"), true },
+                     { "Presets/Loud.dspreset", decentPreset ("../Samples/a.wav") },
+                     { "Samples/a.wav", sample, true } }));
+    save (regressions, "escape", archive ({ { "p.dspreset", decentPreset ("a.wav") }, { "../a.wav", sample } }));
+    save (
+        regressions, "bomb",
+        archive ({ { "p.dspreset", decentPreset ("a.wav") }, { "a.wav", std::string (4000, '\0'), true, 3LL << 29 } }));
+    save (regressions, "liar",
+          archive ({ { "p.dspreset", decentPreset ("a.wav") + std::string (1 << 20, ' '), true, 100 } }));
+    save (regressions, "many", zipfixture::manyEntries (30000));
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -414,6 +472,7 @@ int main (int argc, char** argv)
     dlsSeeds (out);
     checkSeeds (out, samples);
     scalaSeeds (out);
+    decentSeeds (out);
     std::printf ("wrote seeds into %s\n", out.getFullPathName().toRawUTF8());
     return 0;
 }

@@ -12,10 +12,11 @@ juce::AudioBuffer<float> recording (int index, float amplitude)
     constexpr double rate = 44100.0;
     juce::AudioBuffer<float> out (1, (int) rate / 2);
     for (int i = 0; i < out.getNumSamples(); ++i)
-        out.setSample (0, i,
-                       amplitude
-                           * (float) std::sin (0.4 * index
-                                               + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
+        out.setSample (
+            0, i,
+            amplitude
+                * (float) std::sin (0.4 * index
+                                    + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
     return out;
 }
 
@@ -107,6 +108,26 @@ juce::AudioBuffer<float> playNote (Player& player, int note, int velocity, doubl
     run ((int) (2.0 * player.rate), nullptr); // release sounds too, repitched down and longer
 
     return out;
+}
+
+std::vector<int> roundRobinOrder (Player& player, const juce::String& layerName, int note, float velocity,
+                                  const Signatures& signatures)
+{
+    std::vector<int> order;
+    for (auto* layer : player.processor.synth.layers)
+        if (layer->getName() == layerName)
+            if (auto* multi = dynamic_cast<MultiPoint*> (layer->findPoint (1, note, velocity).get());
+                multi != nullptr && multi->multiType.get() == MultiPoint::roundRobin)
+            {
+                // The first turn plays the point after the one the counter stands on.
+                const auto n = multi->points.size();
+                for (int turn = 1; turn <= n; ++turn)
+                    if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (multi->points[turn % n].get()))
+                        for (size_t s = 0; s < signatures.size(); ++s)
+                            if (std::abs (sampler->sample->frames.getSample (0, 10) - signatures[s][10]) < 2e-3f)
+                                order.push_back ((int) s);
+            }
+    return order;
 }
 
 double heldLevelDb (Player& player, int note, int velocity)

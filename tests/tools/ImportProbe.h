@@ -29,6 +29,11 @@ struct Player
 
 PlayedMap playedMap (Player& player, const juce::String& layerName, const Signatures& signatures);
 
+/** The signature indices a round robin found at the key and velocity plays, turn by turn from its
+    first; empty when the layer has no round robin there. */
+std::vector<int> roundRobinOrder (Player& player, const juce::String& layerName, int note, float velocity,
+                                  const Signatures& signatures);
+
 /** Renders a note held for `seconds`, then lets it ring out; returns the held part. */
 juce::AudioBuffer<float> playNote (Player& player, int note, int velocity, double seconds);
 

@@ -1,10 +1,12 @@
 // quellin-kit: writes and checks sample sets for the instrument.
 //   quellin-kit demo OUT_DIR [--seed N]        the demo sample set (--force replaces one already there)
 //   quellin-kit demo-midi OUT.mid              the demo performance
-//   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, SF3, GIG, DLS, SFZ or a folder of recordings
+//   quellin-kit import SOURCE OUT_DIR [...]    a set from an SF2, SF3, GIG, DLS, SFZ, a Decent Sampler preset,
+//                                              library or bundle, or a folder of recordings
 //                                              (--force replaces an existing set of the same name;
 //                                              --verbose lists each value the reader clamped)
-//   quellin-kit import SOURCE --list           the presets or instruments of an SF2, SF3, GIG or DLS file
+//   quellin-kit import SOURCE --list           the presets or instruments of an SF2, SF3, GIG or DLS file, or
+//                                              of a Decent Sampler library or bundle
 //   quellin-kit check SET.kmap                 problems of a set; exit status 0 only for a clean set
 #include "CommandLine.h"
 #include "Commands.h"
@@ -20,7 +22,8 @@ const char* const usageText =
     "                [--force] [--verbose] [--velocity source|linear|soundfont]\n"
     "       quellin-kit import SOURCE --list\n"
     "       quellin-kit check SET.kmap\n"
-    "SOURCE is a .sf2, .sf3, .gig, .dls or .sfz file (known by its content, whatever its name), or a folder\n"
+    "SOURCE is a .sf2, .sf3, .gig, .dls, .sfz, or Decent Sampler .dspreset or .dslibrary file (known by its\n"
+    "content, whatever its name), a .dsbundle folder (--preset NAME chooses a library's preset), or a folder\n"
     "of WAV/AIFF/FLAC/Ogg Vorbis files named by note (C4_v80.wav, A0v10.ogg, 060-100.flac); PATTERN uses\n"
     "{note}, {key}, {vel}, {layer}, {rr} and *, e.g. 'Piano_{note}_{vel}'.\n";
 

@@ -13,7 +13,9 @@ namespace
 /** "<source>" for a source of one instrument, "<source> - <preset>" for one preset of several. */
 juce::String setName (const juce::File& source, const SourceInstrument& instrument)
 {
-    auto name = source.isDirectory() ? source.getFileName() : source.getFileNameWithoutExtension();
+    // A folder's name is all of it, but for the extension a Decent Sampler bundle's carries.
+    auto name = source.isDirectory() && ! source.hasFileExtension ("dsbundle") ? source.getFileName()
+                                                                               : source.getFileNameWithoutExtension();
     if (instrument.presetName.isNotEmpty())
         name << " - " << instrument.presetName;
     return legalFileName (name, "Imported");

@@ -179,7 +179,10 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
         props.push_back ({ Ids::ownLoop, true });
         props.push_back ({ Ids::loopStart, (info.plan.sliceLoopStart() + 0.5) / rate });
         props.push_back ({ Ids::loopEnd, (info.plan.sliceLoopEnd() + 0.5) / rate });
-        props.push_back ({ Ids::loopCrossfadeSeconds, 0.0 });
+        // A crossfade reaches no further back than the slice's start, nor on than its guard.
+        const auto crossfade = juce::jmin ((double) r.loopCrossfade, (double) info.plan.sliceLoopStart(),
+                                           (double) info.plan.guard);
+        props.push_back ({ Ids::loopCrossfadeSeconds, crossfade / rate });
     }
     else
     {

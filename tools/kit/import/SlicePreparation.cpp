@@ -16,6 +16,7 @@ SlicePlan planSlice (const Region& region, const Recording& recording)
         plan.loopStart = region.loopStart;
         plan.period = region.loopEnd - region.loopStart;
         plan.repeats = (shortestLoopFrames + plan.period - 1) / plan.period;
+        plan.guard = juce::jmax (SlicePlan::guardFrames, juce::jmin (region.loopCrossfade, plan.period * plan.repeats));
     }
     return plan;
 }
@@ -42,9 +43,9 @@ juce::AudioBuffer<float> sliceAudio (const SlicePlan& plan, const juce::AudioBuf
         copy (plan.loopStart, plan.period);
 
     // The guard continues the loop: its start again, or the loop itself when shorter.
-    for (int guard = 0; guard < SlicePlan::guardFrames;)
+    for (int guard = 0; guard < plan.guard;)
     {
-        const int n = juce::jmin (plan.period, SlicePlan::guardFrames - guard);
+        const int n = juce::jmin (plan.period, plan.guard - guard);
         copy (plan.loopStart, n);
         guard += n;
     }

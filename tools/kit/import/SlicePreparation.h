@@ -17,14 +17,16 @@ struct SlicePlan
     bool looped = false;
     int loopStart = 0, period = 0; // frames of the recording
     int repeats = 1;               // the loop, written this many times so it is long enough
-    int length() const { return looped ? loopStart - start + period * repeats + guardFrames : end - start; }
+    int guard = guardFrames;       // frames after the loop's end, continuing it
+    int length() const { return looped ? loopStart - start + period * repeats + guard : end - start; }
 
     // Slice frames of the loop, end exclusive.
     int sliceLoopStart() const { return loopStart - start; }
     int sliceLoopEnd() const { return loopStart - start + period * repeats; }
 
     /** Frames after the loop's end that continue it, so that reading across the seam interpolates
-        into the loop's start. */
+        into the loop's start; a crossfade's length when longer, as the instrument holds a
+        crossfade to the frames that follow the loop. */
     static constexpr int guardFrames = 2;
 };
 

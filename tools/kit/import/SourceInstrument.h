@@ -46,6 +46,7 @@ struct Region
     int start = 0, end = -1; // frames of the recording; end -1 means its end
     bool loop = false;
     int loopStart = 0, loopEnd = 0;                         // frames of the recording, end exclusive
+    int loopCrossfade = 0;                                  // frames before the loop's end faded into its start
     bool release = false;                                   // sounds when the key is let go
     int seqLength = 1, seqPosition = 1;                     // round robin
     double releaseSeconds = 0.3;                            // fade when the key is let go

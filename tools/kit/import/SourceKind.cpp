@@ -1,6 +1,8 @@
 #include "SourceKind.h"
 
+#include "DecentPreset.h"
 #include "RiffCheck.h"
+#include "SourceReaders.h"
 
 #include <cctype>
 #include <cstring>
@@ -55,7 +57,7 @@ bool hasGigaSamplerChunks (juce::InputStream& in)
 SourceKind sourceKindOf (const juce::File& source)
 {
     if (source.isDirectory())
-        return SourceKind::folder;
+        return isDecentSamplerFolder (source) ? SourceKind::decentSampler : SourceKind::folder;
 
     juce::FileInputStream in (source);
     if (! in.openedOk())
@@ -71,6 +73,10 @@ SourceKind sourceKindOf (const juce::File& source)
                                                                                 : SourceKind::dls;
         return SourceKind::unknown;
     }
+    if (decent::looksLikePreset (head, got)
+        || (got >= 4 && std::memcmp (head, "PK", 2) == 0
+            && ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6))))
+        return SourceKind::decentSampler;
     if (looksLikeSfz (head, got) || (source.hasFileExtension ("sfz") && isText (head, got)))
         return SourceKind::sfz;
     return SourceKind::unknown;

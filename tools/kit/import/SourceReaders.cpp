@@ -10,7 +10,8 @@ namespace kit::import
 namespace
 {
 const char* const unknownKind = "unknown kind of source (expected a SoundFont .sf2 or .sf3, a GigaSampler .gig, a "
-                                "DLS .dls, an SFZ .sfz or a folder)";
+                                "DLS .dls, an SFZ .sfz, a Decent Sampler .dspreset, .dslibrary or .dsbundle, or a "
+                                "folder)";
 
 /** What libgig would trust in a SoundFont, DLS or GigaSampler file, looked at before it reads it. */
 bool containerIsSound (const juce::File& source, SourceKind kind, juce::String& error)
@@ -30,7 +31,9 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
                  const ProgressCallback& progress)
 {
     if (source.isDirectory())
-        return readFolder (source, options, out, error, progress);
+        return sourceKindOf (source) == SourceKind::decentSampler
+                   ? readDecentSampler (source, options, out, error, progress)
+                   : readFolder (source, options, out, error, progress);
     if (const auto why = FileGuards::whyNotRegular (source); why.isNotEmpty())
     {
         error = source.getFullPathName() + ": "
@@ -46,6 +49,8 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
         return readGig (source, options, out, error, progress);
     if (kind == SourceKind::sfz)
         return readSfz (source, out, error, progress);
+    if (kind == SourceKind::decentSampler)
+        return readDecentSampler (source, options, out, error, progress);
 
     error = source.getFullPathName() + ": " + unknownKind;
     return false;
@@ -53,6 +58,8 @@ bool readSource (const juce::File& source, const ImportOptions& options, SourceI
 
 bool listSource (const juce::File& source, juce::StringArray& lines, juce::String& error)
 {
+    if (source.isDirectory() && sourceKindOf (source) == SourceKind::decentSampler)
+        return listDecentSampler (source, lines, error);
     if (const auto why = FileGuards::whyNotRegular (source); why.isNotEmpty())
     {
         error = source.getFullPathName() + ": " + why;
@@ -65,8 +72,11 @@ bool listSource (const juce::File& source, juce::StringArray& lines, juce::Strin
         return listSf2 (source, lines, error);
     if (isDownloadable (kind))
         return listGig (source, lines, error);
+    if (kind == SourceKind::decentSampler)
+        return listDecentSampler (source, lines, error);
 
-    error = source.getFullPathName() + ": --list works on SoundFont (.sf2, .sf3), GigaSampler and DLS files";
+    error = source.getFullPathName()
+            + ": --list works on SoundFont (.sf2, .sf3), GigaSampler, DLS and Decent Sampler files";
     return false;
 }
 } // namespace kit::import

@@ -8,7 +8,8 @@ namespace kit::import
 {
 struct ImportOptions
 {
-    juce::String preset;  // SoundFont 2: "BANK:PROGRAM" or a preset name; empty takes the first
+    juce::String preset;  // SoundFont 2: "BANK:PROGRAM" or a preset name; Decent Sampler: a preset's
+                          // name or path; empty takes the first
     int instrument = -1;  // GigaSampler and DLS: instrument index; -1 takes the first
     juce::String pattern; // folders: file name pattern, see readFolder
     bool force = false;   // an existing set of the same name is replaced
@@ -39,6 +40,13 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
 
 bool readFolder (const juce::File& folder, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                  const ProgressCallback& progress = {});
+
+/** Decent Sampler: a preset (.dspreset), a library (.dslibrary, a zip archive) or a bundle
+    (.dsbundle, a folder); `options.preset` names the preset of a library or bundle. */
+bool readDecentSampler (const juce::File& source, const ImportOptions& options, SourceInstrument& out,
+                        juce::String& error, const ProgressCallback& progress = {});
+bool listDecentSampler (const juce::File& source, juce::StringArray& lines, juce::String& error);
+bool isDecentSamplerFolder (const juce::File& folder);
 
 /** Picks the reader by the source's kind, known by its content (see sourceKindOf). */
 bool readSource (const juce::File& source, const ImportOptions& options, SourceInstrument& out, juce::String& error,
