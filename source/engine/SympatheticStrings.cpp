@@ -90,6 +90,7 @@ void SympatheticStrings::tune (int note, double hz) noexcept
     c = juce::jlimit (0.0, lowPassAtMost, c);
     s.filterLoss = (float) (interpolationLoss - std::log (1.0 - c * slope));
 
+    s.lift = -1.0f; // the loop's loss is worked out again at the next run
     s.taps = { (float) (g * c), (float) (g * (1.0 - 2.0 * c) + f * c), (float) (g * c + f * (1.0 - 2.0 * c)),
                (float) (f * c) };
 }
@@ -286,16 +287,21 @@ void SympatheticStrings::runStretch (const float* __restrict ahead, float* __res
 void SympatheticStrings::runString (String& s, float lift, const float* in, float* left, float* right,
                                     int numSamples) noexcept
 {
-    // The damper's grip follows the pedal's curve: half lifted, the string rings a quarter as
-    // fast down as damped.
-    const float speed = PedalReading::releaseSpeedAt (lift);
-    const float loss = s.undampedLoss + (s.dampedLoss - s.undampedLoss) * speed;
-    // Never lossless: the loop keeps at least a share of its loss for itself.
-    const float own = juce::jmax (loss - s.filterLoss, (1.0f - (float) fundamentalShare) * loss);
-    const float feedback = std::exp (-own);
+    if (lift != s.lift)
+    {
+        // The damper's grip follows the pedal's curve: half lifted, the string rings a quarter as
+        // fast down as damped.
+        const float speed = PedalReading::releaseSpeedAt (lift);
+        const float loss = s.undampedLoss + (s.dampedLoss - s.undampedLoss) * speed;
+        // Never lossless: the loop keeps at least a share of its loss for itself.
+        const float own = juce::jmax (loss - s.filterLoss, (1.0f - (float) fundamentalShare) * loss);
+        s.feedback = std::exp (-own);
 
-    // Driven at its own pitch an undamped string rings back at the input's level.
-    const float drive = lift * (1.0f - std::exp (-s.undampedLoss));
+        // Driven at its own pitch an undamped string rings back at the input's level.
+        s.drive = lift * (1.0f - std::exp (-s.undampedLoss));
+        s.lift = lift;
+    }
+    const float feedback = s.feedback, drive = s.drive;
 
     float* line = memory.data() + s.offset;
     const int length = s.length, whole = s.whole;

@@ -88,6 +88,7 @@ private:
         float undampedLoss = 0.0f, dampedLoss = 0.0f; // nepers per period at the fundamental
         float filterLoss = 0.0f;                      // of those, what the taps take there
         float rightShare = 0.5f, leftGain = 1.0f, rightGain = 1.0f;
+        float lift = -1.0f, feedback = 0.0f, drive = 0.0f; // the loop at the last lift it ran with
         bool active = false, ownSignal = false;
     };
 
