@@ -84,7 +84,9 @@ void SympatheticStrings::tune (int note, double hz) noexcept
     const double interpolationLoss = -std::log (interpolated);
     const double budget = fundamentalShare * undamped - interpolationLoss;
     const double slope = 2.0 * (1.0 - std::cos (w)); // what c takes at the fundamental: 1 - c * slope
-    double c = lowPassAtMost;
+    // A partial at f loses c (2 pi f / rate)² a trip, a trip lasting one period.
+    const double atReference = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+    double c = juce::jmin (lowPassAtMost, lossAt1kHz * period / (rate * atReference * atReference));
     if (-std::log (1.0 - c * slope) > budget)
         c = budget > 0.0 ? (1.0 - std::exp (-budget)) / slope : 0.0;
     c = juce::jlimit (0.0, lowPassAtMost, c);

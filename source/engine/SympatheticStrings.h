@@ -73,8 +73,11 @@ public:
     /** How long a change of level takes. */
     static constexpr double levelGlideSeconds = 0.05;
 
-    /** The loop's low-pass, [c, 1 - 2c, c]: at most this c (a zero at the Nyquist frequency), less
-        where it would shorten a string's fundamental by more than `fundamentalShare`. */
+    /** The loop's low-pass, [c, 1 - 2c, c]: it takes about `lossAt1kHz` nepers a second from a
+        partial at 1 kHz, and (f / 1 kHz)² as much at f, whatever the string; at most this c (a
+        zero at the Nyquist frequency), which the strings below C4 reach and keep; less where it
+        would shorten a string's fundamental by more than `fundamentalShare`. */
+    static constexpr double lossAt1kHz = 1.1;
     static constexpr double lowPassAtMost = 0.25;
     static constexpr double fundamentalShare = 0.7;
 
