@@ -153,10 +153,10 @@ struct TwoKeys
         synth.settings.settings.setProperty (Ids::resonance, resonance, nullptr);
     }
 
-    /** C3 held at velocity 40 from the start, C4 struck at 0.1 s and released at 1 s, unless not. */
-    juce::AudioBuffer<float> play (bool strikeC4 = true)
+    /** C3 held from the start, C4 struck at 0.1 s and released at 1 s, unless not. */
+    juce::AudioBuffer<float> play (bool strikeC4 = true, int c3Velocity = 40)
     {
-        std::vector<TimedEvent> events { { 10, noteOn (48, 40) } };
+        std::vector<TimedEvent> events { { 10, noteOn (48, c3Velocity) } };
         if (strikeC4)
             events.insert (events.end(),
                            { { (int) (0.1 * rate), noteOn (60, 110) }, { (int) (1.0 * rate), noteOff (60) } });
@@ -178,12 +178,15 @@ juce::AudioBuffer<float> stringsOf (const juce::AudioBuffer<float>& with, const 
 
 TEST (Resonance, AHeldKeyWhoseNoteSoundsRingsOnFromTheOtherNotes)
 {
-    const auto added = stringsOf (TwoKeys (1.0f).play(), TwoKeys (0.0f).play());
-    const auto ringing = afterRelease (added);
     const auto struck = toneAmplitude (TwoKeys (0.0f).play(), 0, (int) (0.3 * rate), (int) (0.6 * rate), c4, rate);
-    std::cout << "C3 sounding and held: its string adds " << decibels (ringing / struck)
-              << " dB of C4 at its partials after C4's release\n";
-    EXPECT_GT (decibels (ringing / struck), -30.0) << "its string rings while its recording sounds";
+    for (const int velocity : { 1, 40, 127 })
+    {
+        const auto added = stringsOf (TwoKeys (1.0f).play (true, velocity), TwoKeys (0.0f).play (true, velocity));
+        const auto ringing = afterRelease (added);
+        std::cout << "C3 held at velocity " << velocity << ", its note sounding: its string adds "
+                  << decibels (ringing / struck) << " dB of C4 at its partials after C4's release\n";
+        EXPECT_GT (decibels (ringing / struck), -30.0) << "its string rings while its recording sounds";
+    }
 
     // Alone, its string hears nothing but its own note: the recording is all there is.
     EXPECT_EQ (maxDifference (TwoKeys (1.0f).play (false), TwoKeys (0.0f).play (false)), 0.0f);
