@@ -47,6 +47,7 @@ void SympatheticStrings::prepare (double sampleRate)
     }
 
     memory.assign ((size_t) total, 0.0f);
+    own.assign ((size_t) numStrings * chunkSamples, 0.0f);
 
     for (int note = lowestNote; note <= highestNote; ++note)
         tune (note, equalTemperament (note));
@@ -145,20 +146,20 @@ void SympatheticStrings::endNote (int note, const juce::AudioBuffer<float>& buff
                                   int numSamples) noexcept
 {
     const int channels = buffer.getNumChannels();
-    if (channels == 0 || numSamples > chunkSamples || note < lowestNote || note > highestNote)
+    if (! prepared || channels == 0 || numSamples > chunkSamples || note < lowestNote || note > highestNote)
         return;
 
     const auto index = (size_t) (note - lowestNote);
     auto& s = strings[index];
-    auto& mine = own[index];
+    float* mine = own.data() + index * chunkSamples;
     const float* left = buffer.getReadPointer (0, startSample);
     const float* right = buffer.getReadPointer (channels > 1 ? 1 : 0, startSample);
 
     // What the voice added, as the strings hear the output (the middle of the two channels).
     if (! s.ownSignal)
-        std::fill_n (mine.begin(), numSamples, 0.0f);
+        std::fill_n (mine, numSamples, 0.0f);
     for (int i = 0; i < numSamples; ++i)
-        mine[(size_t) i] += ((left[i] - beforeLeft[(size_t) i]) + (right[i] - beforeRight[(size_t) i])) * 0.5f;
+        mine[i] += ((left[i] - beforeLeft[(size_t) i]) + (right[i] - beforeRight[(size_t) i])) * 0.5f;
 
     s.ownSignal = anyOwn = true;
 }
@@ -217,9 +218,9 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
             const float* excitedBy = input.data();
             if (ownApplies && lift > 0.0f)
             {
-                const auto& mine = own[(size_t) i];
+                const float* mine = own.data() + (size_t) i * chunkSamples;
                 for (int k = 0; k < n; ++k)
-                    excitation[(size_t) k] = input[(size_t) k] - mine[(size_t) k];
+                    excitation[(size_t) k] = input[(size_t) k] - mine[k];
                 excitedBy = excitation.data();
             }
 

@@ -111,7 +111,7 @@ private:
 
     std::vector<float> memory;
     std::array<String, numStrings> strings;
-    std::array<std::array<float, chunkSamples>, numStrings> own {};
+    std::vector<float> own; // each string's own notes, chunkSamples a string
     std::array<float, chunkSamples> input {}, excitation {}, levels {}, wetLeft {}, wetRight {}, beforeLeft {},
         beforeRight {};
     double rate = 0.0;
