@@ -205,6 +205,12 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
         std::fill_n (wetLeft.begin(), n, 0.0f);
         std::fill_n (wetRight.begin(), n, 0.0f);
 
+        // With nothing coming in, a lifted string that has rung out stops costing time.
+        float loudestInput = 0.0f;
+        for (int i = 0; i < n; ++i)
+            loudestInput = std::max (loudestInput, std::abs (input[(size_t) i]));
+        const bool driven = loudestInput >= silentBelow;
+
         bool anyRinging = false;
         for (int i = 0; i < numStrings; ++i)
         {
@@ -212,7 +218,7 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
             const float lift = lifts[(size_t) (lowestNote + i)];
             const bool ownApplies = s.ownSignal && done == 0;
             s.ownSignal = false;
-            if (! (lift > 0.0f) && ! s.active)
+            if (! s.active && (! (lift > 0.0f) || ! driven))
                 continue;
 
             const float* excitedBy = input.data();
@@ -224,8 +230,8 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
                 excitedBy = excitation.data();
             }
 
-            runString (s, lift > 0.0f ? (lift < 1.0f ? lift : 1.0f) : 0.0f, excitedBy, wetLeft.data(), wetRight.data(),
-                       n);
+            runString (s, lift > 0.0f ? (lift < 1.0f ? lift : 1.0f) : 0.0f, driven, excitedBy, wetLeft.data(),
+                       wetRight.data(), n);
             anyRinging = anyRinging || s.active;
         }
         anyOwn = false;
@@ -287,7 +293,7 @@ void SympatheticStrings::runStretch (const float* __restrict ahead, float* __res
     }
 }
 
-void SympatheticStrings::runString (String& s, float lift, const float* in, float* left, float* right,
+void SympatheticStrings::runString (String& s, float lift, bool driven, const float* in, float* left, float* right,
                                     int numSamples) noexcept
 {
     if (lift != s.lift)
@@ -351,13 +357,14 @@ void SympatheticStrings::runString (String& s, float lift, const float* in, floa
 
     s.write = write;
 
-    if (lift > 0.0f)
+    if (lift > 0.0f && driven)
     {
         s.active = true;
         return;
     }
 
-    // Damped: stop once quiet, judged on what it holds (the last trip round the string).
+    // Damped, or lifted with nothing driving it: stop once quiet, judged on what it holds (the
+    // last trip round the string).
     float loudest = 0.0f;
     for (int k = 1; k <= whole + 4; ++k)
     {

@@ -11,7 +11,7 @@
     in the stereo image. A key whose note sounds is excited by everything but its own note: its
     recording is that string already, and what the others make it ring comes on top. A string
     whose damper is down takes no input and rings out within a fraction of a second; strings that
-    are silent and damped cost nothing.
+    are silent, damped or with nothing to drive them, cost nothing.
 
     Threads: `prepare` (it allocates) on a thread that holds the render lock; everything else on
     the audio thread. */
@@ -57,7 +57,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, const DamperLifts& lifts,
                   float level) noexcept;
 
-    /** Strings currently ringing or lifted (those that cost time). */
+    /** Strings currently ringing or lifted and driven (those that cost time). */
     int activeStrings() const noexcept;
 
     /** Ring time to -60 dB of an undamped string's fundamental, seconds: long in the bass, short
@@ -95,7 +95,9 @@ private:
         bool active = false, ownSignal = false;
     };
 
-    void runString (String& s, float lift, const float* input, float* left, float* right, int numSamples) noexcept;
+    /** Runs the string over the range; `driven` says whether anything came in. */
+    void runString (String& s, float lift, bool driven, const float* input, float* left, float* right,
+                    int numSamples) noexcept;
 
     /** One stretch of samples: none of the line's indices wraps inside it, and it reads nothing
         it writes, so it vectorises. */

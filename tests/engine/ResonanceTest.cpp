@@ -276,4 +276,15 @@ TEST (Resonance, ALevelChangeGlidesWithoutAStep)
     EXPECT_LE (after, before);
     EXPECT_EQ (peak (out, change + (int) (0.1 * rate), (int) (0.1 * rate)), 0.0f) << "and then it is silent";
 }
+
+TEST (Resonance, APedalHeldInSilenceRunsNoString)
+{
+    C4Alone rig (1.0f);
+    ::render (rig.synth, { { 0, pedal (true) }, { 10, noteOn (48, 64) } }, (int) (0.5 * rate));
+    EXPECT_EQ (rig.synth.strings.activeStrings(), 0) << "lifted, but nothing drives them";
+
+    // Once a note sounds they all ring, and ring on after it.
+    ::render (rig.synth, { { 0, noteOn (60, 100) } }, (int) (0.2 * rate));
+    EXPECT_EQ (rig.synth.strings.activeStrings(), SympatheticStrings::numStrings);
+}
 } // namespace
