@@ -1,7 +1,8 @@
 // What sympathetic resonance costs: instructions per output frame of the strings, against those
 // of one sample voice, measured in the same run. One looping stereo note is held; rendered with
-// resonance off, with it on and the pedal up (only the held key's damper lifted, and its own
-// string is the recording), and with the pedal down (all 88 strings lifted and ringing).
+// resonance off, with it on and the pedal up (only the held key's damper lifted: its string
+// rings from all but its own note, taken apart as the voice renders, here nothing), and with
+// the pedal down (all 88 strings lifted and ringing).
 // Counted by callgrind: run natively, the program runs itself again under valgrind and reads one
 // dump per case. Aim: the strings with the pedal down cost at most as much as 30 sample voices.
 #include "CallgrindSupport.h"

@@ -2,6 +2,7 @@
 
 #include "PedalReading.h"
 #include "RealtimeCheck.h"
+#include "StringPlacement.h"
 #include "VelocityCurve.h"
 #include "loading/SampleLoader.h"
 
@@ -10,7 +11,15 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
 {
     outputGain.reset (outputRampSamples);
     outputGain.setCurrentAndTargetValue (0.0f);
-    sampleLoader = std::make_unique<SampleLoader> ([this] (float progress) { setLoadingProgress (progress, true); });
+    for (auto& place : stringPlaces)
+        place.store (0.5f, std::memory_order_relaxed);
+    sampleLoader = std::make_unique<SampleLoader> (
+        [this] (float progress)
+        {
+            if (progress >= 1.0f)
+                placeStrings();
+            setLoadingProgress (progress, true);
+        });
 
     // A voice holds at most maxPlayers players, so no note needs more points than that; the audio
     // thread never grows these lists past what is reserved here.
@@ -173,10 +182,9 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
 
     // The soft pedal colours the notes struck while it is down, for as long as they sound.
-    const float soft = validChannel && ! voice->isReserved
-                           ? softDepths[(size_t) midiChannel] * settings.softPedalDepth.get()
-                           : 0.0f;
-    voice->softTone.start (soft, sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
+    const float soft = validChannel && ! voice->isReserved ? softDepths[(size_t) midiChannel] : 0.0f;
+    voice->softTone.start (soft, settings.softPedalDepth.get(),
+                           sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
 
     for (auto& point : points)
         voice->startNote (midiNoteNumber, velocity, point.get(), wheel);
@@ -436,6 +444,31 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
 
 void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
+    const auto level = settings.resonanceLevel.get();
+    bool anyEnded = false;
+
+    if (! strings.isEngaged (level))
+        anyEnded = renderVoiceRange (outputAudio, startSample, numSamples, false);
+    else
+    {
+        prepareStrings();
+
+        // In pieces the strings take with each sounding key's own note apart.
+        for (int done = 0; done < numSamples; done += SympatheticStrings::chunkSamples)
+        {
+            const int n = juce::jmin (SympatheticStrings::chunkSamples, numSamples - done);
+            anyEnded = renderVoiceRange (outputAudio, startSample + done, n, true) || anyEnded;
+            strings.process (outputAudio, startSample + done, n, damperLifts, level);
+        }
+    }
+
+    if (anyEnded)
+        releaseSingleInstancesIfAlone();
+}
+
+bool PointSynthesizer::renderVoiceRange (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples,
+                                         bool keepOwnNotes)
+{
     bool anyEnded = false;
     for (auto* v : voices)
     {
@@ -443,49 +476,55 @@ void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int 
         auto* voice = static_cast<VoicePoint*> (v);
         if (! voice->isVoiceActive())
             continue;
+
+        // A note whose string is lifted is that string's own sound: the string hears the rest.
+        const int note = voice->currentlyPlayingNote;
+        const bool own = keepOwnNotes && ! voice->isReserved && juce::isPositiveAndBelow (note, 128)
+                         && damperLifts[(size_t) note] > 0.0f;
+        if (own)
+            strings.beginNote (outputAudio, startSample, numSamples);
         voice->renderNextBlock (outputAudio, startSample, numSamples);
+        if (own)
+            strings.endNote (note, outputAudio, startSample, numSamples);
+
         anyEnded = voice->takePlayerEnded() || anyEnded;
     }
-
-    resonate (outputAudio, startSample, numSamples);
-
-    if (anyEnded)
-        releaseSingleInstancesIfAlone();
+    return anyEnded;
 }
 
-void PointSynthesizer::resonate (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+double PointSynthesizer::stringFrequency (int key) const noexcept
 {
-    const auto level = settings.resonanceLevel.get();
+    return tuning.current().frequency (key) * std::pow (2.0, settings.detuneCents.get() / 1200.0);
+}
 
-    if (level > 0.0f)
+void PointSynthesizer::prepareStrings() noexcept
+{
+    // A string's damper is up while its key is down or the sostenuto pedal holds it, and as far
+    // as a sustain pedal is down.
+    float pedal = 0.0f;
+    std::bitset<128> held;
+    for (int channel = 1; channel <= 16; ++channel)
     {
-        // A string's damper is up while its key is down or the sostenuto pedal holds it, and as
-        // far as a sustain pedal is down.
-        float pedal = 0.0f;
-        std::bitset<128> held;
-        for (int channel = 1; channel <= 16; ++channel)
-        {
-            pedal = juce::jmax (pedal, sustainLift (channel));
-            held |= sostenutoDampers[(size_t) channel];
-        }
-
-        for (int note = 0; note < 128; ++note)
-            damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note]
-                                             ? 1.0f
-                                             : pedal;
-
-        // A key whose note sounds is the recording of its own string: that string is heard
-        // already and does not ring again in sympathy with itself.
-        for (auto* v : voices)
-        {
-            const auto* voice = static_cast<const VoicePoint*> (v);
-            if (! voice->isReserved && voice->isVoiceActive()
-                && juce::isPositiveAndBelow (voice->currentlyPlayingNote, 128))
-                damperLifts[(size_t) voice->currentlyPlayingNote] = 0.0f;
-        }
+        pedal = juce::jmax (pedal, sustainLift (channel));
+        held |= sostenutoDampers[(size_t) channel];
     }
 
-    strings.process (buffer, startSample, numSamples, damperLifts, level);
+    for (int note = 0; note < 128; ++note)
+        damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] ? 1.0f
+                                                                                                             : pedal;
+
+    for (int note = SympatheticStrings::lowestNote; note <= SympatheticStrings::highestNote; ++note)
+    {
+        strings.tune (note, stringFrequency (note));
+        strings.place (note, stringPlaces[(size_t) note].load (std::memory_order_relaxed));
+    }
+}
+
+void PointSynthesizer::placeStrings()
+{
+    const auto shares = StringPlacement::measure (placedPoints);
+    for (size_t note = 0; note < shares.size(); ++note)
+        stringPlaces[note].store (shares[note], std::memory_order_relaxed);
 }
 
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
@@ -501,7 +540,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
 
     if (rendering)
     {
-        strings.tune (tuning.acquire());
+        tuning.acquire();
         skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 

@@ -9,6 +9,7 @@
 #include "VoicePoint.h"
 #include "loading/MappingFile.h"
 #include "model/InstrumentSettings.h"
+#include "model/SamplerSoundPoint.h"
 #include "model/SoundLayer.h"
 
 #include <functional>
@@ -160,6 +161,14 @@ public:
     SympatheticStrings strings;
     SympatheticStrings::DamperLifts damperLifts {};
 
+    /** The frequency of the key's string, Hz: the key as the instrument tunes its notes. */
+    double stringFrequency (int key) const noexcept;
+
+    //--- Where each key's string sits in the stereo image (see StringPlacement), by MIDI note:
+    //    written by the loader thread at the end of its pass, centred by every mapping load (under
+    //    `loadLock`), read by the audio thread.
+    std::array<std::atomic<float>, 128> stringPlaces;
+
     /** The render lock: held by a mapping load for its whole length, and by every other thread
         that changes voices, players or the rate. The audio thread only tries it and renders
         silence for a block it cannot get, so voices and players need no lock of their own. */
@@ -199,7 +208,15 @@ private:
     /** The channel's sustain pedal as it lifts the dampers, 0..1, in every mode. */
     float sustainLift (int midiChannel) const noexcept;
 
-    void resonate (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    /** Renders the voices into the range; true when a player ended. Keeping own notes, each
+        note whose string is lifted is handed to the strings apart (the range at most a chunk). */
+    bool renderVoiceRange (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples, bool keepOwnNotes);
+
+    /** Lifts, tunes and places the strings for the block. */
+    void prepareStrings() noexcept;
+
+    /** Measures where the loaded set's keys sit; the loader thread, when its pass is complete. */
+    void placeStrings();
 
     std::function<juce::AudioPlayHead*()> playHeadSource;
     juce::String monolithPath;      // under monolithPathLock
@@ -207,6 +224,10 @@ private:
     mutable juce::SpinLock monolithPathLock;
     std::vector<SoundPoint::Ptr> notePoints;
     std::vector<SoundPoint::Ptr> singlePoint;
+
+    /** The sampler points the loader fills, for placing the strings: set by a mapping load while
+        the loader is stopped (message thread), read by the loader thread at the end of its pass. */
+    std::vector<SamplerSoundPoint::Ptr> placedPoints;
 
     JUCE_DECLARE_NON_COPYABLE (PointSynthesizer)
 };

@@ -59,6 +59,10 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     // The old points and samples the audio thread let go of are freed here, not there.
     releases.collect();
 
+    placedPoints = samplers;
+    for (auto& place : stringPlaces)
+        place.store (0.5f, std::memory_order_relaxed);
+
     sampleLoader->load (std::move (samplers), entry.monolithPath);
 }
 

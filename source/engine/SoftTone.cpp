@@ -2,27 +2,61 @@
 
 #include <cmath>
 
-void SoftTone::start (float decibels, double sampleRate) noexcept
+float SoftTone::gainOf (float pedal, float decibels) noexcept
 {
-    active = decibels > 0.0f && std::isfinite (decibels) && sampleRate > 0.0;
-    if (! active)
+    const float depth = pedal * decibels;
+    if (! (depth > 0.0f) || ! std::isfinite (depth))
+        return 1.0f;
+    return std::pow (10.0f, -(depth < deepest ? depth : deepest) / 20.0f);
+}
+
+void SoftTone::start (float pedal, float decibels, double sampleRate) noexcept
+{
+    struck = pedal > 0.0f && std::isfinite (pedal) && sampleRate > 0.0;
+    if (! struck)
         return;
 
-    const auto depth = decibels < deepest ? decibels : deepest;
-    gain = std::pow (10.0f, -depth / 20.0f);
-    highGain = gain;
+    pedalShare = pedal;
+    setting = decibels;
+    gain = target = gainOf (pedal, decibels);
+    remaining = 0;
+    glideSamples = (int) std::ceil (glideSeconds * sampleRate);
     coefficient = (float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * cornerHz / sampleRate));
     lowLeft = lowRight = 0.0f;
 }
 
-void SoftTone::addTo (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numSamples) noexcept
+void SoftTone::follow (float decibels) noexcept
+{
+    if (! struck || decibels == setting)
+        return;
+
+    setting = decibels;
+    const float wanted = gainOf (pedalShare, decibels);
+    if (wanted == target)
+        return;
+
+    // From no colour the filter starts afresh: its shelf has nothing to take yet.
+    if (! isActive())
+        lowLeft = lowRight = 0.0f;
+
+    target = wanted;
+    remaining = glideSamples;
+    step = (target - gain) / (float) glideSamples;
+}
+
+void SoftTone::addTo (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                      int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
+        if (remaining > 0)
+            gain = --remaining == 0 ? target : gain + step;
+
+        // The shelf takes as much above the corner as the gain takes everywhere.
         lowLeft += coefficient * (inLeft[i] - lowLeft);
         lowRight += coefficient * (inRight[i] - lowRight);
-        const float left = gain * (lowLeft + highGain * (inLeft[i] - lowLeft));
-        const float right = gain * (lowRight + highGain * (inRight[i] - lowRight));
+        const float left = gain * (lowLeft + gain * (inLeft[i] - lowLeft));
+        const float right = gain * (lowRight + gain * (inRight[i] - lowRight));
 
         if (outRight != nullptr)
         {

@@ -1,11 +1,18 @@
 #include "SympatheticStrings.h"
 
 #include "PedalReading.h"
-#include "model/TuningTable.h"
+
+#include <cmath>
 
 namespace
 {
 constexpr float silentBelow = 1.0e-6f; // -120 dB: a damped string this quiet stops
+constexpr double nepersPer60Decibels = 6.907755;
+
+double equalTemperament (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
 } // namespace
 
 double SympatheticStrings::undampedSeconds (int note) noexcept
@@ -20,59 +27,97 @@ void SympatheticStrings::prepare (double sampleRate)
         return;
 
     rate = sampleRate;
-    const TuningTable equal;
+    glideSamples = juce::jmax (1, (int) std::lround (levelGlideSeconds * sampleRate));
+    currentLevel = targetLevel = levelStep = 0.0f;
+    anyOwn = false;
+
     int total = 0;
     for (int i = 0; i < numStrings; ++i)
     {
         auto& s = strings[(size_t) i];
         const int note = lowestNote + i;
-        // Room for the longest period the string may be tuned to: an octave below equal temperament.
-        const auto longest = (int) (2.0 * sampleRate / equal.frequency (note));
-        s.length = longest + 2 + stretchSamples;
+        s.lowestHz = equalTemperament (note) * lowestTuningRatio;
+        s.length = (int) std::ceil (sampleRate / s.lowestHz) + 4 + stretchSamples;
         s.offset = total;
         s.write = 0;
+        s.hz = 0.0;
+        s.active = s.ownSignal = false;
         total += s.length;
-        setPitch (s, note, frequencyOf (note, equal, sampleRate));
-        s.active = false;
-        s.loudest = 0.0f;
+        place (note, 0.5f);
     }
 
     memory.assign ((size_t) total, 0.0f);
-    tuned = false;
+    own.assign ((size_t) numStrings * chunkSamples, 0.0f);
+
+    for (int note = lowestNote; note <= highestNote; ++note)
+        tune (note, equalTemperament (note));
 }
 
-double SympatheticStrings::frequencyOf (int note, const TuningTable& table, double sampleRate) noexcept
+void SympatheticStrings::tune (int note, double hz) noexcept
 {
-    auto f = table.frequency (note);
-    const auto lowest = 0.5 * 440.0 * std::pow (2.0, (note - 69) / 12.0);
-    while (f < lowest)
-        f *= 2.0;
-    while (f > 0.25 * sampleRate)
-        f *= 0.5;
-    return f;
-}
-
-void SympatheticStrings::setPitch (String& s, int note, double frequency) noexcept
-{
-    const double period = rate / frequency;
-    s.whole = (int) period;
-    s.fraction = (float) (period - s.whole);
-
-    // Amplitude lost per trip round the string: 60 dB over the ring time.
-    const auto lossPerPeriod = [period, this] (double seconds) { return (float) (6.907755 * period / (seconds * rate)); };
-    s.undampedLoss = lossPerPeriod (undampedSeconds (note));
-    s.dampedLoss = lossPerPeriod (dampedSeconds);
-}
-
-void SympatheticStrings::tune (const TuningTable& table) noexcept
-{
-    if (! prepared || (tuned && table.serial == tunedSerial))
+    if (! prepared || note < lowestNote || note > highestNote)
         return;
 
-    for (int i = 0; i < numStrings; ++i)
-        setPitch (strings[(size_t) i], lowestNote + i, frequencyOf (lowestNote + i, table, rate));
-    tuned = true;
-    tunedSerial = table.serial;
+    auto& s = strings[(size_t) (note - lowestNote)];
+    if (hz == s.hz)
+        return;
+    s.hz = hz;
+
+    // One sample of the period is the low-pass's (its middle tap), the rest the line's.
+    const double shortest = 5.0, longest = (double) (s.length - 4 - stretchSamples);
+    // A pitch outside the line's room (a scale far from the keys' own) rings an octave nearer,
+    // where the string still meets the note's partials.
+    double folded = std::isfinite (hz) && hz > 0.0 ? rate / hz : longest;
+    for (int i = 0; i < 16 && folded > longest; ++i)
+        folded *= 0.5;
+    for (int i = 0; i < 16 && folded < shortest; ++i)
+        folded *= 2.0;
+    const double period = juce::jlimit (shortest, longest, folded);
+    const double delay = period - 1.0;
+    s.whole = (int) delay;
+    const double f = delay - s.whole, g = 1.0 - f;
+
+    const auto lossPerPeriod = [period, this] (double seconds)
+    { return nepersPer60Decibels * period / (seconds * rate); };
+    const double undamped = lossPerPeriod (undampedSeconds (note));
+    s.undampedLoss = (float) undamped;
+    s.dampedLoss = (float) lossPerPeriod (dampedSeconds);
+
+    // The fractional delay and the low-pass both take some of the fundamental each trip: the
+    // loop's own loss is what is left of the ring time's, and the low-pass is no steeper than
+    // leaves the fundamental most of its ring. Above the fundamental both take more, and more the
+    // higher: the upper partials die sooner.
+    const double w = juce::MathConstants<double>::twoPi / period;
+    const double interpolated = std::sqrt (g * g + f * f + 2.0 * g * f * std::cos (w));
+    const double interpolationLoss = -std::log (interpolated);
+    const double budget = fundamentalShare * undamped - interpolationLoss;
+    const double slope = 2.0 * (1.0 - std::cos (w)); // what c takes at the fundamental: 1 - c * slope
+    // A partial at f loses c (2 pi f / rate)² a trip, a trip lasting one period.
+    const double atReference = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+    double c = juce::jmin (lowPassAtMost, lossAt1kHz * period / (rate * atReference * atReference));
+    if (-std::log (1.0 - c * slope) > budget)
+        c = budget > 0.0 ? (1.0 - std::exp (-budget)) / slope : 0.0;
+    c = juce::jlimit (0.0, lowPassAtMost, c);
+    s.filterLoss = (float) (interpolationLoss - std::log (1.0 - c * slope));
+
+    s.lift = -1.0f; // the loop's loss is worked out again at the next run
+    s.taps = { (float) (g * c), (float) (g * (1.0 - 2.0 * c) + f * c), (float) (g * c + f * (1.0 - 2.0 * c)),
+               (float) (f * c) };
+}
+
+void SympatheticStrings::place (int note, float rightShare) noexcept
+{
+    if (note < lowestNote || note > highestNote)
+        return;
+
+    auto& s = strings[(size_t) (note - lowestNote)];
+    const float share = rightShare >= 0.0f ? (rightShare <= 1.0f ? rightShare : 1.0f) : 0.5f; // NaN: centre
+    if (share == s.rightShare)
+        return;
+
+    s.rightShare = share;
+    s.leftGain = std::sqrt (2.0f * (1.0f - share));
+    s.rightGain = std::sqrt (2.0f * share);
 }
 
 int SympatheticStrings::activeStrings() const noexcept
@@ -87,7 +132,43 @@ void SympatheticStrings::silence (String& s) noexcept
 {
     std::fill (memory.begin() + s.offset, memory.begin() + s.offset + s.length, 0.0f);
     s.active = false;
-    s.loudest = 0.0f;
+}
+
+bool SympatheticStrings::isEngaged (float level) const noexcept
+{
+    return prepared && (level > 0.0f || currentLevel > 0.0f || targetLevel > 0.0f);
+}
+
+void SympatheticStrings::beginNote (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    if (channels == 0 || numSamples > chunkSamples)
+        return;
+
+    std::copy_n (buffer.getReadPointer (0, startSample), numSamples, beforeLeft.begin());
+    std::copy_n (buffer.getReadPointer (channels > 1 ? 1 : 0, startSample), numSamples, beforeRight.begin());
+}
+
+void SympatheticStrings::endNote (int note, const juce::AudioBuffer<float>& buffer, int startSample,
+                                  int numSamples) noexcept
+{
+    const int channels = buffer.getNumChannels();
+    if (! prepared || channels == 0 || numSamples > chunkSamples || note < lowestNote || note > highestNote)
+        return;
+
+    const auto index = (size_t) (note - lowestNote);
+    auto& s = strings[index];
+    float* mine = own.data() + index * chunkSamples;
+    const float* left = buffer.getReadPointer (0, startSample);
+    const float* right = buffer.getReadPointer (channels > 1 ? 1 : 0, startSample);
+
+    // What the voice added, as the strings hear the output (the middle of the two channels).
+    if (! s.ownSignal)
+        std::fill_n (mine, numSamples, 0.0f);
+    for (int i = 0; i < numSamples; ++i)
+        mine[i] += ((left[i] - beforeLeft[(size_t) i]) + (right[i] - beforeRight[(size_t) i])) * 0.5f;
+
+    s.ownSignal = anyOwn = true;
 }
 
 void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples,
@@ -96,11 +177,22 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
     if (! prepared || buffer.getNumChannels() == 0)
         return;
 
-    if (! (level > 0.0f))
+    const float wanted = level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f; // NaN: off
+    if (wanted != targetLevel)
+    {
+        targetLevel = wanted;
+        levelStep = (targetLevel - currentLevel) / (float) glideSamples;
+    }
+
+    if (! (currentLevel > 0.0f) && ! (targetLevel > 0.0f))
     {
         for (auto& s : strings)
+        {
             if (s.active)
                 silence (s);
+            s.ownSignal = false;
+        }
+        anyOwn = false;
         return;
     }
 
@@ -108,7 +200,6 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
     // whispers would become denormals, slow on every sample.
     const juce::ScopedNoDenormals noDenormals;
 
-    const float gain = (level < 1.0f ? level : 1.0f) * fullLevel;
     const int channels = juce::jmin (buffer.getNumChannels(), 2);
 
     for (int done = 0; done < numSamples; done += chunkSamples)
@@ -118,77 +209,150 @@ void SympatheticStrings::process (juce::AudioBuffer<float>& buffer, int startSam
         const float* right = buffer.getReadPointer (channels - 1, startSample + done);
         for (int i = 0; i < n; ++i)
             input[(size_t) i] = (left[i] + right[i]) * 0.5f;
-        std::fill (wet.begin(), wet.begin() + n, 0.0f);
+        std::fill_n (wetLeft.begin(), n, 0.0f);
+        std::fill_n (wetRight.begin(), n, 0.0f);
+
+        // With nothing coming in, a lifted string that has rung out stops costing time.
+        float loudestInput = 0.0f;
+        for (int i = 0; i < n; ++i)
+            loudestInput = std::max (loudestInput, std::abs (input[(size_t) i]));
+        const bool driven = loudestInput >= silentBelow;
 
         bool anyRinging = false;
         for (int i = 0; i < numStrings; ++i)
         {
             auto& s = strings[(size_t) i];
             const float lift = lifts[(size_t) (lowestNote + i)];
-            if (! (lift > 0.0f) && ! s.active)
+            const bool ownApplies = s.ownSignal && done == 0;
+            s.ownSignal = false;
+            if (! s.active && (! (lift > 0.0f) || ! driven))
                 continue;
 
-            runString (s, lift > 0.0f ? (lift < 1.0f ? lift : 1.0f) : 0.0f, input.data(), wet.data(), n);
+            const float* excitedBy = input.data();
+            if (ownApplies && lift > 0.0f)
+            {
+                const float* mine = own.data() + (size_t) i * chunkSamples;
+                for (int k = 0; k < n; ++k)
+                    excitation[(size_t) k] = input[(size_t) k] - mine[k];
+                excitedBy = excitation.data();
+            }
+
+            runString (s, lift > 0.0f ? (lift < 1.0f ? lift : 1.0f) : 0.0f, driven, excitedBy, wetLeft.data(),
+                       wetRight.data(), n);
             anyRinging = anyRinging || s.active;
         }
+        anyOwn = false;
 
-        if (! anyRinging)
-            continue;
+        // The level glides sample by sample toward what was asked.
+        for (int i = 0; i < n; ++i)
+        {
+            if (currentLevel != targetLevel)
+            {
+                currentLevel += levelStep;
+                if ((levelStep > 0.0f && currentLevel > targetLevel) || (levelStep < 0.0f && currentLevel < targetLevel)
+                    || levelStep == 0.0f)
+                    currentLevel = targetLevel;
+            }
+            levels[(size_t) i] = currentLevel * fullLevel;
+        }
 
-        for (int ch = 0; ch < channels; ++ch)
-            juce::FloatVectorOperations::addWithMultiply (buffer.getWritePointer (ch, startSample + done), wet.data(), gain, n);
+        if (anyRinging)
+        {
+            auto* outLeft = buffer.getWritePointer (0, startSample + done);
+            if (channels == 1)
+            {
+                for (int i = 0; i < n; ++i)
+                    outLeft[i] += (wetLeft[(size_t) i] + wetRight[(size_t) i]) * 0.5f * levels[(size_t) i];
+            }
+            else
+            {
+                auto* outRight = buffer.getWritePointer (1, startSample + done);
+                for (int i = 0; i < n; ++i)
+                {
+                    outLeft[i] += wetLeft[(size_t) i] * levels[(size_t) i];
+                    outRight[i] += wetRight[(size_t) i] * levels[(size_t) i];
+                }
+            }
+        }
+
+        if (! (currentLevel > 0.0f) && ! (targetLevel > 0.0f))
+        {
+            for (auto& s : strings)
+                if (s.active)
+                    silence (s);
+            return;
+        }
     }
 }
 
-void SympatheticStrings::runStretch (const float* __restrict ahead, const float* __restrict behind, float* __restrict written,
-                                     const float* __restrict in, float* __restrict out, int count, float feedback,
-                                     float aheadWeight, float behindWeight, float drive) noexcept
+void SympatheticStrings::runStretch (const float* __restrict ahead, float* __restrict written,
+                                     const float* __restrict in, float* __restrict left, float* __restrict right,
+                                     int count, const std::array<float, 4>& taps, float feedback, float drive,
+                                     float leftGain, float rightGain) noexcept
 {
+    const float t0 = taps[0] * feedback, t1 = taps[1] * feedback, t2 = taps[2] * feedback, t3 = taps[3] * feedback;
     for (int k = 0; k < count; ++k)
     {
-        const float ringing = feedback * (aheadWeight * ahead[k] + behindWeight * behind[k]);
-        written[k] = drive * in[k] + ringing;
-        out[k] += ringing;
+        const float ring = t0 * ahead[k] + t1 * ahead[k - 1] + t2 * ahead[k - 2] + t3 * ahead[k - 3];
+        written[k] = drive * in[k] + ring;
+        left[k] += leftGain * ring;
+        right[k] += rightGain * ring;
     }
 }
 
-void SympatheticStrings::runString (String& s, float lift, const float* in, float* out, int numSamples) noexcept
+void SympatheticStrings::runString (String& s, float lift, bool driven, const float* in, float* left, float* right,
+                                    int numSamples) noexcept
 {
-    // The damper's grip follows the pedal's curve: half lifted, the string rings a quarter as
-    // fast down as damped.
-    const float speed = PedalReading::releaseSpeedAt (lift);
-    const float loss = s.undampedLoss + (s.dampedLoss - s.undampedLoss) * speed;
-    const float feedback = std::exp (-loss);
+    if (lift != s.lift)
+    {
+        // The damper's grip follows the pedal's curve: half lifted, the string rings a quarter as
+        // fast down as damped.
+        const float speed = PedalReading::releaseSpeedAt (lift);
+        const float loss = s.undampedLoss + (s.dampedLoss - s.undampedLoss) * speed;
+        // Never lossless: the loop keeps at least a share of its loss for itself.
+        const float own = juce::jmax (loss - s.filterLoss, (1.0f - (float) fundamentalShare) * loss);
+        s.feedback = std::exp (-own);
 
-    // Driven at its own pitch an undamped string rings back at the input's level.
-    const float drive = lift * (1.0f - std::exp (-s.undampedLoss));
+        // Driven at its own pitch an undamped string rings back at the input's level.
+        s.drive = lift * (1.0f - std::exp (-s.undampedLoss));
+        s.lift = lift;
+    }
+    const float feedback = s.feedback, drive = s.drive;
 
     float* line = memory.data() + s.offset;
-    const int length = s.length;
+    const int length = s.length, whole = s.whole;
     int write = s.write;
-    // The sample `whole` ago, and the one before it: the delay is their blend.
-    int read = write - s.whole;
+    // The sample `whole` ago and the three before it: the fractional delay and the low-pass.
+    int read = write - whole;
     if (read < 0)
         read += length;
-    const float f = s.fraction, g = 1.0f - f;
+    const auto& taps = s.taps;
 
     for (int i = 0; i < numSamples;)
     {
-        if (read == 0)
+        if (read < 3)
         {
-            // The one sample whose earlier neighbour sits at the line's other end.
-            const float ringing = feedback * (g * line[0] + f * line[length - 1]);
-            line[write] = drive * in[i] + ringing;
-            out[i] += ringing;
+            // A sample whose earlier neighbours sit at the line's other end.
+            float sum = 0.0f;
+            for (int t = 0; t < 4; ++t)
+            {
+                const int at = read - t;
+                sum += taps[(size_t) t] * line[at < 0 ? at + length : at];
+            }
+            const float ring = feedback * sum;
+            line[write] = drive * in[i] + ring;
+            left[i] += s.leftGain * ring;
+            right[i] += s.rightGain * ring;
             ++i;
-            read = 1;
+            ++read;
             if (++write == length)
                 write = 0;
             continue;
         }
 
-        const int count = std::min ({ numSamples - i, stretchSamples, length - write, length - read });
-        runStretch (line + read, line + read - 1, line + write, in + i, out + i, count, feedback, g, f, drive);
+        const int count = std::min ({ numSamples - i, stretchSamples, whole, length - write, length - read });
+        runStretch (line + read, line + write, in + i, left + i, right + i, count, taps, feedback, drive, s.leftGain,
+                    s.rightGain);
         i += count;
         read += count;
         write += count;
@@ -200,21 +364,20 @@ void SympatheticStrings::runString (String& s, float lift, const float* in, floa
 
     s.write = write;
 
-    if (lift > 0.0f)
+    if (lift > 0.0f && driven)
     {
         s.active = true;
         return;
     }
 
-    // Damped: stop once quiet, judged on its last trip round the string and a stretch more.
+    // Damped, or lifted with nothing driving it: stop once quiet, judged on what it holds (the
+    // last trip round the string).
     float loudest = 0.0f;
-    const int span = std::min (length, s.whole + 2 + stretchSamples);
-    for (int k = 0, at = write; k < span; ++k)
+    for (int k = 1; k <= whole + 4; ++k)
     {
-        at = at == 0 ? length - 1 : at - 1;
-        loudest = std::max (loudest, std::abs (line[at]));
+        const int at = write - k;
+        loudest = std::max (loudest, std::abs (line[at < 0 ? at + length : at]));
     }
-    s.loudest = loudest;
     s.active = loudest >= silentBelow;
     if (! s.active)
         silence (s);

@@ -143,6 +143,7 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     if (points.empty())
         return;
 
+    softTone.follow (context.getSettings().softPedalDepth.get());
     const bool anyFinished = softTone.isActive() ? renderSoftly (buffer, bufferStart, numSamples)
                                                  : renderPlayers (buffer, bufferStart, numSamples);
 

@@ -52,21 +52,21 @@ TEST (SoftPedal, NotesStruckWithItDownAreQuieterByTheDepthAndDarker)
     {
         juce::var depthSetting; // void: the default
         int pedalMode, value;
-        float quieter;           // dB the note should lose
+        float quieter; // dB the note should lose
     };
     const Case cases[] = {
-        { {}, 0, 127, 4.0f },           // the default depth
-        { 8.0, 0, 64, 8.0f },           // a switch reads 64 as down
-        { 2.0, 0, 127, 2.0f },
-        { 8.0, 2, 64, 8.0f * 56 / 111 }, // a continuous pedal half way down
-        { 8.0, 2, 122, 8.0f },          // and in its dead zone at the bottom
+        { {}, 0, 127, 4.0f },                                   // the default depth
+        { 8.0, 0, 64, 8.0f },                                   // a switch reads 64 as down
+        { 2.0, 0, 127, 2.0f }, { 8.0, 2, 64, 8.0f * 56 / 111 }, // a continuous pedal half way down
+        { 8.0, 2, 122, 8.0f },                                  // and in its dead zone at the bottom
     };
 
     for (const auto& c : cases)
     {
         const auto soft = play (c.value, c.depthSetting, c.pedalMode);
         const auto lost = open.low - soft.low, lostHigh = open.high - soft.high;
-        std::cout << "depth " << c.quieter << " dB: fundamental " << -lost << " dB, above 2 kHz " << -lostHigh << " dB\n";
+        std::cout << "depth " << c.quieter << " dB: fundamental " << -lost << " dB, above 2 kHz " << -lostHigh
+                  << " dB\n";
         EXPECT_NEAR (lost, c.quieter, 0.5) << c.quieter;
         EXPECT_GT (lostHigh, lost + 0.6 * c.quieter) << "darker, not only quieter";
     }
@@ -94,11 +94,38 @@ TEST (SoftPedal, ANoteStruckBeforeThePedalKeepsItsSound)
 
 TEST (SoftPedal, AbsurdDepthsNeverMakeNaN)
 {
-    for (const double depth : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -5.0, 1.0e9 })
+    for (const double depth :
+         { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -5.0, 1.0e9 })
     {
         juce::AudioBuffer<float> out;
         play (127, depth, 0, &out);
         EXPECT_TRUE (allFinite (out)) << depth;
     }
+}
+
+TEST (SoftPedal, ADepthChangedWhileANoteSoundsGlidesToTheNewDepth)
+{
+    // Struck under the pedal at 12 dB; the depth goes to 0 half a second later.
+    const int change = (int) (0.5 * rate), length = (int) rate;
+    SamplerRig rig (brightNote(), rate, rate, 57);
+    rig.setting (Ids::softpedal, 12.0);
+    auto out = rig.play ({ { 0, controllerChange (67, 127) }, { 480, noteOn (57, 100) } }, change);
+    rig.setting (Ids::softpedal, 0.0);
+    const auto rest = rig.play ({}, length - change);
+    out.setSize (2, length, true);
+    for (int ch = 0; ch < 2; ++ch)
+        out.copyFrom (ch, change, rest, ch, 0, rest.getNumSamples());
+
+    juce::AudioBuffer<float> open;
+    play (-1, {}, 0, &open);
+    const int after = (int) (0.6 * rate), window = (int) (0.3 * rate);
+    const auto gap = decibels (toneAmplitude (open, 0, after, window, fundamental, rate))
+                     - decibels (toneAmplitude (out, 0, after, window, fundamental, rate));
+    const auto step = largestStep (out, 0, change - 1, change + 2400),
+               openStep = largestStep (open, 0, change - 1, change + 2400);
+    std::cout << "after the change the note is " << gap << " dB under the open note; largest step " << step
+              << ", open note's " << openStep << "\n";
+    EXPECT_NEAR (gap, 0.0, 0.3) << "it sounds as with no depth";
+    EXPECT_LE (step, openStep) << "no step beyond the note's own";
 }
 } // namespace
