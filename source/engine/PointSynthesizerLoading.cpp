@@ -1,5 +1,7 @@
 #include "PointSynthesizer.h"
 #include "loading/SampleLoader.h"
+#include "model/ConstrainedCachedValue.h"
+#include "model/MappingNumbers.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)
 {
@@ -7,6 +9,7 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     const juce::ScopedLock loading (loadLock);
 
     mappingTree = entry.mapping;
+    highestDamperKey = ConstrainedCachedValue<int> (entry.mapping, MappingNumbers::highestDamperKey).get();
     {
         const juce::SpinLock::ScopedLockType sl (monolithPathLock);
         monolithPath = entry.monolithPath;

@@ -32,6 +32,10 @@ struct Scene
 juce::AudioBuffer<float> render (const Scene& scene, int blockLength = 512)
 {
     SamplerRig rig (c4Tone(), rate, rate, 60, { { Ids::release, 0.05 } });
+    // A damper on every key: with all of them down no string rings.
+    auto dampedEverywhere = rig.synth.mappingTree.createCopy();
+    dampedEverywhere.setProperty (Ids::highestDamperKey, 127, nullptr);
+    fixtures::loadAndWait (rig.synth, { dampedEverywhere, rig.synth.getMonolithPath() });
     // Prefer-below finds no point for C3: its key lifts a damper and sounds nothing.
     rig.setting (Ids::notesearchmode, (int) NoteSearchMode::preferBelow);
     rig.setting (Ids::resonance, scene.resonance);
