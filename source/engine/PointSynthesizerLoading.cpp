@@ -1,6 +1,5 @@
 #include "PointSynthesizer.h"
 #include "loading/SampleLoader.h"
-#include "model/ConstrainedCachedValue.h"
 #include "model/MappingNumbers.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)
@@ -9,7 +8,8 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     const juce::ScopedLock loading (loadLock);
 
     mappingTree = entry.mapping;
-    highestDamperKey = ConstrainedCachedValue<int> (entry.mapping, MappingNumbers::highestDamperKey).get();
+    highestDamperKey = MappingNumbers::wholeReading (MappingNumbers::highestDamperKey,
+                                                     entry.mapping.getPropertyPointer (Ids::highestDamperKey));
     {
         const juce::SpinLock::ScopedLockType sl (monolithPathLock);
         monolithPath = entry.monolithPath;

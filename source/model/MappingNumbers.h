@@ -111,6 +111,17 @@ inline constexpr Property layerGain { &Ids::gain, gain, 1.0 };
 // not say has a concert grand's dampers, which end at E6.
 inline constexpr Property highestDamperKey { &Ids::highestDamperKey, midiNote, 88.0, true };
 
+/** A whole number of a node as the set check describes its reading: no number reads as absent
+    (the fallback), text as its int conversion and a number limited before it becomes one, both
+    then within the range. */
+inline int wholeReading (const Property& p, const juce::var* value)
+{
+    if (value == nullptr || ! isUsableNumber ((double) *value))
+        return p.fallbackAs<int>();
+    const int whole = value->isString() ? (int) *value : (int) p.range.apply ((double) *value, p.fallback);
+    return p.range.apply (whole, p.fallbackAs<int>());
+}
+
 /** The numbers of a sound node of this type (its "type" text) and of a layer node. */
 const std::vector<Property>& ofSound (const juce::String& type);
 const std::vector<Property>& ofLayer();

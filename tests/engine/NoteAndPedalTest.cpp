@@ -294,3 +294,70 @@ TEST (Sostenuto, MarkedVoicesIgnoreKeyReleases)
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
 }
 } // namespace
+
+namespace
+{
+/** A key struck and let go at 0.3 s with the pedal up, on a set whose dampers end where
+    `highestDamperKey` says (absent: not said); its level 0.5 s later against before key-up. */
+double ringAfterRelease (int key, const juce::var& highestDamperKey)
+{
+    Properties said;
+    if (! highestDamperKey.isVoid())
+        said.push_back ({ Ids::highestDamperKey, highestDamperKey });
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (rate);
+    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.05 } }) }) }, said));
+    const auto out = render (synth, { { 0, noteOn (key, 127) }, { (int) (0.3 * rate), noteOff (key) } }, (int) (1.0 * rate));
+    const int window = (int) (0.2 * rate);
+    return rms (out, 0, (int) (0.8 * rate), window) / rms (out, 0, (int) (0.1 * rate), window);
+}
+
+TEST (UndampedKeys, KeysAboveTheDampersRingOnAfterReleaseAndTheOneBelowStops)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var highestDamperKey;
+        int key;
+        bool ringsOn;
+    };
+    const Case cases[] = {
+        { "a set that does not say: E6 has a damper", {}, 88, false },
+        { "a set that does not say: F6 has none", {}, 89, true },
+        { "a set that does not say: the top key", {}, 108, true },
+        { "the set's own boundary", 70, 70, false },
+        { "above the set's own boundary", 70, 71, true },
+        { "a set with dampers higher up", 100, 89, false },
+        { "beyond the keyboard reads as 127", "300", 108, false },
+        { "below the keyboard reads as 0", "-4", 45, true },
+        { "no number reads as not said", "nan", 89, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto ring = ringAfterRelease (c.key, c.highestDamperKey);
+        if (c.ringsOn)
+            EXPECT_NEAR (ring, 1.0, 0.05) << c.name;
+        else
+            EXPECT_EQ (ring, 0.0) << c.name;
+    }
+}
+
+TEST (UndampedKeys, AnUndampedKeyPlaysItsReleaseSoundAsAfterThePedal)
+{
+    // Its damper never lands: "Note Off" plays at key-up, "Note Off (No Sustain)" not at all.
+    Instrument inst { layer ("notes", "Note On", { sine (96, 100, { { Ids::release, 5.0 } }) }),
+                      layer ("rel", "Note Off", { sine (96, 100, { { Ids::release, 5.0 } }) }),
+                      layer ("rel ns", "Note Off (No Sustain)", { sine (96, 100, { { Ids::release, 5.0 } }) }) };
+    inst.play ({ { 0, noteOn (96) }, { 2400, noteOff (96) } }, 4800);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
+    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 1);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
+    EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
+
+    // Neither the pedal nor half pedalling damps it.
+    inst.setting (Ids::pedalmode, 2);
+    inst.play ({ { 0, controllerChange (64, 60) }, { 2400, controllerChange (64, 0) } }, 4800);
+    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+}
+} // namespace
