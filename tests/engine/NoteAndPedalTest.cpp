@@ -1,4 +1,5 @@
 #include "support/Instrument.h"
+#include "support/SamplerRig.h"
 #include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
@@ -359,5 +360,29 @@ TEST (UndampedKeys, AnUndampedKeyPlaysItsReleaseSoundAsAfterThePedal)
     inst.setting (Ids::pedalmode, 2);
     inst.play ({ { 0, controllerChange (64, 60) }, { 2400, controllerChange (64, 0) } }, 4800);
     EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+}
+
+TEST (UndampedKeys, TheirStringsRingInSympathy)
+{
+    // C4 with its fourth partial at C6 (84), struck and released; C6's string rings on only when
+    // C6 has no damper.
+    constexpr double c4 = 261.6256;
+    auto tone = fixtures::sineWave (c4, 2.0, rate, 0.4f);
+    tone.addFrom (0, 0, fixtures::sineWave (4 * c4, 2.0, rate, 0.2f), 0, 0, tone.getNumSamples());
+    const auto ringing = [&tone] (int highestDamperKey)
+    {
+        SamplerRig rig (tone, rate, rate, 60, { { Ids::release, 0.05 } });
+        auto said = rig.synth.mappingTree.createCopy();
+        said.setProperty (Ids::highestDamperKey, highestDamperKey, nullptr);
+        fixtures::loadAndWait (rig.synth, { said, rig.synth.getMonolithPath() });
+        rig.setting (Ids::notesearchmode, (int) NoteSearchMode::preferBelow); // C6 itself plays nothing
+        rig.setting (Ids::resonance, 1.0f);
+        const auto out = rig.play ({ { 0, noteOn (60, 110) }, { (int) (0.5 * rate), noteOff (60) } }, (int) (1.5 * rate));
+        // After C4's release, against that partial while C4 sounds.
+        return toneAmplitude (out, 0, (int) (0.8 * rate), (int) (0.5 * rate), 4 * c4, rate)
+               / toneAmplitude (out, 0, (int) (0.1 * rate), (int) (0.3 * rate), 4 * c4, rate);
+    };
+    EXPECT_EQ (ringing (127), 0.0) << "every damper down";
+    EXPECT_GT (decibels (ringing (83)), -60.0);
 }
 } // namespace
