@@ -172,15 +172,24 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     playerEnded = true;
 }
 
-bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, Sounds which)
 {
     bool anyFinished = false;
     for (auto& player : players)
     {
+        if (which != Sounds::all && isNoteSound (*player) != (which == Sounds::notes))
+            continue;
+
         player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
         anyFinished = anyFinished || player->isFinished;
     }
     return anyFinished;
+}
+
+bool VoicePoint::isNoteSound (const SoundPlayer& player) noexcept
+{
+    const auto trigger = player.getTrigger();
+    return trigger == SoundLayer::noteOn || trigger == SoundLayer::noteOnSingle;
 }
 
 bool VoicePoint::renderColoured (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
@@ -194,17 +203,25 @@ bool VoicePoint::renderColoured (juce::AudioBuffer<float>& buffer, int bufferSta
     {
         const int n = juce::jmin (piece, numSamples - done);
         softScratch.clear();
-        anyFinished = renderPlayers (softScratch, 0, n) || anyFinished;
         auto* left = softScratch.getWritePointer (0);
         auto* right = softScratch.getWritePointer (1);
         if (dampingTone.isActive())
         {
+            // The felt colours the strings' sound, not the release sounds (the damper's own noise).
+            anyFinished = renderPlayers (softScratch, 0, n, Sounds::notes) || anyFinished;
+
             // The colour's memory ends with the note's last sample, wherever the block ends.
             int sounding = n;
-            if (std::all_of (players.begin(), players.end(), [] (const auto& p) { return p->isFinished; }))
+            if (std::none_of (players.begin(), players.end(),
+                              [] (const auto& p) { return isNoteSound (*p) && ! p->isFinished; }))
                 while (sounding > 0 && left[sounding - 1] == 0.0f && right[sounding - 1] == 0.0f)
                     --sounding;
             dampingTone.process (left, right, sounding);
+            anyFinished = renderPlayers (softScratch, 0, n, Sounds::others) || anyFinished;
+        }
+        else
+        {
+            anyFinished = renderPlayers (softScratch, 0, n) || anyFinished;
         }
         if (soundLevel != 1.0f)
         {

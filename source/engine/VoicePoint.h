@@ -80,8 +80,16 @@ private:
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
     void removePlayer (size_t index);
     void clearIfIdle();
-    /** Renders every player into the buffer; true when one of them ended. */
-    bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+    enum class Sounds
+    {
+        all,
+        notes, // the players of "Note On" layers (and single-instance ones)
+        others
+    };
+
+    /** Renders the players (those asked for) into the buffer; true when one of them ended. */
+    bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, Sounds which = Sounds::all);
+    static bool isNoteSound (const SoundPlayer& player) noexcept;
 
     /** Renders the players apart, in pieces, and adds them through the damping's and the soft
         pedal's colours, at the voice's level. */

@@ -134,6 +134,27 @@ TEST (HalfPedal, AKeyUpNoteFallsLinearlyInDecibelsAndItsHighPartialsFaster)
     }
 }
 
+TEST (HalfPedal, TheFeltLeavesTheReleaseSoundsColourAlone)
+{
+    // A key let go at half pedal and at full pedal; its bright release sound plays when the pedal rises.
+    const auto releaseSound = [] (int value)
+    {
+        using namespace build;
+        Instrument inst { layer ("notes", "Note On", { sine (69, 100, { { Ids::release, 0.5 } }) }),
+                          layer ("rel", "Note Off", { sine (105, 100, { { Ids::release, 5.0 }, { Ids::shouldRepitch, false } }) }) };
+        inst.setting (Ids::pedalmode, continuous);
+        const auto out = inst.play ({ { 0, noteOn (69, 127) },
+                                      { at (0.1), controllerChange (64, value) },
+                                      { at (0.2), noteOff (69) },
+                                      { at (1.2), controllerChange (64, 0) } },
+                                    at (2.2));
+        return toneAmplitude (out, 0, at (1.8), at (0.4), juce::MidiMessage::getMidiNoteInHertz (105), rate);
+    };
+    const auto full = releaseSound (127);
+    EXPECT_GT (full, 0.0);
+    EXPECT_NEAR (releaseSound (64), full, full * 0.01);
+}
+
 TEST (HalfPedal, AMovingPedalSoundsTheSameInEveryHostBlockLength)
 {
     // The pedal moves while notes fade: each move changes the fade's speed between blocks.
