@@ -185,6 +185,8 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     const float soft = validChannel && ! voice->isReserved ? softDepths[(size_t) midiChannel] : 0.0f;
     voice->softTone.start (soft, settings.softPedalDepth.get(),
                            sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
+    voice->dampingTone.reset();
+    voice->undamped = ! voice->isReserved && midiNoteNumber > highestDamperKey;
 
     for (auto& point : points)
         voice->startNote (midiNoteNumber, velocity, point.get(), wheel);
@@ -245,6 +247,7 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
                 if (notePoints.size() < notePoints.capacity())
                     notePoints.push_back (point);
 
+            getPointVoice (voiceIndex)->soundLevel = pedalSoundLevel;
             startVoiceWithPoints (getPointVoice (voiceIndex), notePoints, midiChannel, 0, 1.0f);
             notePoints.clear();
         }
@@ -303,7 +306,16 @@ void PointSynthesizer::handleController (int midiChannel, int controllerNumber, 
 
     if (controllerNumber == 0x40 && mode != PedalMode::switched)
     {
-        handleSustainPedalDepth (midiChannel, PedalReading::depthOf (controllerValue, mode));
+        auto depth = PedalReading::depthOf (controllerValue, mode);
+        if (mode == PedalMode::continuous && validChannel)
+        {
+            auto& travel = pedalTravels[(size_t) midiChannel];
+            depth = travel.read (controllerValue, getSampleClock(), sampleRate);
+            pedalSoundLevel = travel.soundLevel();
+        }
+
+        handleSustainPedalDepth (midiChannel, depth);
+        pedalSoundLevel = 1.0f;
         return; // the voices ignore controllers
     }
 
@@ -366,7 +378,7 @@ void PointSynthesizer::dampKeyUpNote (VoicePoint& voice, int midiChannel)
     if (depth >= 1.0f)
         voice.setNoteOnFadeSpeed (0.0f);
     else
-        voice.dampNoteOn (PedalReading::releaseSpeedAt (depth));
+        voice.dampNoteOn (depth);
 }
 
 void PointSynthesizer::allNotesOff (int midiChannel, bool allowTailOff)
@@ -510,8 +522,9 @@ void PointSynthesizer::prepareStrings() noexcept
     }
 
     for (int note = 0; note < 128; ++note)
-        damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] ? 1.0f
-                                                                                                             : pedal;
+        damperLifts[(size_t) note] =
+            keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] || note > highestDamperKey ? 1.0f
+                                                                                                               : pedal;
 
     for (int note = SympatheticStrings::lowestNote; note <= SympatheticStrings::highestNote; ++note)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PedalReading.h"
 #include "PlayerPool.h"
 #include "ReleaseQueue.h"
 #include "SkippedMidi.h"
@@ -150,6 +151,17 @@ public:
         switch reads only the ends), and how far the soft pedal is down (0..1). */
     std::array<float, 17> sustainDepths {};
     std::array<float, 17> softDepths {};
+
+    /** Per channel (1..16): a continuous sustain pedal's travel (its zones and moves). */
+    std::array<PedalReading::Travel, 17> pedalTravels {};
+
+    /** The level of the pedal sound the controller being handled starts (1 but for a continuous
+        pedal, which sets it by how the pedal moved). */
+    float pedalSoundLevel = 1.0f;
+
+    /** Keys above this one have no damper (the mapping's highestDamperKey). Written by a mapping
+        load, which holds `loadLock`, as the audio thread does while it reads it. */
+    int highestDamperKey = 88;
 
     /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */
     std::array<std::bitset<128>, 17> sostenutoDampers {};

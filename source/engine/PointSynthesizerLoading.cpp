@@ -1,5 +1,6 @@
 #include "PointSynthesizer.h"
 #include "loading/SampleLoader.h"
+#include "model/MappingNumbers.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)
 {
@@ -7,6 +8,8 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
     const juce::ScopedLock loading (loadLock);
 
     mappingTree = entry.mapping;
+    highestDamperKey = MappingNumbers::wholeReading (MappingNumbers::highestDamperKey,
+                                                     entry.mapping.getPropertyPointer (Ids::highestDamperKey));
     {
         const juce::SpinLock::ScopedLockType sl (monolithPathLock);
         monolithPath = entry.monolithPath;

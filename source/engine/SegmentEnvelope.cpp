@@ -25,13 +25,24 @@ void SegmentEnvelope::enterDecay() noexcept
 void SegmentEnvelope::setReleaseSpeed (float speed) noexcept
 {
     const auto usable = speed >= 0.0f && speed <= 1.0f ? speed : 1.0f;
-    if (usable == releaseSpeed)
+    if (usable == releaseSpeed && ! damped)
         return;
 
     ++revision;
     releaseSpeed = usable;
+    damped = false;
     if (state == State::release)
         pieceLeft = 0; // a decibel release takes the new speed from its next sample
+}
+
+void SegmentEnvelope::setReleaseDamping (double decibelsPerSecond) noexcept
+{
+    ++revision;
+    const double rate = decibelsPerSecond > 0.0 && std::isfinite (decibelsPerSecond) ? decibelsPerSecond : 0.0;
+    damped = true;
+    dampingFactorPerSample = std::pow (10.0, -rate / (20.0 * sampleRate));
+    if (state == State::release)
+        pieceLeft = 0; // the new pace starts with the next sample
 }
 
 void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
@@ -44,8 +55,9 @@ void SegmentEnvelope::startDecibelPiece (double factorPerSample) noexcept
         return;
     }
     pieceLeft = pieceSamples;
-    const double speed = state == State::release ? (double) releaseSpeed : 1.0;
-    pieceIncrement = (float) (envelopeVal * (std::pow (factorPerSample, (double) pieceSamples * speed) - 1.0) / pieceSamples);
+    const double speed = state == State::release && ! damped ? (double) releaseSpeed : 1.0;
+    pieceIncrement = (float) (envelopeVal * (std::pow (factorPerSample, (double) pieceSamples * speed) - 1.0)
+                              / pieceSamples);
 }
 
 void SegmentEnvelope::reset() noexcept
@@ -59,6 +71,7 @@ void SegmentEnvelope::noteOn() noexcept
 {
     ++revision;
     releaseSpeed = 1.0f;
+    damped = false;
 
     if (attackRate > 0.0f)
     {
@@ -133,10 +146,10 @@ float SegmentEnvelope::getNextSample() noexcept
         case State::sustain: envelopeVal = parameters.sustain; break;
 
         case State::release:
-            if (decibelDecay)
+            if (decibelDecay || damped)
             {
                 if (pieceLeft <= 0)
-                    startDecibelPiece (releaseFactorPerSample);
+                    startDecibelPiece (damped ? dampingFactorPerSample : releaseFactorPerSample);
                 envelopeVal += pieceIncrement;
                 --pieceLeft;
                 if (envelopeVal <= decibelFloor)
@@ -198,7 +211,7 @@ SegmentEnvelope::Segment SegmentEnvelope::currentSegment() const noexcept
 
         case State::release:
             // It stays above 0, or above the floor inside its piece.
-            if (decibelDecay)
+            if (decibelDecay || damped)
                 return { envelopeVal, pieceIncrement,
                          pieceLeft <= 0 ? 0
                                         : juce::jmin (pieceLeft, stepsWithin ((double) envelopeVal - decibelFloor,

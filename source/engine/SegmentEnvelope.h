@@ -26,6 +26,7 @@ public:
     void setDecibelDecay (bool shouldFallInDecibels, float holdSeconds) noexcept;
     void setParameters (const Parameters& newParameters) noexcept;
     const Parameters& getParameters() const noexcept { return parameters; }
+    bool fallsInDecibels() const noexcept { return decibelDecay; }
 
     bool isActive() const noexcept { return state != State::idle; }
     void reset() noexcept;
@@ -37,6 +38,11 @@ public:
         again by the pedal), between them slower. Any other value, NaN included, reads as 1. */
     void setReleaseSpeed (float speed) noexcept;
     float getReleaseSpeed() const noexcept { return releaseSpeed; }
+
+    /** Makes the release fall `decibelsPerSecond` dB per second (in short straight pieces, as a
+        decibel release), whatever its own shape: a damper's felt touching the string. 0 holds;
+        setReleaseSpeed returns the release to its own shape. A negative or no number holds too. */
+    void setReleaseDamping (double decibelsPerSecond) noexcept;
 
     /** A stretch of samples over which getNextSample would return level + increment, then that
         plus the increment again, and so on, in float, without changing state. */
@@ -86,6 +92,9 @@ private:
     double sampleRate = 44100.0;
     float envelopeVal = 0.0f, attackRate = 0.0f, decayRate = 0.0f, releaseRate = 0.0f;
     float releaseSpeed = 1.0f;
+
+    bool damped = false;
+    double dampingFactorPerSample = 1.0;
 
     /** The release's fall per sample at the current speed. */
     float releaseStep() const noexcept { return releaseSpeed == 1.0f ? releaseRate : releaseRate * releaseSpeed; }

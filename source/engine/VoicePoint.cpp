@@ -1,5 +1,6 @@
 #include "VoicePoint.h"
 
+#include "PedalReading.h"
 #include "PlayerPool.h"
 #include "ReleaseQueue.h"
 #include "model/InstrumentSettings.h"
@@ -119,8 +120,18 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
     const auto heldSeconds = (float) (context.getRenderedMillis() - noteOnMillis) / 1000.0f;
     const auto baseVelocity = (float) noteVelocity127 / 127.0f;
 
+    // A key without a damper plays on when released, as if the pedal held it and then rose.
+    const bool ringsOn = undamped && allowTailOff;
+    fromPedal = fromPedal || ringsOn;
+
     for (auto& player : players)
     {
+        if (ringsOn && player->getTrigger() == SoundLayer::noteOn)
+        {
+            player->isReleased = true;
+            continue;
+        }
+
         // A pedal release drops a "Note Off (No Sustain)" sound that waits; one already sounding plays on.
         const bool dropPending = fromPedal && player->getTrigger() == SoundLayer::noteOffNoSustain
                                  && ! player->isStarted;
@@ -144,8 +155,9 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
         return;
 
     softTone.follow (context.getSettings().softPedalDepth.get());
-    const bool anyFinished = softTone.isActive() ? renderSoftly (buffer, bufferStart, numSamples)
-                                                 : renderPlayers (buffer, bufferStart, numSamples);
+    const bool coloured = softTone.isActive() || dampingTone.isActive() || soundLevel != 1.0f;
+    const bool anyFinished = coloured ? renderColoured (buffer, bufferStart, numSamples)
+                                      : renderPlayers (buffer, bufferStart, numSamples);
 
     if (! anyFinished)
         return;
@@ -161,18 +173,27 @@ void VoicePoint::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferSt
     playerEnded = true;
 }
 
-bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, Sounds which)
 {
     bool anyFinished = false;
     for (auto& player : players)
     {
+        if (which != Sounds::all && isNoteSound (*player) != (which == Sounds::notes))
+            continue;
+
         player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
         anyFinished = anyFinished || player->isFinished;
     }
     return anyFinished;
 }
 
-bool VoicePoint::renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
+bool VoicePoint::isNoteSound (const SoundPlayer& player) noexcept
+{
+    const auto trigger = player.getTrigger();
+    return trigger == SoundLayer::noteOn || trigger == SoundLayer::noteOnSingle;
+}
+
+bool VoicePoint::renderColoured (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
 {
     if (buffer.getNumChannels() == 0)
         return renderPlayers (buffer, bufferStart, numSamples);
@@ -183,31 +204,80 @@ bool VoicePoint::renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart
     {
         const int n = juce::jmin (piece, numSamples - done);
         softScratch.clear();
-        anyFinished = renderPlayers (softScratch, 0, n) || anyFinished;
-        softTone.addTo (softScratch.getReadPointer (0), softScratch.getReadPointer (1),
-                        buffer.getWritePointer (0, bufferStart + done),
-                        buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart + done) : nullptr, n);
+        auto* left = softScratch.getWritePointer (0);
+        auto* right = softScratch.getWritePointer (1);
+        if (dampingTone.isActive())
+        {
+            // The felt colours the strings' sound, not the release sounds (the damper's own noise).
+            anyFinished = renderPlayers (softScratch, 0, n, Sounds::notes) || anyFinished;
+
+            // The colour's memory ends with the note's last sample, wherever the block ends.
+            int sounding = n;
+            if (std::none_of (players.begin(), players.end(),
+                              [] (const auto& p) { return isNoteSound (*p) && ! p->isFinished; }))
+                while (sounding > 0 && left[sounding - 1] == 0.0f && right[sounding - 1] == 0.0f)
+                    --sounding;
+            dampingTone.process (left, right, sounding);
+            anyFinished = renderPlayers (softScratch, 0, n, Sounds::others) || anyFinished;
+        }
+        else
+        {
+            anyFinished = renderPlayers (softScratch, 0, n) || anyFinished;
+        }
+        if (soundLevel != 1.0f)
+        {
+            juce::FloatVectorOperations::multiply (left, soundLevel, n);
+            juce::FloatVectorOperations::multiply (right, soundLevel, n);
+        }
+
+        auto* outLeft = buffer.getWritePointer (0, bufferStart + done);
+        auto* outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart + done) : nullptr;
+        if (softTone.isActive())
+            softTone.addTo (left, right, outLeft, outRight, n);
+        else if (outRight != nullptr)
+        {
+            juce::FloatVectorOperations::add (outLeft, left, n);
+            juce::FloatVectorOperations::add (outRight, right, n);
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+                outLeft[i] += (left[i] + right[i]) * 0.5f; // the mono mix, as the soft tone's
+        }
     }
     return anyFinished;
 }
 
-void VoicePoint::dampNoteOn (float speed)
+void VoicePoint::dampNoteOn (float depth)
 {
+    if (undamped)
+        return; // no felt reaches its strings
+
+    double toneRate = -1.0;
     for (auto& player : players)
     {
         const auto trigger = player->getTrigger();
-        if ((trigger != SoundLayer::noteOn && trigger != SoundLayer::noteOnSingle) || ! player->isStarted || player->isKilling)
+        if ((trigger != SoundLayer::noteOn && trigger != SoundLayer::noteOnSingle) || ! player->isStarted
+            || player->isKilling)
             continue;
 
         if (! player->releaseFadeStarted)
             player->stopNote (1.0f, true);
 
-        player->envelope.setReleaseSpeed (speed);
+        const auto& envelope = player->envelope;
+        const auto rate = PedalReading::dampingAt (
+            depth, PedalReading::releasePace (envelope.getParameters().release, envelope.fallsInDecibels()));
+        player->envelope.setReleaseDamping (rate);
+        toneRate = toneRate < 0.0 ? rate : toneRate; // the first sound's pace colours the voice
     }
+
+    if (toneRate >= 0.0)
+        dampingTone.close (toneRate * (PedalReading::highPartialsFaster - 1.0), currentSampleRate);
 }
 
 void VoicePoint::setNoteOnFadeSpeed (float speed)
 {
+    dampingTone.close (0.0, currentSampleRate); // the felt is off or fully on: the colour stays
     for (auto& player : players)
     {
         const auto trigger = player->getTrigger();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DampingTone.h"
 #include "SoftTone.h"
 #include "SoundPlayer.h"
 #include "SynthesizerVoice.h"
@@ -36,10 +37,10 @@ public:
     /** Ends at once every not yet started player of the layer (a pending release sound). */
     void cancelPendingPlayersOf (const SoundLayer* layer);
 
-    /** The key is up but the pedal, only partly down, lets the dampers touch the strings: the
-        note's sounds fade at `speed` (0..1) of their release speed, starting their release if
-        they have not yet. */
-    void dampNoteOn (float speed);
+    /** The key is up but the pedal, only partly down (`depth` 0..1), lets the dampers touch the
+        strings: the note's sounds fade exponentially at the pace of the depth (PedalReading::
+        dampingAt), starting their release if they have not yet, and their high partials faster. */
+    void dampNoteOn (float depth);
 
     /** Sets how fast note sounds already fading go on fading: 0 holds them where they are (a
         pedal that catches them), 1 lets them fade as released. */
@@ -63,17 +64,36 @@ public:
     /** The soft pedal's colour, set for each note when it starts; inactive without it. */
     SoftTone softTone;
 
+    /** The felt's colour at half pedal; reset for each note when it starts. */
+    DampingTone dampingTone;
+
+    /** The key has no damper: releases leave its note sounding (its recording decays on) and
+        play its release sounds as after a pedalled note. Set for each note when it starts. */
+    bool undamped = false;
+
+    /** The level the voice's sounds play at (pedal noises by how the pedal moved). */
+    float soundLevel = 1.0f;
+
 private:
     void startPoint (SoundPoint* point, int note, float velocity, int pitchWheel);
     void take (SoundPlayer::Ptr player) override;
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);
     void removePlayer (size_t index);
     void clearIfIdle();
-    /** Renders every player into the buffer; true when one of them ended. */
-    bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+    enum class Sounds
+    {
+        all,
+        notes, // the players of "Note On" layers (and single-instance ones)
+        others
+    };
 
-    /** Renders the players apart, in pieces, and adds them through the soft pedal's colour. */
-    bool renderSoftly (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+    /** Renders the players (those asked for) into the buffer; true when one of them ended. */
+    bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, Sounds which = Sounds::all);
+    static bool isNoteSound (const SoundPlayer& player) noexcept;
+
+    /** Renders the players apart, in pieces, and adds them through the damping's and the soft
+        pedal's colours, at the voice's level. */
+    bool renderColoured (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
 
     /** The note being started while its point creates players. */
     struct Starting

@@ -68,6 +68,7 @@ QUELLIN_ID (multiType)
 QUELLIN_ID (name)
 QUELLIN_ID (monolithpath)
 QUELLIN_ID (relativepath)
+QUELLIN_ID (highestDamperKey)
 QUELLIN_ID (hidden)
 
 // settings node

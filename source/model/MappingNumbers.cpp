@@ -42,4 +42,10 @@ const std::vector<Property>& ofLayer()
     static const std::vector<Property> layer { layerGain };
     return layer;
 }
+
+const std::vector<Property>& ofMapping()
+{
+    static const std::vector<Property> mapping { highestDamperKey };
+    return mapping;
+}
 } // namespace MappingNumbers

@@ -107,8 +107,23 @@ inline constexpr Property storedRmsLevel { &Ids::rmsLevel, rmsLevel, 0.0 };
 inline constexpr Property transpose { &Ids::transpose, semitones, 0.0, true };
 // A layer's (a multi point's node is a layer's too).
 inline constexpr Property layerGain { &Ids::gain, gain, 1.0 };
+// The mapping's: keys above this one have no damper and ring on after release. A set that does
+// not say has a concert grand's dampers, which end at E6.
+inline constexpr Property highestDamperKey { &Ids::highestDamperKey, midiNote, 88.0, true };
+
+/** A whole number of a node as the set check describes its reading: no number reads as absent
+    (the fallback), text as its int conversion and a number limited before it becomes one, both
+    then within the range. */
+inline int wholeReading (const Property& p, const juce::var* value)
+{
+    if (value == nullptr || ! isUsableNumber ((double) *value))
+        return p.fallbackAs<int>();
+    const int whole = value->isString() ? (int) *value : (int) p.range.apply ((double) *value, p.fallback);
+    return p.range.apply (whole, p.fallbackAs<int>());
+}
 
 /** The numbers of a sound node of this type (its "type" text) and of a layer node. */
 const std::vector<Property>& ofSound (const juce::String& type);
 const std::vector<Property>& ofLayer();
+const std::vector<Property>& ofMapping();
 } // namespace MappingNumbers

@@ -86,6 +86,75 @@ TEST (HalfPedal, DecayTimeGrowsWithPedalDepthAndTheEndsReadAsUpAndDown)
     }
 }
 
+/** Least-squares line through (t, dB) points: the slope in dB/s and the largest distance from it. */
+std::pair<double, double> lineFit (const std::vector<std::pair<double, double>>& points)
+{
+    double st = 0, sd = 0, stt = 0, std = 0;
+    for (const auto& [t, d] : points)
+        st += t, sd += d, stt += t * t, std += t * d;
+    const double n = (double) points.size();
+    const double slope = (n * std - st * sd) / (n * stt - st * st);
+    const double offset = (sd - slope * st) / n;
+    double worst = 0;
+    for (const auto& [t, d] : points)
+        worst = juce::jmax (worst, std::abs (d - (offset + slope * t)));
+    return { slope, worst };
+}
+
+TEST (HalfPedal, AKeyUpNoteFallsLinearlyInDecibelsAndItsHighPartialsFaster)
+{
+    constexpr double low = 440.0, high = 4400.0;
+    auto tone = fixtures::sineWave (low, 9.0, rate, 0.4f);
+    tone.addFrom (0, 0, fixtures::sineWave (high, 9.0, rate, 0.1f), 0, 0, tone.getNumSamples());
+
+    for (const int value : { 40, 64, 96 })
+    {
+        SamplerRig rig (tone, rate, rate, 69, { { Ids::release, 0.5 } });
+        rig.setting (Ids::pedalmode, continuous);
+        const auto out = rig.play ({ { 0, noteOn (69, 127) }, { at (0.1), controllerChange (64, value) }, { keyUp, noteOff (69) } },
+                                   at (3.0));
+
+        std::vector<std::pair<double, double>> level, lows, highs;
+        const int length = at (0.1);
+        for (double t = 0.2; t <= 2.0 + 1e-9; t += 0.1)
+        {
+            const int start = keyUp + at (t) - length / 2;
+            level.push_back ({ t, decibels (rms (out, 0, start, length)) });
+            lows.push_back ({ t, decibels (toneAmplitude (out, 0, start, length, low, rate)) });
+            highs.push_back ({ t, decibels (toneAmplitude (out, 0, start, length, high, rate)) });
+        }
+        const auto [slope, worst] = lineFit (level);
+        const auto lowDrop = lows.front().second - lows.back().second;
+        const auto highDrop = highs.front().second - highs.back().second;
+        std::cout << "pedal " << value << ": " << -slope << " dB/s, at most " << worst << " dB off a line; from +0.2 to +2 s "
+                  << lowDrop << " dB down at 440 Hz, " << highDrop << " dB at 4.4 kHz\n";
+        EXPECT_LT (worst, 1.0) << value;
+        EXPECT_LT (slope, -0.5) << value << " it falls";
+        EXPECT_GT (highDrop, lowDrop * 1.2 + 0.5) << value;
+    }
+}
+
+TEST (HalfPedal, TheFeltLeavesTheReleaseSoundsColourAlone)
+{
+    // A key let go at half pedal and at full pedal; its bright release sound plays when the pedal rises.
+    const auto releaseSound = [] (int value)
+    {
+        using namespace build;
+        Instrument inst { layer ("notes", "Note On", { sine (69, 100, { { Ids::release, 0.5 } }) }),
+                          layer ("rel", "Note Off", { sine (105, 100, { { Ids::release, 5.0 }, { Ids::shouldRepitch, false } }) }) };
+        inst.setting (Ids::pedalmode, continuous);
+        const auto out = inst.play ({ { 0, noteOn (69, 127) },
+                                      { at (0.1), controllerChange (64, value) },
+                                      { at (0.2), noteOff (69) },
+                                      { at (1.2), controllerChange (64, 0) } },
+                                    at (2.2));
+        return toneAmplitude (out, 0, at (1.8), at (0.4), juce::MidiMessage::getMidiNoteInHertz (105), rate);
+    };
+    const auto full = releaseSound (127);
+    EXPECT_GT (full, 0.0);
+    EXPECT_NEAR (releaseSound (64), full, full * 0.01);
+}
+
 TEST (HalfPedal, AMovingPedalSoundsTheSameInEveryHostBlockLength)
 {
     // The pedal moves while notes fade: each move changes the fade's speed between blocks.

@@ -1,4 +1,5 @@
 #include "support/Instrument.h"
+#include "support/SamplerRig.h"
 #include "support/SynthInspection.h"
 
 #include <gtest/gtest.h>
@@ -292,5 +293,96 @@ TEST (Sostenuto, MarkedVoicesIgnoreKeyReleases)
     inst.play ({ { 0, noteOn (60) }, { 100, juce::MidiMessage::controllerEvent (1, 66, 127) }, { 200, noteOff (60) } }, 480);
     EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->sostenutoPedalDown);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
+}
+} // namespace
+
+namespace
+{
+/** A key struck and let go at 0.3 s with the pedal up, on a set whose dampers end where
+    `highestDamperKey` says (absent: not said); its level 0.5 s later against before key-up. */
+double ringAfterRelease (int key, const juce::var& highestDamperKey)
+{
+    Properties said;
+    if (! highestDamperKey.isVoid())
+        said.push_back ({ Ids::highestDamperKey, highestDamperKey });
+    PointSynthesizer synth;
+    synth.setCurrentPlaybackSampleRate (rate);
+    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.05 } }) }) }, said));
+    const auto out = render (synth, { { 0, noteOn (key, 127) }, { (int) (0.3 * rate), noteOff (key) } }, (int) (1.0 * rate));
+    const int window = (int) (0.2 * rate);
+    return rms (out, 0, (int) (0.8 * rate), window) / rms (out, 0, (int) (0.1 * rate), window);
+}
+
+TEST (UndampedKeys, KeysAboveTheDampersRingOnAfterReleaseAndTheOneBelowStops)
+{
+    struct Case
+    {
+        const char* name;
+        juce::var highestDamperKey;
+        int key;
+        bool ringsOn;
+    };
+    const Case cases[] = {
+        { "a set that does not say: E6 has a damper", {}, 88, false },
+        { "a set that does not say: F6 has none", {}, 89, true },
+        { "a set that does not say: the top key", {}, 108, true },
+        { "the set's own boundary", 70, 70, false },
+        { "above the set's own boundary", 70, 71, true },
+        { "a set with dampers higher up", 100, 89, false },
+        { "beyond the keyboard reads as 127", "300", 108, false },
+        { "below the keyboard reads as 0", "-4", 45, true },
+        { "no number reads as not said", "nan", 89, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto ring = ringAfterRelease (c.key, c.highestDamperKey);
+        if (c.ringsOn)
+            EXPECT_NEAR (ring, 1.0, 0.05) << c.name;
+        else
+            EXPECT_EQ (ring, 0.0) << c.name;
+    }
+}
+
+TEST (UndampedKeys, AnUndampedKeyPlaysItsReleaseSoundAsAfterThePedal)
+{
+    // Its damper never lands: "Note Off" plays at key-up, "Note Off (No Sustain)" not at all.
+    Instrument inst { layer ("notes", "Note On", { sine (96, 100, { { Ids::release, 5.0 } }) }),
+                      layer ("rel", "Note Off", { sine (96, 100, { { Ids::release, 5.0 } }) }),
+                      layer ("rel ns", "Note Off (No Sustain)", { sine (96, 100, { { Ids::release, 5.0 } }) }) };
+    inst.play ({ { 0, noteOn (96) }, { 2400, noteOff (96) } }, 4800);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
+    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 1);
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
+    EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
+
+    // Neither the pedal nor half pedalling damps it.
+    inst.setting (Ids::pedalmode, 2);
+    inst.play ({ { 0, controllerChange (64, 60) }, { 2400, controllerChange (64, 0) } }, 4800);
+    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+}
+
+TEST (UndampedKeys, TheirStringsRingInSympathy)
+{
+    // C4 with its fourth partial at C6 (84), struck and released; C6's string rings on only when
+    // C6 has no damper.
+    constexpr double c4 = 261.6256;
+    auto tone = fixtures::sineWave (c4, 2.0, rate, 0.4f);
+    tone.addFrom (0, 0, fixtures::sineWave (4 * c4, 2.0, rate, 0.2f), 0, 0, tone.getNumSamples());
+    const auto ringing = [&tone] (int highestDamperKey)
+    {
+        SamplerRig rig (tone, rate, rate, 60, { { Ids::release, 0.05 } });
+        auto said = rig.synth.mappingTree.createCopy();
+        said.setProperty (Ids::highestDamperKey, highestDamperKey, nullptr);
+        fixtures::loadAndWait (rig.synth, { said, rig.synth.getMonolithPath() });
+        rig.setting (Ids::notesearchmode, (int) NoteSearchMode::preferBelow); // C6 itself plays nothing
+        rig.setting (Ids::resonance, 1.0f);
+        const auto out = rig.play ({ { 0, noteOn (60, 110) }, { (int) (0.5 * rate), noteOff (60) } }, (int) (1.5 * rate));
+        // After C4's release, against that partial while C4 sounds.
+        return toneAmplitude (out, 0, (int) (0.8 * rate), (int) (0.5 * rate), 4 * c4, rate)
+               / toneAmplitude (out, 0, (int) (0.1 * rate), (int) (0.3 * rate), 4 * c4, rate);
+    };
+    EXPECT_EQ (ringing (127), 0.0) << "every damper down";
+    EXPECT_GT (decibels (ringing (83)), -60.0);
 }
 } // namespace

@@ -60,6 +60,10 @@ struct C4Alone : SamplerRig
 {
     explicit C4Alone (float resonance) : SamplerRig (c4Tone(), rate, rate, 60, { { Ids::release, 0.05 } })
     {
+        // A damper on every key: with all of them down no string rings.
+        auto dampedEverywhere = synth.mappingTree.createCopy();
+        dampedEverywhere.setProperty (Ids::highestDamperKey, 127, nullptr);
+        fixtures::loadAndWait (synth, { dampedEverywhere, synth.getMonolithPath() });
         // Prefer-below finds no point for C3: its key lifts a damper and sounds nothing.
         setting (Ids::notesearchmode, (int) NoteSearchMode::preferBelow);
         setting (Ids::resonance, resonance);

@@ -120,6 +120,11 @@ const BrokenCase brokenCases[] = {
     { "detune huge", hostile (Ids::detuneCents, "99999"),
       "point 48|64: detuneCents 99999 lies outside -24000..24000, plays as 24000" },
     { "sample rate huge", hostile (Ids::sourceSampleRate, "1e12"), "point 48|64: sourceSampleRate 1e12 lies outside" },
+    { "damper keys beyond the keyboard",
+      [] (juce::ValueTree& r) { r.setProperty (Ids::highestDamperKey, "200", nullptr); },
+      "mapping: highestDamperKey 200 lies outside 0..127, plays as 127" },
+    { "damper keys nan", [] (juce::ValueTree& r) { r.setProperty (Ids::highestDamperKey, "nan", nullptr); },
+      "mapping: highestDamperKey nan is not a finite number, plays as if absent" },
     { "layer gain nan", [] (juce::ValueTree& r) { r.getChild (0).setProperty (Ids::gain, "nan", nullptr); },
       "layer \"notes\": gain nan is not a finite number" },
 };

@@ -504,6 +504,8 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
     collectSlices (root, slices);
     c.monolith = measureMonolith (monolithFile, std::move (slices), progress);
 
+    checkNumbers (c, "mapping", root, MappingNumbers::ofMapping());
+
     bool anyMonolithPoint = false;
     for (const auto& layer : root)
     {
