@@ -1,5 +1,6 @@
 #include "AudioFiles.h"
 #include "Panning.h"
+#include "SfzFilter.h"
 #include "SfzParser.h"
 #include "SourceEnvelope.h"
 #include "SourceReaders.h"
@@ -23,7 +24,7 @@ const std::set<juce::String> understood {
 
 bool isUnderstood (const juce::String& name)
 {
-    return understood.count (name) != 0 || name.startsWith ("amp_velcurve_");
+    return understood.count (name) != 0 || name.startsWith ("amp_velcurve_") || isSfzFilterOpcode (name);
 }
 
 /** The amp_velcurve_N points of a region: velocity N, level 0..1. */
@@ -195,6 +196,12 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         readPlayback (o, frames, placementDb[recordingKey], r);
         r.release = trigger == "release";
         readLoop (o, file.getParentDirectory().getChildFile (sampleName), r, ignored);
+        juce::String unsupportedFilter;
+        r.lowpass = sfzLowpass (o, unsupportedFilter);
+        if (r.lowpass)
+            ignored.insert ("filter (its level is kept, by key and velocity)");
+        if (unsupportedFilter.isNotEmpty())
+            ignored.insert (quoted (unsupportedFilter));
 
         out.regions.push_back (r);
         if (progress)

@@ -28,11 +28,19 @@ struct Recording
     int numChannels() const { return read ? channels : audio.getNumChannels(); }
 };
 
-/** A source's low-pass filter as it stands for a played note: cutoff (0 for none) and resonance. */
+/** A source's low-pass filter as it stands for a played note: cutoff (0 for none), resonance, and
+    the filter its players run. */
 struct LowPass
 {
     double cutoffHz = 0.0;
     double resonanceDb = 0.0;
+    enum class Kind
+    {
+        soundFont,  // two poles, the resonance 3 dB above a flat response, the pass band lowered by half of it
+        sfzTwoPole, // sfizz's lpf_2p: two poles, the resonance the gain at the cutoff, the pass band at 0 dB
+        sfzOnePole  // sfizz's lpf_1p: one pole, 3 dB down at the cutoff
+    };
+    Kind kind = Kind::soundFont;
 };
 
 struct Region
@@ -70,7 +78,7 @@ struct SourceInstrument
     std::vector<Region> regions;
     juce::StringArray warnings;
     juce::StringArray libraryComplaints; // what the reading library said of the source, a line each
-    std::shared_ptr<void> openSource; // the source file, kept open for the recordings' readers
+    std::shared_ptr<void> openSource;    // the source file, kept open for the recordings' readers
 };
 
 /** Reports how far a long step has come, 0..1. */
