@@ -282,6 +282,8 @@ struct EnvelopeCase
 {
     const char* name;
     std::function<juce::File (const juce::File& folder, const std::vector<float>& tone)> write;
+    double fallDb;               // over the decay's and the release's times, as the format's players run them
+    double releaseSeconds = 0.0; // the source's, where the case sets one
 };
 
 /** A DLS region with an articulation of its own: decay 20 s, sustain 0. Written by libgig, then
@@ -336,10 +338,13 @@ juce::File writeGigWithDecay (const juce::File& folder, const std::vector<float>
 }
 
 const EnvelopeCase envelopeCases[] = {
-    { "SFZ", [] (const juce::File& f, const std::vector<float>& t)
-      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); } },
-    { "DLS", writeDlsWithDecay },
-    { "GigaSampler", writeGigWithDecay },
+    // sfizz's decay and release fall by e^9 (78 dB) over their times, the others' by 96 dB.
+    { "SFZ",
+      [] (const juce::File& f, const std::vector<float>& t)
+      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0 ampeg_release=2"); },
+      78.17, 2.0 },
+    { "DLS", writeDlsWithDecay, 96.0 },
+    { "GigaSampler", writeGigWithDecay, 96.0 },
 };
 
 TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
@@ -361,7 +366,15 @@ TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
         { return db (held.getRMSLevel (0, (int) ((t - 0.1) * rate), (int) (0.2 * rate))); };
         const double start = levelAt (0.25);
         for (const double t : { 1.0, 5.0, 10.0 })
-            EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
+            EXPECT_NEAR (levelAt (t) - start, -c.fallDb / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
+
+        if (c.releaseSeconds > 0.0)
+        {
+            // The instrument's release time is per 100 dB.
+            auto point = player.processor.synth.layers[0]->findPoint (1, 60, 1.0f);
+            ASSERT_NE (point, nullptr) << c.name;
+            EXPECT_NEAR (point->release.get(), c.releaseSeconds * 100.0 / c.fallDb, 0.01) << c.name;
+        }
     }
 }
 /** A tone of 147 Hz with its first 20 harmonics, all as strong: what a low-pass takes from it

@@ -86,15 +86,14 @@ void readPlayback (const sfz::Opcodes& o, int frames, double placementDb, Region
     readEnvelope (o, r);
 }
 
-/** The amplitude envelope, read by the convention of the SoundFont players most SFZ copies of
-    SoundFonts come from: decay and release fall 96 dB over their times. */
+/** The amplitude envelope as sfizz runs it: decay and release fall 78 dB over their times. */
 void readEnvelope (const sfz::Opcodes& o, Region& r)
 {
     setSourceEnvelope (r, opcode (o, "ampeg_attack", "0").getDoubleValue(),
                        opcode (o, "ampeg_hold", "0").getDoubleValue(), opcode (o, "ampeg_decay", "0").getDoubleValue(),
-                       opcode (o, "ampeg_sustain", "100").getDoubleValue() / 100.0);
+                       opcode (o, "ampeg_sustain", "100").getDoubleValue() / 100.0, sfizzStageFallDb);
     if (has (o, "ampeg_release"))
-        r.releaseSeconds = releaseFalling96DbIn (opcode (o, "ampeg_release").getDoubleValue());
+        r.releaseSeconds = releaseFalling (opcode (o, "ampeg_release").getDoubleValue(), sfizzStageFallDb);
 }
 
 /** The loop: from the opcodes, or from the sample file's own markers; modes the instrument plays
