@@ -282,6 +282,7 @@ struct EnvelopeCase
 {
     const char* name;
     std::function<juce::File (const juce::File& folder, const std::vector<float>& tone)> write;
+    double fallDb; // over the decay's time, as the format's players run it
 };
 
 /** A DLS region with an articulation of its own: decay 20 s, sustain 0. Written by libgig, then
@@ -336,10 +337,12 @@ juce::File writeGigWithDecay (const juce::File& folder, const std::vector<float>
 }
 
 const EnvelopeCase envelopeCases[] = {
-    { "SFZ", [] (const juce::File& f, const std::vector<float>& t)
-      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); } },
-    { "DLS", writeDlsWithDecay },
-    { "GigaSampler", writeGigWithDecay },
+    { "SFZ",
+      [] (const juce::File& f, const std::vector<float>& t)
+      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); },
+      78.17 }, // sfizz: e^-9
+    { "DLS", writeDlsWithDecay, 96.0 },
+    { "GigaSampler", writeGigWithDecay, 96.0 },
 };
 
 TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
@@ -361,7 +364,7 @@ TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
         { return db (held.getRMSLevel (0, (int) ((t - 0.1) * rate), (int) (0.2 * rate))); };
         const double start = levelAt (0.25);
         for (const double t : { 1.0, 5.0, 10.0 })
-            EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
+            EXPECT_NEAR (levelAt (t) - start, -c.fallDb / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
     }
 }
 /** A tone of 147 Hz with its first 20 harmonics, all as strong: what a low-pass takes from it
