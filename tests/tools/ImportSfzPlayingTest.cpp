@@ -185,6 +185,22 @@ TEST_F (ImportSfzPlaying, AKeySwitchedLibraryPlaysItsDefaultArticulation)
     EXPECT_NEAR (crossings, 2 * 26.2, 2.0);
 }
 
+TEST_F (ImportSfzPlaying, TheControlHeadersNoteOffsetMovesTheKeysUp)
+{
+    // As sfizz reads it: the region written from key 48 plays from key 60, at its recording's pitch there.
+    const auto result = import ("<control> note_offset=12\n"
+                                "<region> sample=alt.wav lokey=0 hikey=47 pitch_keycenter=47\n"
+                                "<region> sample=low.wav lokey=48 hikey=115 pitch_keycenter=48\n");
+    const auto play = [&] (int key)
+    {
+        probe::Player player (result.mappingFile);
+        return probe::perform (player, { { 0.0, on (key) } }, 0.4);
+    };
+    const auto below = play (59), moved = play (60);
+    EXPECT_NEAR (toneDb (below, 392.0, 0.1, 0.3), probe::levelDb (below, rate, 0.1, 0.3), 0.3);
+    EXPECT_NEAR (toneDb (moved, 262.0, 0.1, 0.3), probe::levelDb (moved, rate, 0.1, 0.3), 0.3);
+}
+
 /** SFZ text in memory: the top file and the files it includes, by name. */
 class TextSources : public kit::import::sfz::Sources
 {

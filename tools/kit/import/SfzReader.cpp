@@ -11,7 +11,7 @@ namespace kit::import
 {
 namespace
 {
-/** The <control> header's key offsets: sfizz moves every incoming note by them. */
+/** The <control> header's key offsets: sfizz moves every region's keys up by them. */
 int keyShiftOf (const sfz::Opcodes& control)
 {
     return juce::jlimit (-127, 127,

@@ -140,10 +140,10 @@ bool readTrigger (const Opcodes& o, int keyShift, kit::import::Region& r, Soundi
         else if (k >= 0)
             root = k;
     }
-    const bool keyed = lo >= 0 && hi >= lo;
-    r.loKey = juce::jlimit (0, 127, lo - keyShift);
-    r.hiKey = juce::jlimit (0, 127, hi - keyShift);
-    r.rootKey = juce::jlimit (0, 127, root - keyShift);
+    const bool keyed = lo >= 0 && hi >= lo && lo + keyShift <= 127 && hi + keyShift >= 0;
+    r.loKey = juce::jlimit (0, 127, lo + keyShift);
+    r.hiKey = juce::jlimit (0, 127, hi + keyShift);
+    r.rootKey = juce::jlimit (0, 127, root + keyShift);
 
     const auto trigger = opcode (o, "trigger", "attack");
     const auto conditions = controllerRange (o, "locc64", "hicc64");

@@ -37,7 +37,7 @@ enum class Sounding
 };
 
 /** The trigger, keys and pedal conditions: what starts the region. `keyShift` moves its keys
-    (the <control> note and octave offsets). False, with the error, for a key that is neither a
+    up (the <control> note and octave offsets). False, with the error, for a key that is neither a
     MIDI number nor a note name. */
 bool readTrigger (const Opcodes& o, int keyShift, kit::import::Region& r, Sounding& sounding, Unexpressed& unexpressed,
                   juce::String& error);
