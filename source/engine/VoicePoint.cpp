@@ -128,6 +128,10 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
         const auto maxLength = player->point->maxNoteOnLength.get();
         const auto velocity = maxLength > 0.0f ? juce::jmax (maxLength - heldSeconds, 0.0f) / maxLength * baseVelocity
                                                : baseVelocity;
+        // Only a release sound that has not started yet takes the held time's level.
+        if (! player->isStarted)
+            if (const auto fall = player->point->heldDecayDbPerSecond.get(); fall > 0.0f)
+                player->heldLevel = juce::Decibels::decibelsToGain (-fall * heldSeconds, -200.0f);
         player->noteReleased (note, velocity, allow, fromPedal);
     }
 
@@ -195,7 +199,8 @@ void VoicePoint::dampNoteOn (float speed)
     for (auto& player : players)
     {
         const auto trigger = player->getTrigger();
-        if ((trigger != SoundLayer::noteOn && trigger != SoundLayer::noteOnSingle) || ! player->isStarted || player->isKilling)
+        if ((trigger != SoundLayer::noteOn && trigger != SoundLayer::noteOnSingle) || ! player->isStarted
+            || player->isKilling)
             continue;
 
         if (! player->releaseFadeStarted)

@@ -20,7 +20,12 @@ void setSourceEnvelope (Region& r, double attackSeconds, double holdSeconds, dou
     r.decaySeconds = r.sustainDb > -0.1 ? 0.0 : limitedSeconds (decaySeconds) * 100.0 / fallDb;
 }
 
-double releaseFalling (double seconds, double fallDb)
+double releaseFalling96DbIn (double seconds)
+{
+    return releaseFallingIn (seconds, 96.0);
+}
+
+double releaseFallingIn (double seconds, double fallDb)
 {
     return limitedSeconds (seconds) * 100.0 / fallDb;
 }

@@ -53,14 +53,29 @@ struct Region
     double gainDb = 0.0;     // the source's own attenuation or amplification
     int start = 0, end = -1; // frames of the recording; end -1 means its end
     bool loop = false;
-    int loopStart = 0, loopEnd = 0;                         // frames of the recording, end exclusive
-    bool release = false;                                   // sounds when the key is let go
-    int seqLength = 1, seqPosition = 1;                     // round robin
-    double releaseSeconds = 0.3;                            // fade when the key is let go
-    double attackSeconds = 0.0;                             // level envelope of the source: rising this long,
-    double holdSeconds = 0.0;                               // full level this long,
-    double decaySeconds = 0.0;                              // then falling 100 dB per this time
-    double sustainDb = 0.0;                                 // down to this level (0 or below)
+    int loopStart = 0, loopEnd = 0;    // frames of the recording, end exclusive
+    bool release = false;              // sounds when the key is let go
+    bool releaseOnlyPedalUp = false;   // ... and only when the sustain pedal is up then
+    double heldDecayDbPerSecond = 0.0; // a release sound this much softer per second held
+    /** Sounds when the sustain pedal goes down or comes up, by no key (a pedal's own noise). */
+    enum class Pedal
+    {
+        none,
+        down,
+        up
+    };
+    Pedal pedal = Pedal::none;
+    int randomChoices = 1, randomChoice = 0; // one of several regions played at random, each as often
+    bool followsKey = true;                  // repitched to the key played; false plays the recording at its own pitch
+    int seqLength = 1, seqPosition = 1;      // round robin
+    double releaseSeconds = 0.3;             // fade when the key is let go
+    double attackSeconds = 0.0;              // level envelope of the source: rising this long,
+    double holdSeconds = 0.0;                // full level this long,
+    double decaySeconds = 0.0;               // then falling 100 dB per this time
+    double sustainDb = 0.0;                  // down to this level (0 or below)
+    /** The envelope above is the source's own, its release included: the point plays it whatever
+        the instrument's envelope is. Without it, only a region that has an attack, hold or decay does. */
+    bool ownEnvelope = false;
     std::function<LowPass (int key, int velocity)> lowpass; // the source's low-pass where the key and
                                                             // velocity played set it; empty for none
     std::vector<float> velocityDb;                          // the source's level at velocity 0..127 in decibels; empty:
@@ -77,6 +92,8 @@ struct SourceInstrument
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
+    /** Keys above this one have no dampers in the source (-1: it does not say). */
+    int highestDamperKey = -1;
     juce::StringArray libraryComplaints; // what the reading library said of the source, a line each
     std::shared_ptr<void> openSource;    // the source file, kept open for the recordings' readers
 };
