@@ -167,6 +167,30 @@ TEST_F (ImportSfzPlaying, SoundsThePedalStartsLandInThePedalLayers)
     EXPECT_NEAR (toneDb (pedalUp, 880.0, 0.3, 0.7) - toneDb (note, 262.0, 0.1, 0.4), -20.0, 0.5);
 }
 
+TEST_F (ImportSfzPlaying, RegionsForThePedalUpOrDownGoWhereTheInstrumentCanPlayThem)
+{
+    // The pedal's resonance as a second set of notes for the pedal down, and a release noise for
+    // the pedal up only: the first has no counterpart, the second is "Note Off (No Sustain)".
+    const auto result = import ("<region> sample=low.wav pitch_keycenter=60 hicc64=63\n"
+                                "<region> sample=alt.wav pitch_keycenter=60 locc64=64\n"
+                                "<region> sample=rel.wav pitch_keycenter=60 trigger=release hicc64=63\n");
+    ASSERT_EQ (result.warnings.size(), 1);
+    EXPECT_TRUE (result.warnings[0].contains ("regions that play only with the pedal down (locc64; left out)")
+                 && result.warnings[0].contains ("regions that play only with the pedal up (hicc64; they play with it "
+                                                 "down too)"))
+        << result.warnings[0];
+
+    probe::Player player (result.mappingFile);
+    std::map<juce::String, SoundLayer::LayerTrigger> layers;
+    for (auto* layer : player.processor.synth.layers)
+        layers[layer->getName()] = layer->trigger.get();
+    EXPECT_EQ (layers, (std::map<juce::String, SoundLayer::LayerTrigger> {
+                           { "notes", SoundLayer::noteOn }, { "release, pedal up", SoundLayer::noteOffNoSustain } }));
+    const auto out = probe::perform (player, { { 0.0, on (60) } }, 0.3);
+    EXPECT_NEAR (toneDb (out, 262.0, 0.1, 0.3), probe::levelDb (out, rate, 0.1, 0.3), 0.3)
+        << "the pedal-up notes alone";
+}
+
 TEST_F (ImportSfzPlaying, AKeySwitchedLibraryPlaysItsDefaultArticulation)
 {
     const auto result = import ("<global> sw_lokey=24 sw_hikey=26 sw_default=25\n"
