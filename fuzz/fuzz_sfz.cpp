@@ -1,7 +1,13 @@
 // SFZ text as it may be downloaded: the first part is the file, the parts after each zero byte are
-// the files it may #include ("1.sfzh", "2.sfzh", ...; the even ones stand outside its folder).
+// the files it may #include ("1.sfzh", "sub/2.sfzh", "3.sfzh", "sub/4.sfzh", ...: the even ones in
+// a folder). What is parsed is then read as the import reads it: the default articulation, each
+// region's keys, trigger, playing and loop, and where the dampers end.
+#include "kit/import/Dampers.h"
 #include "kit/import/SfzParser.h"
+#include "kit/import/SfzRegion.h"
+#include "kit/import/SfzSwitches.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,11 +29,20 @@ public:
             }
     }
 
-    bool read (const juce::String& name, size_t maxBytes, std::string& text, bool& quotable, juce::String& error) override
+    static juce::String nameOf (size_t index)
     {
-        const int index = name == "piano.sfz" ? 0 : name.upToFirstOccurrenceOf (".sfzh", false, false).getIntValue();
-        if ((index == 0 && name != "piano.sfz") || index < 0 || (size_t) index >= files.size()
-            || (index > 0 && name != juce::String (index) + ".sfzh"))
+        return index == 0 ? juce::String ("piano.sfz")
+                          : (index % 2 == 0 ? "sub/" : "") + juce::String ((int) index) + ".sfzh";
+    }
+
+    bool read (const juce::String& name, size_t maxBytes, std::string& text, bool& quotable,
+               juce::String& error) override
+    {
+        // Only names inside the library's folder, written plainly, may reach the files.
+        if (name != "piano.sfz" && kit::import::sfz::pathInside (name) != name)
+            __builtin_trap();
+        const int index = name == "piano.sfz" ? 0 : name.fromLastOccurrenceOf ("/", false, false).getIntValue();
+        if (index < 0 || (size_t) index >= files.size() || name != nameOf ((size_t) index))
         {
             error = "no such file";
             return false;
@@ -38,13 +53,68 @@ public:
             return false;
         }
         text = files[(size_t) index];
-        quotable = index % 2 == 1 || index == 0;
+        quotable = true;
         return true;
     }
 
 private:
     std::vector<std::string> files;
 };
+
+bool finiteWithin (double value, double low, double high)
+{
+    return std::isfinite (value) && value >= low && value <= high;
+}
+
+/** Every region as the import reads it stays within what the set builder takes. */
+void readAsTheImportDoes (kit::import::sfz::File& parsed)
+{
+    using namespace kit::import;
+    sfz::Unexpressed unexpressed;
+    sfz::keepDefaultArticulation (parsed.regions, unexpressed);
+    sfz::nameSilencingGroups (parsed.regions, unexpressed);
+
+    SourceInstrument instrument;
+    for (const auto& region : parsed.regions)
+    {
+        sfz::nameUnread (region, unexpressed);
+        Region r;
+        sfz::Sounding sounding;
+        juce::String error;
+        if (! sfz::readTrigger (region.opcodes, 0, r, sounding, unexpressed, error))
+        {
+            if (error.isEmpty())
+                __builtin_trap();
+            continue;
+        }
+        if (sounding == sfz::Sounding::never)
+            continue;
+        constexpr int frames = 1000;
+        sfz::readPlayback (region.opcodes, frames, 0.0, r, unexpressed);
+        sfz::readLoop (
+            region.opcodes, [] (int& start, int& end) { return start = 0, end = frames, true; }, r, unexpressed);
+
+        const bool keys = r.loKey >= 0 && r.hiKey <= 127 && r.rootKey >= 0 && r.rootKey <= 127;
+        const bool velocities = r.loVel >= 1 && r.hiVel <= 127;
+        const bool stretch = r.start >= 0 && r.start <= r.end && r.end <= frames;
+        const bool turns = r.seqLength >= 1 && r.seqPosition >= 1 && r.seqPosition <= r.seqLength;
+        const bool envelope = finiteWithin (r.attackSeconds, 0.0, 600.0) && finiteWithin (r.holdSeconds, 0.0, 600.0)
+                              && finiteWithin (r.decaySeconds, 0.0, 3600.0)
+                              && finiteWithin (r.releaseSeconds, 0.0, 3600.0)
+                              && finiteWithin (r.sustainDb, -100.0, 0.0);
+        const bool held = finiteWithin (r.heldDecayDbPerSecond, 0.0, 1000.0);
+        const bool levels = r.velocityDb.size() == 128 && ! std::isnan (r.gainDb);
+        if (! (keys && velocities && stretch && turns && envelope && held && levels))
+            __builtin_trap();
+        instrument.regions.push_back (r);
+    }
+
+    const int damperKey = highestDamperKeyOf (instrument);
+    if (damperKey < -1 || damperKey > 126)
+        __builtin_trap();
+    if (unexpressed.names.size() > 100)
+        __builtin_trap();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -62,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 if (const auto it = region.opcodes.find (key); it != region.opcodes.end())
                     if (const int k = kit::import::sfz::keyValue (it->second); k < -1 || k > 127)
                         __builtin_trap();
+        readAsTheImportDoes (parsed);
     }
     else if (error.isEmpty())
     {

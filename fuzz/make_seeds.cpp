@@ -191,6 +191,17 @@ void sfzSeeds (const juce::File& out)
            "#include \"1.sfzh\"\n"
                + z + "<group> trigger=release <region> sample=rel.wav key=f#4\n");
 
+    write (seeds, "library",
+           "<control> default_path=s/ note_offset=0\n<global> ampeg_release=1 sw_default=25\n"
+           "<master> ampeg_attack=0.01 ampeg_decay=4 ampeg_sustain=20\n"
+           "<group> sw_last=24 lokey=21 hikey=88\n<region> sample=a.wav pitch_keycenter=60 locc64=64\n"
+           "<group> sw_last=25 lokey=89 hikey=108 ampeg_release=5\n<region> sample=b.wav pitch_keycenter=96\n"
+           "<group> trigger=release rt_decay=6 hicc64=63 pitch_keytrack=0\n<region> sample=r.wav key=60\n"
+           "<group> lokey=-1 hikey=-1 on_locc64=126 on_hicc64=127 group=1 off_by=2\n"
+           "<region> sample=p1.wav lorand=0 hirand=0.5\n<region> sample=p2.wav lorand=0.5 hirand=1\n"
+           "#include \"sub/2.sfzh\"\n#include \"../1.sfzh\"\n"
+               + z + "<region> sample=*sine key=60\n" + z + "#include \"sub/../1.sfzh\"\n<region> sample=c.wav\n");
+
     std::string bomb = "#include \"1.sfzh\"\n";
     for (int level = 1; level <= 8; ++level)
         for (int i = 0; i < 4; ++i)

@@ -5,7 +5,9 @@
 #include "model/TuningTable.h"
 
 BasicSynthSoundPlayer::BasicSynthSoundPlayer (BasicSynthSoundPoint& p, VoicePoint& v)
-    : SoundPlayer (&p, v), noiseSource (juce::Random::getSystemRandom().nextInt64()), synthPoint (p)
+    : SoundPlayer (&p, v),
+      noiseSource (juce::Random::getSystemRandom().nextInt64()),
+      synthPoint (p)
 {
 }
 
@@ -16,15 +18,15 @@ void BasicSynthSoundPlayer::start (int note, float velocity, bool withTranspose)
 
     const auto& settings = voice->context.getSettings();
     const auto* layer = synthPoint.layer;
-    const float layerLevel = layer != nullptr ? layer->levelFactor.load (std::memory_order_relaxed) * layer->gain.get() : 1.0f;
+    const float layerLevel = layer != nullptr ? layer->levelFactor.load (std::memory_order_relaxed) * layer->gain.get()
+                                              : 1.0f;
 
     level = (1.0 - (1.0 - velocity) * settings.velocitySensitivity.get()) * 0.15 * layerLevel * synthPoint.gain.get();
 
     // Truncated toward zero: the oscillator plays whole semitones only.
-    const int n = followsPlayedNote()
-                      ? (int) ((float) synthPoint.detuneCents.get() * 0.01f + (float) note
-                               + (float) settings.detuneCents.get() * 0.01f)
-                      : synthPoint.noteVel.get().note;
+    const int n = followsPlayedNote() ? (int) ((float) synthPoint.detuneCents.get() * 0.01f + (float) note
+                                               + (float) settings.detuneCents.get() * 0.01f)
+                                      : synthPoint.noteVel.get().note;
 
     // A point may sit on any note an int holds: its pitch stays where the oscillator stays finite.
     const auto semitones = juce::jlimit (-1024.0, 1024.0,
@@ -40,8 +42,8 @@ void BasicSynthSoundPlayer::startNote (int note, float velocity, int)
     start (note, velocity, true);
 
     envelope.setSampleRate (envelopeSampleRate());
-    envelope.setParameters ({ synthPoint.attack.get(), synthPoint.decay.get(), synthPoint.sustain.get(),
-                              synthPoint.release.get() });
+    envelope.setParameters (
+        { synthPoint.attack.get(), synthPoint.decay.get(), synthPoint.sustain.get(), synthPoint.release.get() });
     envelope.noteOn();
 }
 
@@ -72,7 +74,7 @@ void BasicSynthSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, i
         else if (waveform == BasicSynthSoundPoint::noise)
             signal = juce::jmin (noiseSource.nextFloat(), 0.9999999f) * 0.25 - 0.125;
 
-        const auto out = (float) (e * level * signal);
+        const auto out = (float) (e * level * signal * heldLevel);
 
         for (int ch = 0; ch < numChannels; ++ch)
             outputs[ch][i] += out;

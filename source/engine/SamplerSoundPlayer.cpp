@@ -222,7 +222,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     followerPrimed = false;
 
     const auto velocityFactor = 1.0f - (1.0f - velocity) * settings.velocitySensitivity.get();
-    velocityGainLeft = velocityGainRight = velocityFactor;
+    velocityGainLeft = velocityGainRight = velocityFactor * heldLevel;
 
     // Loop points are positions in the source: seconds times the source rate.
     const auto offset = settings.sampleOffset.get();

@@ -38,7 +38,8 @@ public:
     virtual void startNote (int note, float velocity, int pitchWheel);
     virtual void stopNote (float velocity, bool allowTailOff);
     virtual void startDeferred (int note, float velocity, bool allowTailOff);
-    virtual void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int pitchWheel) = 0;
+    virtual void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples,
+                                  int pitchWheel) = 0;
 
     /** The voice's note was released (by key, pedal or a restart). */
     void noteReleased (int note, float velocity, bool allowTailOff, bool fromPedal);
@@ -62,6 +63,8 @@ public:
     bool isStarted = false;
     bool releaseSoundStarted = false;
     bool releaseFadeStarted = false;
+    /** A release sound's level for how long its key was held (its point's held decay); 1 otherwise. */
+    float heldLevel = 1.0f;
     SegmentEnvelope envelope;
     SegmentEnvelope killEnvelope;
 

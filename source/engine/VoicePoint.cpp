@@ -139,6 +139,10 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
         const auto maxLength = player->point->maxNoteOnLength.get();
         const auto velocity = maxLength > 0.0f ? juce::jmax (maxLength - heldSeconds, 0.0f) / maxLength * baseVelocity
                                                : baseVelocity;
+        // Only a release sound that has not started yet takes the held time's level.
+        if (! player->isStarted)
+            if (const auto fall = player->point->heldDecayDbPerSecond.get(); fall > 0.0f)
+                player->heldLevel = juce::Decibels::decibelsToGain (-fall * heldSeconds, -200.0f);
         player->noteReleased (note, velocity, allow, fromPedal);
     }
 

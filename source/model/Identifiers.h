@@ -33,6 +33,7 @@ QUELLIN_ID (shouldRepitch)
 QUELLIN_ID (shouldUseVelocity)
 QUELLIN_ID (detuneCents)
 QUELLIN_ID (maxNoteOnLength)
+QUELLIN_ID (heldDecayDbPerSecond)
 QUELLIN_ID (attack)
 QUELLIN_ID (decay)
 QUELLIN_ID (sustain)
@@ -68,8 +69,9 @@ QUELLIN_ID (multiType)
 QUELLIN_ID (name)
 QUELLIN_ID (monolithpath)
 QUELLIN_ID (relativepath)
-QUELLIN_ID (highestDamperKey)
 QUELLIN_ID (hidden)
+// mapping root: keys above this one have no dampers
+QUELLIN_ID (highestDamperKey)
 
 // settings node
 QUELLIN_ID (notesearchmode)

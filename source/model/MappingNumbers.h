@@ -52,6 +52,8 @@ inline constexpr NumberRange sampleRate { 0.0, 768000.0 }; // 0: not known
 inline constexpr NumberRange frames { 0.0, 2147483647.0 };
 inline constexpr NumberRange lengthSeconds { 0.0, 1.0e7 }; // beyond any file: the whole file
 // A recording's level outside 0..1 is no level: the measured one serves instead.
+// How much quieter a release sound plays per second its key was held.
+inline constexpr NumberRange decibelsPerSecond { 0.0, 1000.0 };
 inline constexpr NumberRange rmsLevel { 0.0, 1.0, false };
 
 /** The quietest recording level a player normalises from; quieter ones are near silence, and
@@ -85,6 +87,7 @@ struct Property
 // A sound node's numbers.
 inline constexpr Property detuneCents { &Ids::detuneCents, cents, 0.0, true };
 inline constexpr Property maxNoteOnLength { &Ids::maxNoteOnLength, seconds, 0.0 };
+inline constexpr Property heldDecay { &Ids::heldDecayDbPerSecond, decibelsPerSecond, 0.0 };
 inline constexpr Property attack { &Ids::attack, seconds, 0.0 };
 inline constexpr Property decay { &Ids::decay, seconds, 0.0 };
 inline constexpr Property sustain { &Ids::sustain, level, 0.0 };

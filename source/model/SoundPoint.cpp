@@ -13,6 +13,7 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
       shouldUseVelocity (soundNode, Ids::shouldUseVelocity, nullptr, false),
       detuneCents (soundNode, MappingNumbers::detuneCents),
       maxNoteOnLength (soundNode, MappingNumbers::maxNoteOnLength),
+      heldDecayDbPerSecond (soundNode, MappingNumbers::heldDecay),
       layer (owningLayer),
       attack (soundNode, MappingNumbers::attack),
       decay (soundNode, MappingNumbers::decay),
@@ -26,8 +27,14 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
 
 SoundPoint::~SoundPoint() = default;
 
-bool SoundPoint::appliesToNote (int) { return true; }
-bool SoundPoint::appliesToChannel (int) { return true; }
+bool SoundPoint::appliesToNote (int)
+{
+    return true;
+}
+bool SoundPoint::appliesToChannel (int)
+{
+    return true;
+}
 
 void SoundPoint::setLayer (SoundLayer* newLayer)
 {

@@ -48,6 +48,9 @@ public:
     ConstrainedCachedValue<bool> shouldUseVelocity;
     ConstrainedCachedValue<int> detuneCents;
     ConstrainedCachedValue<float> maxNoteOnLength;
+    // A release sound plays this many decibels softer for every second its key was held (0: as loud
+    // however long), as a string's energy drains while the note sounds.
+    ConstrainedCachedValue<float> heldDecayDbPerSecond;
     SoundLayer* layer;
     ConstrainedCachedValue<float> attack;
     ConstrainedCachedValue<float> decay;

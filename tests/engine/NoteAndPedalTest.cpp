@@ -10,9 +10,18 @@ using namespace build;
 constexpr double rate = Instrument::rate;
 
 // Long releases keep released players audible, so the tests can see which ones are sounding.
-juce::ValueTree notes() { return layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
-juce::ValueTree releaseSounds() { return layer ("rel", "Note Off", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
-juce::ValueTree releaseNoSustain() { return layer ("rel ns", "Note Off (No Sustain)", { sine (60, 100, { { Ids::release, 5.0 } }) }); }
+juce::ValueTree notes()
+{
+    return layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 5.0 } }) });
+}
+juce::ValueTree releaseSounds()
+{
+    return layer ("rel", "Note Off", { sine (60, 100, { { Ids::release, 5.0 } }) });
+}
+juce::ValueTree releaseNoSustain()
+{
+    return layer ("rel ns", "Note Off (No Sustain)", { sine (60, 100, { { Ids::release, 5.0 } }) });
+}
 
 TEST (NoteRelease, WithoutPedalReleasesNoteAndStartsBothReleaseSounds)
 {
@@ -66,7 +75,8 @@ TEST (NoteRelease, APedalTapLeavesFadesThatAlreadyRunAlone)
             Instrument inst { layer ("l", trigger, { sine (69, 100, { { Ids::release, 2.0 } }) }) };
             std::vector<TimedEvent> events { { 0, noteOn (69, 127) }, { (int) (0.1 * rate), noteOff (69) } };
             if (tap)
-                events.insert (events.end(), { { (int) (1.2 * rate), pedal (true) }, { (int) (1.22 * rate), pedal (false) } });
+                events.insert (events.end(),
+                               { { (int) (1.2 * rate), pedal (true) }, { (int) (1.22 * rate), pedal (false) } });
             return inst.play (events, (int) (1.6 * rate));
         };
 
@@ -98,7 +108,8 @@ TEST (NoteRelease, ReleaseSoundIsSofterTheLongerTheKeyWasHeld)
     const auto releaseLevel = [] (double heldSeconds, double maxLength)
     {
         Instrument inst { layer ("notes", "Note On", { sine (60, 100, { { Ids::gain, 0.0 } }) }),
-                          layer ("rel", "Note Off", { sine (69, 100, { { Ids::release, 5.0 }, { Ids::maxNoteOnLength, maxLength } }) }) };
+                          layer ("rel", "Note Off",
+                                 { sine (69, 100, { { Ids::release, 5.0 }, { Ids::maxNoteOnLength, maxLength } }) }) };
         const int offAt = (int) (heldSeconds * rate);
         const auto out = inst.play ({ { 0, noteOn (69, 127) }, { offAt, noteOff (69) } }, offAt + 4800);
         return peak (out, offAt + 100, 2400);
@@ -109,6 +120,37 @@ TEST (NoteRelease, ReleaseSoundIsSofterTheLongerTheKeyWasHeld)
     // The oscillator's amplitude is its level squared, and its level follows the velocity.
     EXPECT_NEAR (releaseLevel (1.0, 2.0), full * 0.25f, full * 0.02f);
     EXPECT_EQ (releaseLevel (3.0, 2.0), 0.0f);
+}
+
+TEST (NoteRelease, AHeldDecayMakesTheReleaseSoundSofterInDecibelsPerHeldSecond)
+{
+    // The time counts until the release sound starts: the key's release, or the pedal's after it.
+    const struct
+    {
+        double keyUp, pedalUp; // seconds; no pedal when pedalUp is 0
+        double decibelsPerSecond, expectedDb;
+    } cases[] = { { 1.0, 0.0, 6.0, -6.0 }, { 3.0, 0.0, 6.0, -18.0 }, { 1.0, 2.5, 6.0, -15.0 }, { 3.0, 0.0, 0.0, 0.0 } };
+
+    const auto releaseLevel = [] (double keyUp, double pedalUp, double fall)
+    {
+        Instrument inst { layer ("notes", "Note On", { sine (60, 100, { { Ids::gain, 0.0 } }) }),
+                          layer ("rel", "Note Off",
+                                 { sine (69, 100, { { Ids::release, 5.0 }, { Ids::heldDecayDbPerSecond, fall } }) }) };
+        const int offAt = (int) (keyUp * rate), startsAt = (int) (juce::jmax (keyUp, pedalUp) * rate);
+        std::vector<TimedEvent> events { { 0, noteOn (69, 127) }, { offAt, noteOff (69) } };
+        if (pedalUp > 0.0)
+            events.insert (events.end(), { { 100, juce::MidiMessage::controllerEvent (1, 64, 127) },
+                                           { (int) (pedalUp * rate), juce::MidiMessage::controllerEvent (1, 64, 0) } });
+        const auto out = inst.play (events, startsAt + 4800);
+        return peak (out, startsAt + 100, 2400);
+    };
+
+    const float full = releaseLevel (1.0, 0.0, 0.0);
+    ASSERT_GT (full, 0.0f);
+    for (const auto& c : cases)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (releaseLevel (c.keyUp, c.pedalUp, c.decibelsPerSecond) / full),
+                     c.expectedDb, 0.2)
+            << c.keyUp << " s, pedal " << c.pedalUp << " s, " << c.decibelsPerSecond << " dB/s";
 }
 
 TEST (NoteRelease, GlobalEnvelopeShapesNoteOnButNotTheReleaseFade)
@@ -144,7 +186,8 @@ TEST (PedalLayers, PedalSoundsPlayOnTheirOwnVoicesOncePerPress)
     inst.play ({ { 0, pedal (false) } }, 480);
     EXPECT_TRUE (synth.getVoice (synth.pedalUpVoiceIndex)->isVoiceActive());
     EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOff), 1);
-    EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOn), 1) << "the press sound is not stopped by the release";
+    EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOn), 1)
+        << "the press sound is not stopped by the release";
 
     inst.play ({ { 0, pedal (true) } }, 480);
     EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOff), 0) << "a new press stops the release sound";
@@ -171,7 +214,8 @@ TEST (SingleInstance, OneInstanceUntilEverythingElseHasEnded)
     inst.play ({ { 0, noteOff (60) }, { 0, noteOff (62) } }, 4800);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 0);
     inst.play ({}, 4800);
-    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOnSingle), 0) << "released once nothing else sounds";
+    EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOnSingle), 0)
+        << "released once nothing else sounds";
 }
 
 TEST (ChannelFilter, OnlyTheChosenChannelPlaysAndPitchWheelIsNotFiltered)
@@ -290,7 +334,8 @@ TEST (SampleRateChange, StopsEveryNote)
 TEST (Sostenuto, MarkedVoicesIgnoreKeyReleases)
 {
     Instrument inst { notes() };
-    inst.play ({ { 0, noteOn (60) }, { 100, juce::MidiMessage::controllerEvent (1, 66, 127) }, { 200, noteOff (60) } }, 480);
+    inst.play ({ { 0, noteOn (60) }, { 100, juce::MidiMessage::controllerEvent (1, 66, 127) }, { 200, noteOff (60) } },
+               480);
     EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->sostenutoPedalDown);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
 }

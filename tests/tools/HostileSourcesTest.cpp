@@ -295,7 +295,33 @@ std::vector<HostileCase> cases()
                       1, "#define expansion writes more than" });
     list.push_back ({ "sfz: #include \"/dev/zero\"",
                       [] (const juce::File& f) { return importSfz (f, "#include \"/dev/zero\"\n"); }, 1,
-                      "piano.sfz line 1: cannot read \"/dev/zero\": not a regular file" });
+                      "piano.sfz line 1: #include \"/dev/zero\" leads outside the library's folder" });
+    list.push_back ({ "sfz: #include of a FIFO in its folder",
+                      [] (const juce::File& f)
+                      {
+                          makeFifo (f.getChildFile ("fifo.sfzh"));
+                          return importSfz (f, "#include \"fifo.sfzh\"\n");
+                      },
+                      1, "piano.sfz line 1: cannot read \"fifo.sfzh\": not a regular file" });
+    list.push_back ({ "sfz: #include through a link out of its folder",
+                      [] (const juce::File& f)
+                      {
+                          f.getChildFile ("outside").createDirectory();
+                          writeText (f.getChildFile ("outside/secret.sfzh"), "<region> TOPSECRET=1\n");
+                          f.getChildFile ("piano").createDirectory();
+                          EXPECT_EQ (
+                              ::symlink ("../outside", f.getChildFile ("piano/data").getFullPathName().toRawUTF8()), 0);
+                          return importSfz (f.getChildFile ("piano"), "#include \"data/secret.sfzh\"\n");
+                      },
+                      1, "cannot read \"data/secret.sfzh\": it leads outside the library's folder" });
+    list.push_back ({ "sfz: #include climbing out through a folder",
+                      [] (const juce::File& f)
+                      {
+                          writeText (f.getChildFile ("secret.sfzh"), "<region> TOPSECRET=1\n");
+                          f.getChildFile ("piano/sub").createDirectory();
+                          return importSfz (f.getChildFile ("piano"), "#include \"sub/../../secret.sfzh\"\n");
+                      },
+                      1, "#include \"sub/../../secret.sfzh\" leads outside the library's folder" });
     list.push_back ({ "sfz: an 8 KB WAV whose data chunk claims 1 GB",
                       [] (const juce::File& f)
                       {
@@ -350,7 +376,7 @@ std::vector<HostileCase> cases()
                           return importSfz (f.getChildFile ("piano"),
                                             "<region> sample=a.wav\n#include \"../outside/passwd\"\n");
                       },
-                      1, "../outside/passwd line 1: expected name=value" });
+                      1, "piano.sfz line 2: #include \"../outside/passwd\" leads outside the library's folder" });
     list.push_back (
         { "dls: an articulation claims 100 M connections in 20 bytes",
           [] (const juce::File& f)

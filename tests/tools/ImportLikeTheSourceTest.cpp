@@ -282,6 +282,8 @@ struct EnvelopeCase
 {
     const char* name;
     std::function<juce::File (const juce::File& folder, const std::vector<float>& tone)> write;
+    double fallDb;               // over the decay's and the release's times, as the format's players run them
+    double releaseSeconds = 0.0; // the source's, where the case sets one
 };
 
 /** A DLS region with an articulation of its own: decay 20 s, sustain 0. Written by libgig, then
@@ -336,10 +338,13 @@ juce::File writeGigWithDecay (const juce::File& folder, const std::vector<float>
 }
 
 const EnvelopeCase envelopeCases[] = {
-    { "SFZ", [] (const juce::File& f, const std::vector<float>& t)
-      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0"); } },
-    { "DLS", writeDlsWithDecay },
-    { "GigaSampler", writeGigWithDecay },
+    // sfizz's decay and release fall by e^9 (78 dB) over their times, the others' by 96 dB.
+    { "SFZ",
+      [] (const juce::File& f, const std::vector<float>& t)
+      { return writeSfz (f, t, "ampeg_decay=20 ampeg_sustain=0 ampeg_release=2"); },
+      78.17, 2.0 },
+    { "DLS", writeDlsWithDecay, 96.0 },
+    { "GigaSampler", writeGigWithDecay, 96.0 },
 };
 
 TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
@@ -361,7 +366,15 @@ TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
         { return db (held.getRMSLevel (0, (int) ((t - 0.1) * rate), (int) (0.2 * rate))); };
         const double start = levelAt (0.25);
         for (const double t : { 1.0, 5.0, 10.0 })
-            EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
+            EXPECT_NEAR (levelAt (t) - start, -c.fallDb / 20.0 * (t - 0.25), 1.5) << c.name << " at " << t << " s";
+
+        if (c.releaseSeconds > 0.0)
+        {
+            // The instrument's release time is per 100 dB.
+            auto point = player.processor.synth.layers[0]->findPoint (1, 60, 1.0f);
+            ASSERT_NE (point, nullptr) << c.name;
+            EXPECT_NEAR (point->release.get(), c.releaseSeconds * 100.0 / c.fallDb, 0.01) << c.name;
+        }
     }
 }
 /** A tone of 147 Hz with its first 20 harmonics, all as strong: what a low-pass takes from it
@@ -379,28 +392,41 @@ std::vector<float> harmonicTone (int frames)
     return out;
 }
 
-/** The level, in decibels, the SoundFont players' low-pass leaves of the tone: the tone run
-    through the biquad sample by sample, its steady part compared with the tone's. The response
-    is flat without resonance (3 dB below the resonance given) and its pass band falls by half
-    the resonance in decibels. */
-double filteredLevelDb (const std::vector<float>& tone, double cutoffHz, double resonanceDb)
+/** The level, in decibels, a low-pass leaves of the tone: the tone run through the filter sample by
+    sample, its steady part compared with the tone's. */
+double filteredLevelDb (const std::vector<float>& tone, const std::function<double (double)>& filter)
 {
-    const double q = std::pow (10.0, (resonanceDb - 3.01) / 20.0);
-    const double omega = juce::MathConstants<double>::twoPi * cutoffHz / rate;
-    const double alpha = std::sin (omega) / (2.0 * q), a0 = 1.0 + alpha;
-    const double gain = std::pow (10.0, -resonanceDb / 40.0);
-    const double b0 = (1.0 - std::cos (omega)) * 0.5 * gain / a0, b1 = 2.0 * b0;
-    const double a1 = -2.0 * std::cos (omega) / a0, a2 = (1.0 - alpha) / a0;
-
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, in = 0, out = 0;
+    double in = 0, out = 0;
     for (size_t i = 0; i < tone.size(); ++i)
     {
-        const double x = tone[i], y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        const double x = tone[i], y = filter (x);
         if (i >= tone.size() / 3)
             in += x * x, out += y * y;
     }
     return 10.0 * std::log10 (out / in);
+}
+
+/** The resonant two-pole low-pass of the bilinear transform, one sample at a time. */
+std::function<double (double)> biquadLowpass (double cutoffHz, double q, double passbandGain)
+{
+    const double omega = juce::MathConstants<double>::twoPi * cutoffHz / rate;
+    const double alpha = std::sin (omega) / (2.0 * q), a0 = 1.0 + alpha;
+    const double b0 = (1.0 - std::cos (omega)) * 0.5 * passbandGain / a0, b1 = 2.0 * b0;
+    const double a1 = -2.0 * std::cos (omega) / a0, a2 = (1.0 - alpha) / a0;
+    return [=, x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0] (double x) mutable
+    {
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x, y2 = y1, y1 = y;
+        return y;
+    };
+}
+
+/** The SoundFont players' low-pass: flat without resonance (3 dB below the resonance given), its
+    pass band lowered by half the resonance in decibels. */
+double filteredLevelDb (const std::vector<float>& tone, double cutoffHz, double resonanceDb)
+{
+    return filteredLevelDb (tone, biquadLowpass (cutoffHz, std::pow (10.0, (resonanceDb - 3.01) / 20.0),
+                                                 std::pow (10.0, -resonanceDb / 40.0)));
 }
 
 TEST_F (ImportLikeTheSource, AFilterThatVelocityOpensKeepsItsLevelAtEveryVelocity)
@@ -433,5 +459,72 @@ TEST_F (ImportLikeTheSource, AFilterThatVelocityOpensKeepsItsLevelAtEveryVelocit
     }
     // The filter is what makes the soft notes this much softer than the velocity alone would.
     EXPECT_LT (filterDb (10) - filterDb (127), -6.0);
+}
+
+/** sfizz's SFZ low-passes: lpf_2p has the resonance as its gain at the cutoff (Q = 1 without)
+    over a pass band at 0 dB, lpf_1p is a one-pole 3 dB down at the cutoff. */
+double sfizzLevelDb (const std::vector<float>& tone, bool twoPoles, double cutoffHz, double resonanceDb)
+{
+    if (twoPoles)
+        return filteredLevelDb (tone, biquadLowpass (cutoffHz, std::pow (10.0, resonanceDb / 20.0), 1.0));
+    const double pole = std::exp (-juce::MathConstants<double>::twoPi * cutoffHz / rate);
+    return filteredLevelDb (tone, [pole, y = 0.0] (double x) mutable { return y = (1.0 - pole) * x + pole * y; });
+}
+
+TEST_F (ImportLikeTheSource, AnSfzLowpassKeepsTheLevelSfizzLeavesByKeyAndVelocity)
+{
+    const auto tone = harmonicTone (rate);
+    juce::AudioBuffer<float> audio (1, rate);
+    std::copy (tone.begin(), tone.end(), audio.getWritePointer (0));
+    juce::String error;
+    ASSERT_TRUE (kit::writeAudioFile (folder / "tone.wav", audio, rate, 24, error)) << error;
+
+    const struct
+    {
+        const char* opcodes;
+        int key, velocity;
+        double expectedDb; // against the unfiltered region at the same velocity
+    } cases[] = {
+        { "cutoff=600", 61, 127, sfizzLevelDb (tone, true, 600.0, 0.0) },
+        { "fil_type=lpf_2p cutoff=600 resonance=6", 62, 127, sfizzLevelDb (tone, true, 600.0, 6.0) },
+        { "fil_type=lpf_1p cutoff=300", 63, 127, sfizzLevelDb (tone, false, 300.0, 0.0) },
+        // Played four keys above its key centre, with the cutoff following the key a semitone each.
+        { "cutoff=400 fil_keytrack=100 pitch_keycenter=64 lokey=64 hikey=64 fil_keycenter=60", 64, 127,
+          sfizzLevelDb (tone, true, 400.0 * std::pow (2.0, 4.0 / 12.0), 0.0) },
+        { "cutoff=300 fil_veltrack=2400", 65, 127, sfizzLevelDb (tone, true, 1200.0, 0.0) },
+        { "cutoff=300 fil_veltrack=2400", 65, 40,
+          sfizzLevelDb (tone, true, 300.0 * std::pow (2.0, 2.0 * 40 / 127.0), 0.0) },
+        // The filter envelope opens it an octave and holds there.
+        { "cutoff=300 fileg_depth=1200 fileg_hold=2", 66, 127, sfizzLevelDb (tone, true, 600.0, 0.0) },
+        // A high-pass is not kept: it plays at its level, and the warning names it.
+        { "fil_type=hpf_2p cutoff=600", 67, 127, 0.0 },
+    };
+    juce::String sfz = "<region> sample=tone.wav key=60\n";
+    for (const auto& c : cases)
+    {
+        const juce::String opcodes (c.opcodes);
+        if (sfz.contains (opcodes))
+            continue; // a region measured at two velocities
+        sfz << "<region> sample=tone.wav "
+            << (opcodes.contains ("lokey") ? juce::String() : "key=" + juce::String (c.key) + " ") << opcodes << "\n";
+    }
+    ASSERT_TRUE ((folder / "filters.sfz").replaceWithText (sfz));
+    kit::import::ImportResult result;
+    ASSERT_TRUE (kit::import::importSet (folder / "filters.sfz", folder / "out", {}, result, error)) << error;
+    const auto warning = result.warnings.joinIntoString (" ");
+    EXPECT_TRUE (warning.contains ("filter (its level is kept, by key and velocity)")) << warning;
+    EXPECT_TRUE (warning.contains ("fil_type=hpf_2p")) << warning;
+
+    probe::Player player (result.mappingFile);
+    for (const auto& c : cases)
+    {
+        const double played = probe::heldLevelDb (player, c.key, c.velocity);
+        EXPECT_NEAR (played - probe::heldLevelDb (player, 60, c.velocity), c.expectedDb, 0.5)
+            << c.opcodes << " at velocity " << c.velocity;
+        if (c.expectedDb != 0.0)
+        {
+            EXPECT_LT (c.expectedDb, -2.0) << c.opcodes << ": a filter the test can hear";
+        }
+    }
 }
 } // namespace

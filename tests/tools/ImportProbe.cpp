@@ -128,6 +128,32 @@ std::vector<int> roundRobinOrder (Player& player, const juce::String& layerName,
                                 order.push_back ((int) s);
             }
     return order;
+juce::AudioBuffer<float> perform (Player& player, const std::vector<std::pair<double, juce::MidiMessage>>& events,
+                                  double seconds)
+{
+    const int block = 512, total = (int) (seconds * player.rate);
+    juce::AudioBuffer<float> out (2, total), buffer (2, block);
+    size_t next = 0;
+    for (int done = 0; done < total; done += block)
+    {
+        const int n = juce::jmin (block, total - done);
+        juce::MidiBuffer midi;
+        for (; next < events.size() && (int) (events[next].first * player.rate) < done + n; ++next)
+            midi.addEvent (events[next].second, juce::jmax (0, (int) (events[next].first * player.rate) - done));
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        player.processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, done, buffer, ch, 0, n);
+    }
+    return out;
+}
+
+double levelDb (const juce::AudioBuffer<float>& audio, double rate, double from, double to)
+{
+    const int start = (int) (from * rate), length = juce::jmax (1, (int) ((to - from) * rate));
+    const double left = audio.getRMSLevel (0, start, length), right = audio.getRMSLevel (1, start, length);
+    return juce::Decibels::gainToDecibels (std::sqrt ((left * left + right * right) / 2.0), -200.0);
 }
 
 double heldLevelDb (Player& player, int note, int velocity)

@@ -37,6 +37,13 @@ std::vector<int> roundRobinOrder (Player& player, const juce::String& layerName,
 /** Renders a note held for `seconds`, then lets it ring out; returns the held part. */
 juce::AudioBuffer<float> playNote (Player& player, int note, int velocity, double seconds);
 
+/** Renders `seconds` of the MIDI messages, each at its time in seconds (in order). */
+juce::AudioBuffer<float> perform (Player& player, const std::vector<std::pair<double, juce::MidiMessage>>& events,
+                                  double seconds);
+
+/** RMS over both channels of a stretch (seconds) of a rendering, in decibels. */
+double levelDb (const juce::AudioBuffer<float>& audio, double rate, double from, double to);
+
 /** RMS of channel 0 between 0.1 s and 0.3 s of a held note, in decibels. */
 double heldLevelDb (Player& player, int note, int velocity);
 

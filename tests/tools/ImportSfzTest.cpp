@@ -96,7 +96,8 @@ TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
     ASSERT_TRUE (kit::import::importSet (folder / "piano.sfz", folder / "out", {}, result, error)) << error;
     EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
     ASSERT_EQ (result.warnings.size(), 1);
-    EXPECT_TRUE (result.warnings[0].contains ("cutoff") && result.warnings[0].contains ("rt_decay"))
+    EXPECT_TRUE (result.warnings[0].contains ("filter (its level is kept")
+                 && ! result.warnings[0].contains ("rt_decay"))
         << result.warnings[0];
 
     probe::Player player (result.mappingFile);

@@ -15,9 +15,9 @@ class PowerSpectrum
 public:
     PowerSpectrum (const juce::AudioBuffer<float>& audio, double sampleRate, int start);
 
-    /** Level change in decibels of the recording through the second-order low-pass the SoundFont
-        players run, at this cutoff (on the recording) and resonance. */
-    float lowpassLevelDb (double cutoffHz, double resonanceDb) const;
+    /** Level change in decibels of the recording through the low-pass, its cutoff taken on the
+        recording. */
+    float lowpassLevelDb (const LowPass& filter) const;
 
 private:
     double sampleRate;

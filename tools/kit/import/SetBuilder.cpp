@@ -17,7 +17,16 @@ namespace kit::import
 constexpr double maxSourceGainDb = 144.0;
 constexpr double minSampleRate = 1000.0, maxSampleRate = 768000.0;
 
-SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels)
+LayerKind layerOf (const Region& r)
+{
+    if (r.pedal != Region::Pedal::none)
+        return r.pedal == Region::Pedal::down ? LayerKind::pedalDown : LayerKind::pedalUp;
+    if (r.release)
+        return r.releaseOnlyPedalUp ? LayerKind::releasePedalUp : LayerKind::release;
+    return LayerKind::notes;
+}
+
+SourceMap mapRegions (const SourceInstrument& source, LayerKind kind, const KeyLevels& keyLevels)
 {
     SourceMap map;
     map.grid = emptyGrid();
@@ -29,7 +38,7 @@ SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLev
         for (int i = 0; i < (int) source.regions.size(); ++i)
         {
             const auto& r = source.regions[(size_t) i];
-            if (r.release == release && key >= r.loKey && key <= r.hiKey)
+            if (layerOf (r) == kind && key >= r.loKey && key <= r.hiKey)
                 onKey.push_back (i);
         }
 
@@ -144,31 +153,48 @@ void keepFilterLevels (Region& r, const PowerSpectrum& spectrum, std::vector<flo
     r.velocityDb = std::move (velocityDb);
 }
 
-juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, int note, int velocity, float scale,
+/** Where a sound's point sits and the velocity its gain is set for: the point's own, but a pedal
+    sound sits anywhere and plays at full velocity. */
+struct PointAt
+{
+    int note, velocity, levelVelocity;
+};
+
+juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, PointAt at, float scale,
                             float keyLevelDb)
 {
+    const int note = at.note, velocity = at.velocity;
     const float sourceGain = juce::Decibels::decibelsToGain ((float) r.gainDb + keyLevelDb, -200.0f)
-                             * velocityPointGain (r, velocity);
+                             * velocityPointGain (r, at.levelVelocity);
     // The player plays the slice's level (its loudest channel's RMS) at its reference level; undo that.
     const double gain = info.rms > 0.0f ? (double) sourceGain * scale * info.rms / SamplerSoundPlayer::levelReference
                                         : 0.0;
 
-    // The source's own envelope plays as it is whatever the instrument's envelope is.
-    const bool ownEnvelope = ! r.release && (r.attackSeconds > 0.0 || r.holdSeconds > 0.0 || r.decaySeconds > 0.0);
+    // The source's own envelope plays as it is whatever the instrument's envelope is. A release
+    // sound starts at once at full level and fades from there over its release, so it keeps only
+    // that of a source's envelope.
+    const bool ownEnvelope = r.release ? r.ownEnvelope
+                                       : (r.ownEnvelope || r.attackSeconds > 0.0 || r.holdSeconds > 0.0
+                                          || r.decaySeconds > 0.0);
+    const bool shaped = ownEnvelope && ! r.release;
     const double sustain = r.decaySeconds > 0.0 ? juce::Decibels::decibelsToGain (r.sustainDb, -100.0) : 1.0;
 
     Properties props { { Ids::gain, gain },
                        { Ids::detuneCents, juce::roundToInt (r.tuneCents) },
-                       { Ids::attack, ownEnvelope ? r.attackSeconds : 0.0 },
-                       { Ids::decay, ownEnvelope ? r.decaySeconds : 0.0 },
-                       { Ids::sustain, ownEnvelope ? sustain : 1.0 },
-                       { Ids::release, r.release ? 30.0 : juce::jmax (0.01, r.releaseSeconds) } };
+                       { Ids::attack, shaped ? r.attackSeconds : 0.0 },
+                       { Ids::decay, shaped ? r.decaySeconds : 0.0 },
+                       { Ids::sustain, shaped ? sustain : 1.0 },
+                       { Ids::release, r.release && ! ownEnvelope ? 30.0 : juce::jmax (0.01, r.releaseSeconds) } };
+    if (! r.followsKey)
+        props.push_back ({ Ids::shouldRepitch, false });
+    if (r.release && r.heldDecayDbPerSecond > 0.0)
+        props.push_back ({ Ids::heldDecayDbPerSecond, r.heldDecayDbPerSecond });
     props.push_back ({ Ids::sourceLowKey, r.loKey });
     props.push_back ({ Ids::sourceHighKey, r.hiKey });
     if (ownEnvelope)
     {
         props.push_back ({ Ids::ownEnvelope, true });
-        props.push_back ({ Ids::hold, r.holdSeconds });
+        props.push_back ({ Ids::hold, shaped ? r.holdSeconds : 0.0 });
     }
 
     if (info.plan.looped && ! r.release)
@@ -196,25 +222,52 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
 }
 
 juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>& regions,
-                          const std::vector<SliceInfo>& slices, const KeyLevels& keyLevels, int note, int velocity,
-                          float scale)
+                          const std::vector<SliceInfo>& slices, const KeyLevels& keyLevels, PointAt at, float scale)
 {
+    const int note = at.note, velocity = at.velocity;
     auto sampler = [&] (int index)
     {
         const auto& r = source.regions[(size_t) index];
         const auto& levels = keyLevels[(size_t) index];
-        return samplerFor (r, slices[(size_t) index], source.recordings[(size_t) r.recording].sampleRate, note,
-                           velocity, scale, levels.empty() ? 0.0f : levels[(size_t) note]);
+        return samplerFor (r, slices[(size_t) index], source.recordings[(size_t) r.recording].sampleRate, at, scale,
+                           levels.empty() ? 0.0f : levels[(size_t) note]);
     };
 
-    auto together = [&] (const std::vector<int>& group)
+    auto all = [&] (const std::vector<int>& group)
     {
         if (group.size() == 1)
             return sampler (group.front());
         std::vector<juce::ValueTree> nodes;
         for (const int i : group)
             nodes.push_back (sampler (i));
-        return multiNode (note, velocity, 2, nodes, { { Ids::gain, 1.0 } });
+        return multiNode (note, velocity, MultiPoint::all, nodes, { { Ids::gain, 1.0 } });
+    };
+
+    // Regions the source chooses among at random: one of them each time, as often as each other.
+    auto together = [&] (const std::vector<int>& group)
+    {
+        std::map<int, std::vector<int>> byChoice;
+        std::vector<int> always;
+        for (const int i : group)
+        {
+            const auto& r = source.regions[(size_t) i];
+            if (r.randomChoices > 1)
+                byChoice[r.randomChoice].push_back (i);
+            else
+                always.push_back (i);
+        }
+        if (byChoice.size() < 2)
+            return all (group);
+        std::vector<juce::ValueTree> choices;
+        for (const auto& [choice, members] : byChoice)
+            choices.push_back (all (members));
+        auto random = multiNode (note, velocity, MultiPoint::random, choices, { { Ids::gain, 1.0 } });
+        if (always.empty())
+            return random;
+        std::vector<juce::ValueTree> both { random };
+        for (const int i : always)
+            both.push_back (sampler (i));
+        return multiNode (note, velocity, MultiPoint::all, both, { { Ids::gain, 1.0 } });
     };
 
     // Round robins: one group per sequence position, played in turn from position 1.
@@ -237,14 +290,14 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
     int entry = MultiPoint::roundRobinStart;
     for (const auto& [position, group] : byPosition)
         turns[(size_t) (entry = MultiPoint::nextRoundRobinEntry (entry, (int) turns.size()))] = together (group);
-    auto robin = multiNode (note, velocity, 1, turns, { { Ids::gain, 1.0 } });
+    auto robin = multiNode (note, velocity, MultiPoint::roundRobin, turns, { { Ids::gain, 1.0 } });
 
     if (always.empty())
         return robin;
     std::vector<juce::ValueTree> both { robin };
     for (const int i : always)
         both.push_back (sampler (i));
-    return multiNode (note, velocity, 2, both, { { Ids::gain, 1.0 } });
+    return multiNode (note, velocity, MultiPoint::all, both, { { Ids::gain, 1.0 } });
 }
 
 /** The points a sound node makes in the instrument: itself and those inside it. */
@@ -269,8 +322,8 @@ bool sampleRatesAreSound (const SourceInstrument& source, juce::String& error)
             const auto rate = recording.sampleRate;
             error = "recording \"" + recording.name + "\" claims a sample rate of "
                     + (std::abs (rate) < 1.0e15 ? juce::String ((juce::int64) rate) : juce::String ("no number"))
-                    + " Hz (expected " + juce::String ((int) minSampleRate) + " to " + juce::String ((int) maxSampleRate)
-                    + ")";
+                    + " Hz (expected " + juce::String ((int) minSampleRate) + " to "
+                    + juce::String ((int) maxSampleRate) + ")";
             return false;
         }
     return true;
@@ -398,7 +451,7 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
             keepFilterLevels (source.regions[i], spectra.at (spectrumKey), keyLevels[i]);
         }
 
-        if (! r.release)
+        if (layerOf (r) == LayerKind::notes)
             loudest = juce::jmax (loudest, info.peak * juce::Decibels::decibelsToGain ((float) r.gainDb, -200.0f)
                                                * juce::Decibels::decibelsToGain (sourceVelocityDb (r, 127), -200.0f));
         if (lastUse[(size_t) r.recording] == i)
@@ -412,15 +465,31 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
 
     struct LayerPlan
     {
-        bool release;
+        LayerKind kind;
         SourceMap map;
         std::vector<PlacedPoint> points;
     };
     std::vector<LayerPlan> plans;
     size_t samplers = 0;
-    for (const bool release : { false, true })
+    for (const auto kind :
+         { LayerKind::notes, LayerKind::release, LayerKind::releasePedalUp, LayerKind::pedalDown, LayerKind::pedalUp })
     {
-        auto map = mapRegions (source, release, keyLevels);
+        if (kind == LayerKind::pedalDown || kind == LayerKind::pedalUp)
+        {
+            // The pedal plays every point of its layer, by no key: one sound of all its regions.
+            SourceMap map;
+            map.sounds.emplace_back();
+            for (int i = 0; i < (int) source.regions.size(); ++i)
+                if (layerOf (source.regions[(size_t) i]) == kind)
+                    map.sounds.back().push_back (i);
+            if (map.sounds.back().empty())
+                continue;
+            samplers += map.sounds.back().size();
+            plans.push_back ({ kind, std::move (map), { PlacedPoint { 60, NoteVel::maxVelocity, 0 } } });
+            continue;
+        }
+
+        auto map = mapRegions (source, kind, keyLevels);
         if (map.sounds.empty())
             continue;
 
@@ -436,7 +505,7 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
         auto points = placePoints (map.grid, velocityError);
         for (const auto& p : points)
             samplers += map.sounds[(size_t) p.sound].size();
-        plans.push_back ({ release, std::move (map), std::move (points) });
+        plans.push_back ({ kind, std::move (map), std::move (points) });
     }
 
     // Overlapping regions can ask for far more sampler points than the instrument reads: the
@@ -446,10 +515,11 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
     for (const auto& plan : plans)
     {
         std::vector<juce::ValueTree> nodes;
+        const bool pedal = plan.kind == LayerKind::pedalDown || plan.kind == LayerKind::pedalUp;
         for (const auto& p : plan.points)
         {
-            nodes.push_back (
-                soundFor (source, plan.map.sounds[(size_t) p.sound], slices, keyLevels, p.note, p.velocity, scale));
+            nodes.push_back (soundFor (source, plan.map.sounds[(size_t) p.sound], slices, keyLevels,
+                                       { p.note, p.velocity, pedal ? 127 : p.velocity }, scale));
             samplersBuilt += plan.map.sounds[(size_t) p.sound].size();
             textBytes += mappingTextBytes (nodes.back());
             if (textBytes > UntrustedXml::mappingLimits.maxBytes)
@@ -465,12 +535,24 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
         for (const auto& node : nodes)
             result.numAllPoints += countPoints (node);
         const auto& triggers = SoundLayer::getTriggerTexts();
-        layers.push_back (
-            plan.release ? layerNode ("release", triggers[SoundLayer::noteOff], nodes, { { Ids::col, "ffb48ead" } })
-                         : layerNode ("notes", triggers[SoundLayer::noteOn], nodes, { { Ids::col, "ff7fa6c9" } }));
+        const struct
+        {
+            const char* name;
+            SoundLayer::LayerTrigger trigger;
+            const char* colour;
+        } looks[] = { { "notes", SoundLayer::noteOn, "ff7fa6c9" },
+                      { "release", SoundLayer::noteOff, "ffb48ead" },
+                      { "release, pedal up", SoundLayer::noteOffNoSustain, "ffc9a27f" },
+                      { "pedal down", SoundLayer::sustainOn, "ff8fb996" },
+                      { "pedal up", SoundLayer::sustainOff, "ffa9a9c9" } };
+        const auto& look = looks[(size_t) plan.kind];
+        layers.push_back (layerNode (look.name, triggers[look.trigger], nodes, { { Ids::col, look.colour } }));
     }
 
-    result.mapping = mappingNode (layers, { { Ids::name, source.name } });
+    Properties rootProperties { { Ids::name, source.name } };
+    if (source.highestDamperKey >= 0)
+        rootProperties.push_back ({ Ids::highestDamperKey, juce::jmin (127, source.highestDamperKey) });
+    result.mapping = mappingNode (layers, rootProperties);
     return true;
 }
 } // namespace kit::import

@@ -33,15 +33,27 @@ MonolithLayout monolithLayoutFor (const SourceInstrument& source);
     below full scale, so that a loud chord of a few notes lands near 0 dB. */
 constexpr float loudestNotePeakDb = -10.0f;
 
-/** The set for the instrument: "notes" (Note On) and, when the source has release recordings,
-    "release" (Note Off). Fails when no region has playable audio. Each recording's slices go into
-    the monolith (laid out as monolithLayoutFor says) as the regions come to them, with everything
-    the mapping needs of their audio measured on the way; a recording is read when a region needs
-    its audio and let go when the next region plays another, so the set is written holding one
-    recording at a time. Fails, before the mapping grows far, when its text would be larger than
-    the instrument reads. */
+/** The set for the instrument: "notes" (Note On) and, when the source has them, "release"
+    (Note Off), "release, pedal up" (Note Off (No Sustain)), "pedal down" (Sustain On) and
+    "pedal up" (Sustain Off); the mapping says the source's highest damper key when it knows it. Fails when no region
+   has playable audio. Each recording's slices go into the monolith (laid out as monolithLayoutFor says) as the regions
+   come to them, with everything the mapping needs of their audio measured on the way; a recording is read when a region
+   needs its audio and let go when the next region plays another, so the set is written holding one recording at a time.
+   Fails, before the mapping grows far, when its text would be larger than the instrument reads. */
 bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& result, juce::String& error,
                const ProgressCallback& progress = {});
+
+/** The layer a region's sound goes to, by what makes it sound. */
+enum class LayerKind
+{
+    notes,          // its key going down
+    release,        // its key let go ("Note Off")
+    releasePedalUp, // its key let go while the sustain pedal is up ("Note Off (No Sustain)")
+    pedalDown,      // the sustain pedal going down ("Sustain On")
+    pedalUp         // the sustain pedal coming up ("Sustain Off")
+};
+
+LayerKind layerOf (const Region& region);
 
 /** Per trigger, the sounds (sets of region indices) each key and velocity plays in the source. */
 struct SourceMap
@@ -55,5 +67,5 @@ struct SourceMap
 using KeyLevels = std::vector<std::vector<float>>;
 
 /** Keys where a region's level changes play apart: a quarter decibel makes them different sounds. */
-SourceMap mapRegions (const SourceInstrument& source, bool release, const KeyLevels& keyLevels = {});
+SourceMap mapRegions (const SourceInstrument& source, LayerKind kind, const KeyLevels& keyLevels = {});
 } // namespace kit::import

@@ -4,6 +4,8 @@
 #include "loading/RegularFile.h"
 #include "model/UntrustedXml.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 namespace kit::import::sfz
@@ -119,11 +121,7 @@ public:
         return true;
     }
 
-    void finish()
-    {
-        const auto it = control.opcodes.find ("default_path");
-        out.defaultPath = it != control.opcodes.end() ? it->second : juce::String();
-    }
+    void finish() { out.control = control.opcodes; }
 
     juce::String error;
 
@@ -183,7 +181,10 @@ private:
                 return fail ("#include without a quoted file name");
             if (depth + 1 > limits.maxDepth)
                 return fail ("#include nested deeper than " + juce::String (limits.maxDepth) + " files");
-            const auto name = toJuce (text.substr (first + 1, last - first - 1)).replaceCharacter ('\\', '/');
+            const auto written = text.substr (first + 1, last - first - 1);
+            const auto name = pathInside (toJuce (written));
+            if (name.isEmpty())
+                return fail ("#include" + quote (written) + " leads outside the library's folder");
             return file (name, depth + 1);
         }
         if (! text.empty() && text.front() == '#')
@@ -354,8 +355,12 @@ private:
             if (opcodes > limits.maxOpcodes)
                 return fail ("more than " + juce::String ((juce::int64) limits.maxOpcodes) + " opcodes");
 
-            Region r { global.opcodes, here.file + " line " + juce::String (here.line),
-                       global.quotable && master.quotable && group.quotable };
+            Region r { global.opcodes,
+                       here.file + " line " + juce::String (here.line),
+                       global.quotable && master.quotable && group.quotable,
+                       {} };
+            if (const auto path = control.opcodes.find ("default_path"); path != control.opcodes.end())
+                r.defaultPath = path->second;
             for (const auto& [k, v] : master.opcodes)
                 r.opcodes[k] = v;
             for (const auto& [k, v] : group.opcodes)
@@ -396,10 +401,42 @@ private:
 };
 } // namespace
 
+juce::String pathInside (const juce::String& includeName)
+{
+    const auto name = includeName.replaceCharacter ('\\', '/');
+    if (name.startsWithChar ('/') || (name.length() >= 2 && name[1] == ':'))
+        return {};
+    juce::StringArray parts;
+    for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+        {
+            if (parts.isEmpty())
+                return {};
+            parts.remove (parts.size() - 1);
+            continue;
+        }
+        parts.add (part);
+    }
+    return parts.joinIntoString ("/");
+}
+
 bool FolderSources::read (const juce::String& name, size_t maxBytes, std::string& text, bool& quotable,
                           juce::String& error)
 {
     const auto file = folder.getChildFile (name);
+    // A link may lead anywhere: what it leads to must be inside the folder too.
+    std::error_code failed;
+    const auto real = std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), failed);
+    const auto root = std::filesystem::weakly_canonical (folder.getFullPathName().toStdString(), failed);
+    const auto [rootEnd, realAt] = std::mismatch (root.begin(), root.end(), real.begin(), real.end());
+    if (failed || rootEnd != root.end())
+    {
+        error = "it leads outside the library's folder";
+        return false;
+    }
     juce::MemoryBlock data;
     if (error = readRegularFile (file, maxBytes, data); error.isNotEmpty())
         return false;

@@ -21,12 +21,13 @@ struct Region
     /** False when an opcode came from a file outside the source's folder: errors and warnings
         about the region then quote none of its values. */
     bool quotable = true;
+    juce::String defaultPath; // the <control> default_path in force where the region stands
 };
 
 struct File
 {
     std::vector<Region> regions;
-    juce::String defaultPath;
+    Opcodes control; // the last <control> header's opcodes (default_path as it ended)
     std::set<juce::String> unknownHeaders;
 };
 
@@ -43,7 +44,12 @@ public:
                        juce::String& error) = 0;
 };
 
-/** The files beside (and below) an SFZ file, names resolved against its folder. */
+/** An #include's file name as a path inside the SFZ's folder ("a/b.sfzh"), forward slashes, no
+    "." or ".." left; empty when it is absolute or climbs out of the folder. */
+juce::String pathInside (const juce::String& includeName);
+
+/** The files below an SFZ file's folder, names resolved against it; one that leads elsewhere
+    (through a link too) is refused. */
 class FolderSources : public Sources
 {
 public:

@@ -28,11 +28,19 @@ struct Recording
     int numChannels() const { return read ? channels : audio.getNumChannels(); }
 };
 
-/** A source's low-pass filter as it stands for a played note: cutoff (0 for none) and resonance. */
+/** A source's low-pass filter as it stands for a played note: cutoff (0 for none), resonance, and
+    the filter its players run. */
 struct LowPass
 {
     double cutoffHz = 0.0;
     double resonanceDb = 0.0;
+    enum class Kind
+    {
+        soundFont,  // two poles, the resonance 3 dB above a flat response, the pass band lowered by half of it
+        sfzTwoPole, // sfizz's lpf_2p: two poles, the resonance the gain at the cutoff, the pass band at 0 dB
+        sfzOnePole  // sfizz's lpf_1p: one pole, 3 dB down at the cutoff
+    };
+    Kind kind = Kind::soundFont;
 };
 
 struct Region
@@ -45,15 +53,30 @@ struct Region
     double gainDb = 0.0;     // the source's own attenuation or amplification
     int start = 0, end = -1; // frames of the recording; end -1 means its end
     bool loop = false;
-    int loopStart = 0, loopEnd = 0;                         // frames of the recording, end exclusive
-    int loopCrossfade = 0;                                  // frames before the loop's end faded into its start
-    bool release = false;                                   // sounds when the key is let go
-    int seqLength = 1, seqPosition = 1;                     // round robin
-    double releaseSeconds = 0.3;                            // fade when the key is let go
-    double attackSeconds = 0.0;                             // level envelope of the source: rising this long,
-    double holdSeconds = 0.0;                               // full level this long,
-    double decaySeconds = 0.0;                              // then falling 100 dB per this time
-    double sustainDb = 0.0;                                 // down to this level (0 or below)
+    int loopStart = 0, loopEnd = 0;    // frames of the recording, end exclusive
+    int loopCrossfade = 0;             // frames before the loop's end faded into its start
+    bool release = false;              // sounds when the key is let go
+    bool releaseOnlyPedalUp = false;   // ... and only when the sustain pedal is up then
+    double heldDecayDbPerSecond = 0.0; // a release sound this much softer per second held
+    /** Sounds when the sustain pedal goes down or comes up, by no key (a pedal's own noise). */
+    enum class Pedal
+    {
+        none,
+        down,
+        up
+    };
+    Pedal pedal = Pedal::none;
+    int randomChoices = 1, randomChoice = 0; // one of several regions played at random, each as often
+    bool followsKey = true;                  // repitched to the key played; false plays the recording at its own pitch
+    int seqLength = 1, seqPosition = 1;      // round robin
+    double releaseSeconds = 0.3;             // fade when the key is let go
+    double attackSeconds = 0.0;              // level envelope of the source: rising this long,
+    double holdSeconds = 0.0;                // full level this long,
+    double decaySeconds = 0.0;               // then falling 100 dB per this time
+    double sustainDb = 0.0;                  // down to this level (0 or below)
+    /** The envelope above is the source's own, its release included: the point plays it whatever
+        the instrument's envelope is. Without it, only a region that has an attack, hold or decay does. */
+    bool ownEnvelope = false;
     std::function<LowPass (int key, int velocity)> lowpass; // the source's low-pass where the key and
                                                             // velocity played set it; empty for none
     std::vector<float> velocityDb;                          // the source's level at velocity 0..127 in decibels; empty:
@@ -70,8 +93,10 @@ struct SourceInstrument
     std::vector<Recording> recordings;
     std::vector<Region> regions;
     juce::StringArray warnings;
+    /** Keys above this one have no dampers in the source (-1: it does not say). */
+    int highestDamperKey = -1;
     juce::StringArray libraryComplaints; // what the reading library said of the source, a line each
-    std::shared_ptr<void> openSource; // the source file, kept open for the recordings' readers
+    std::shared_ptr<void> openSource;    // the source file, kept open for the recordings' readers
 };
 
 /** Reports how far a long step has come, 0..1. */
