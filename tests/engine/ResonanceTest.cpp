@@ -149,11 +149,13 @@ struct TwoKeys
     TwoKeys (float resonance, float c3RightScale = 1.0f, float c4RightScale = 1.0f)
     {
         synth.setCurrentPlaybackSampleRate (rate);
-        fixtures::loadAndWait (
-            synth, fixtures::writeSingleLayerSet (dir.get(), "set",
+        auto set = fixtures::writeSingleLayerSet (dir.get(), "set",
                                                   { harmonics (c3, { 0.1f, 0.05f, 0.025f, 0.0125f }, 2, c3RightScale),
                                                     harmonics (c4, { 0.4f, 0.2f, 0.1f, 0.05f }, 2, c4RightScale) },
-                                                  { 48, 60 }, rate, { { Ids::release, 0.05 } }, 2));
+                                                  { 48, 60 }, rate, { { Ids::release, 0.05 } }, 2);
+        // A damper on every key: only the held keys' strings ring.
+        set.mapping.setProperty (Ids::highestDamperKey, 127, nullptr);
+        fixtures::loadAndWait (synth, set);
         synth.settings.settings.setProperty (Ids::resonance, resonance, nullptr);
     }
 

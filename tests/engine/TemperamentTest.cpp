@@ -222,6 +222,7 @@ TEST (Temperament, NewTablesReachTheAudioThreadWithoutAllocation)
     rig.rig.setting (Ids::resonance, 1.0);
 
     juce::AudioBuffer<float> block (2, 256);
+    block.clear();
     juce::MidiBuffer chord;
     for (const int key : { 48, 60, 64, 67 })
         chord.addEvent (noteOn (key), key);

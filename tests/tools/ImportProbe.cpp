@@ -128,6 +128,8 @@ std::vector<int> roundRobinOrder (Player& player, const juce::String& layerName,
                                 order.push_back ((int) s);
             }
     return order;
+}
+
 juce::AudioBuffer<float> perform (Player& player, const std::vector<std::pair<double, juce::MidiMessage>>& events,
                                   double seconds)
 {
