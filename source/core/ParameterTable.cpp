@@ -37,6 +37,9 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
         { Ids::resonance, "Resonance", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, none, E::none },
         // Exponent on the velocity: 1 (linear) in the middle of the range, 2 the SoundFont response.
         { Ids::velocitycurve, "Velocity Curve", K::continuous, 0.25f, 4.0f, 0.01f, 0.430677f, 1.0f, none, E::none },
+        // Note voices: the instrument's 64 by default, up to 256 for long pedalled passages.
+        { Ids::polyphony, "Polyphony", K::stepped, 16.0f, 256.0f, 1.0f, 1.0f,
+          (float) InstrumentSettings::defaultPolyphony, none, E::none },
     } };
 
     return table;

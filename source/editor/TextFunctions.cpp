@@ -193,4 +193,16 @@ double velocityCurveValueFromText (const juce::String& text)
 {
     return text.trim().equalsIgnoreCase ("linear") ? 1.0 : number (removeIgnoringCase (text, "x^"));
 }
+
+juce::String voicesTextFromValue (double x)
+{
+    if (! std::isfinite (x) || std::abs (x) > 1.0e6)
+        return notANumber;
+    return juce::String ((int) std::round (x));
+}
+
+double voicesValueFromText (const juce::String& text)
+{
+    return integer (removeIgnoringCase (text, "voices"));
+}
 } // namespace TextFunctions

@@ -31,6 +31,10 @@ double softPedalValueFromText (const juce::String& text);
 juce::String velocityCurveTextFromValue (double exponent);
 double velocityCurveValueFromText (const juce::String& text);
 
+/** The polyphony as a whole number of voices, "64"; typed with or without the word "voices". */
+juce::String voicesTextFromValue (double voices);
+double voicesValueFromText (const juce::String& text);
+
 /** A number in the stream's default format: 6 significant digits, no fixed decimals. */
 juce::String defaultNumber (double value);
 } // namespace TextFunctions

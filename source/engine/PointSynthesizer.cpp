@@ -61,7 +61,7 @@ void PointSynthesizer::createVoices()
     for (int i = 0; i < numPedalVoices; ++i)
         addVoice (new VoicePoint (*this, true));
 
-    for (int i = 0; i < numNoteVoices; ++i)
+    for (int i = 0; i < maxNoteVoices; ++i)
         addVoice (new VoicePoint (*this, false));
 
     shouldStealNotes = true;
@@ -169,6 +169,7 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     voice->keyIsDown = true;
     voice->sostenutoPedalDown = false;
     voice->sustainPedalDown = validChannel && sustainPedalsDown[(size_t) midiChannel];
+    voice->leaving = false;
 
     const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
 
@@ -501,6 +502,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
 
     if (rendering)
     {
+        letSurplusVoicesGo();
         skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 

@@ -80,6 +80,7 @@ TEST_F (Processor, ParameterTableMatchesTheLayout)
         { "softpedal", "Soft Pedal", 0, 12, 0.1f, 1, 4 },
         { "resonance", "Resonance", 0, 1, 0.01f, 1, 0 },
         { "velocitycurve", "Velocity Curve", 0.25f, 4, 0.01f, 0.430677f, 1 },
+        { "polyphony", "Polyphony", 16, 256, 1, 1, 64 },
     };
     constexpr int numRows = (int) std::size (rows);
 
