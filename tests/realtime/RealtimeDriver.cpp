@@ -1,6 +1,6 @@
 // Plays notes, chords, pedals (continuous and catching), the soft pedal, sostenuto, the wheel,
 // release and single-instance layers, multi points, 200-note stealing and all-notes-off, with
-// the strings resonating and a velocity curve, through the processor's processBlock on an audio
+// the strings resonating, a velocity curve and the polyphony lowered and raised while notes sound, through the processor's processBlock on an audio
 // thread of its own, while the main (message) thread loads the set again underneath it: first
 // streamed from disk (notes reading what the disk thread brings, a set switch while they stream),
 // then held in memory. Built with RealtimeSanitizer, which reports any allocation, free or
@@ -110,6 +110,7 @@ int main()
     settings.setProperty (Ids::resonance, 0.6, nullptr);
     settings.setProperty (Ids::velocitycurve, 2.0, nullptr);
     settings.setProperty (Ids::softpedal, 6.0, nullptr);
+    settings.setProperty (Ids::polyphony, 256, nullptr);
 
     std::atomic<int> reloads { 0 };
     std::atomic<int> blocksRendered { 0 };
@@ -140,6 +141,7 @@ int main()
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (30000);
     settings.setProperty (Ids::pedalmode, 1, nullptr);
+    settings.setProperty (Ids::polyphony, 24, nullptr); // the surplus lets go while notes sound
     reloads.store (1);
 
     while (blocksRendered.load() < 500)
@@ -147,6 +149,7 @@ int main()
     processor.storageChoice = SampleStorage::memory;
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (30000);
+    settings.setProperty (Ids::polyphony, 128, nullptr);
     reloads.store (2);
     audio.join();
 
