@@ -64,6 +64,8 @@ void PointSynthesizer::createVoices()
     for (int i = 0; i < maxNoteVoices; ++i)
         addVoice (new VoicePoint (*this, false));
 
+    voicesInUse = numPedalVoices;
+
     shouldStealNotes = true;
 }
 
@@ -438,10 +440,10 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
 void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
     bool anyEnded = false;
-    for (auto* v : voices)
+    for (int i = 0; i < voicesInUse; ++i)
     {
         // Every voice is a VoicePoint (final): the calls need no table look-up.
-        auto* voice = static_cast<VoicePoint*> (v);
+        auto* voice = getPointVoice (i);
         if (! voice->isVoiceActive())
             continue;
         voice->renderNextBlock (outputAudio, startSample, numSamples);

@@ -219,5 +219,10 @@ private:
     std::vector<SoundPoint::Ptr> singlePoint;
     int appliedVoiceLimit = InstrumentSettings::defaultPolyphony; // audio thread
 
+    /** Voices beyond this one have not sounded since they were built: rendering stops short of
+        them, so idle voices cost nothing. A free voice is the first idle one, so at 64 voices
+        the count never passes 66. Audio thread, or whoever holds the render lock. */
+    int voicesInUse = numPedalVoices;
+
     JUCE_DECLARE_NON_COPYABLE (PointSynthesizer)
 };

@@ -21,8 +21,12 @@ SynthesizerVoice* PointSynthesizer::findFreeVoice (SoundPoint* sound, int midiCh
     // Voices still fading out for a lowered polyphony count: a note arriving meanwhile takes one
     // of them (they are held by nothing, so stolen first) rather than a note that still sounds.
     if (countNoteVoices (true) < noteVoiceLimit())
-        if (auto* idle = Synthesizer::findFreeVoice (sound, midiChannel, midiNoteNumber, false))
-            return idle;
+        for (int i = 0; i < voices.size(); ++i)
+            if (auto* voice = voices[i]; ! voice->isVoiceActive() && voice->canPlaySound (sound))
+            {
+                voicesInUse = juce::jmax (voicesInUse, i + 1);
+                return voice;
+            }
 
     return stealIfNoneAvailable ? findVoiceToSteal (sound, midiChannel, midiNoteNumber) : nullptr;
 }
