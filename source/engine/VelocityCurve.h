@@ -14,9 +14,10 @@
       middle: loud with less force, as v^e was, but over a range of 32 dB at 0.25 rather than
       v^0.25's 10.5 dB.
 
-    So at every setting the softest note is within 55 dB of the loudest, the curves never cross,
-    and near the top they keep the power curve's shape (2 is close to the common SoundFont
-    response, 40·log10(v/127) dB, from velocity 40 up). */
+    So at every setting velocity 1 plays within 55 dB of velocity 127 (before a set's own softer
+    recordings), each step of force is louder than the last, a harder curve is quieter than a
+    softer one at every velocity, and near the top the curves keep the power curve's shape (2 is
+    within 1 dB of the common SoundFont response, 40·log10(v/127) dB, from velocity 64 up). */
 namespace VelocityCurve
 {
 constexpr float lowest = 0.25f, highest = 4.0f;
