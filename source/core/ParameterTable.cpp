@@ -45,6 +45,9 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
         { Ids::temperamentkey, "Temperament Key", K::choice, 0.0f, 11.0f, 1.0f, 1.0f, 0.0f,
           { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" }, E::tuning },
         { Ids::stretch, "Stretch", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 0.0f, none, E::tuning },
+        // Note voices: the instrument's 64 by default, up to 256 for long pedalled passages.
+        { Ids::polyphony, "Polyphony", K::stepped, 16.0f, 256.0f, 1.0f, 1.0f,
+          (float) InstrumentSettings::defaultPolyphony, none, E::none },
     } };
 
     return table;

@@ -38,5 +38,5 @@ struct ParameterInfo
     feeds. The layout the host sees is built from it, and every other place (the bindings, the
     saved state, the editor) names parameters through its identifiers, so a parameter's route
     from host to engine can be read from here. */
-constexpr size_t numParameters = 29;
+constexpr size_t numParameters = 30;
 const std::array<ParameterInfo, numParameters>& parameterTable();

@@ -21,6 +21,7 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     makeLabel (pedalLabel, "pedalLabel", "sustain pedal");
     makeLabel (softPedalLabel, "softPedalLabel", "soft pedal");
     makeLabel (resonanceLabel, "resonanceLabel", "resonance");
+    makeLabel (polyphonyLabel, "polyphonyLabel", "polyphony");
 
     auto& tree = processor.parameters;
     const std::pair<juce::Identifier, juce::Slider*> bindings[] = {
@@ -28,6 +29,7 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
         { Ids::midichannel, &midiChannelSlider }, { Ids::forwardcompressamount, &forwardCompressSlider },
         { Ids::reversecompressamount, &reverseCompressSlider }, { Ids::velocitycurve, &velocityCurveSlider },
         { Ids::pedalmode, &pedalSlider }, { Ids::softpedal, &softPedalSlider }, { Ids::resonance, &resonanceSlider },
+        { Ids::polyphony, &polyphonySlider },
     };
     for (const auto& [id, slider] : bindings)
         attachments.push_back (attach (tree, id, *slider));
@@ -37,7 +39,21 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &reverseCompressLabel, &velocityLabel,
                   &velocityCurveLabel, &pedalLabel, &softPedalLabel, &resonanceLabel, &midiChannelLabel, &settingsLabel };
 
-    for (auto* control : rows)
+    // Two small numbers share a row, so that the panel keeps room for a label and a control each.
+    rowPartners.assign (rows.size(), {});
+    const auto resonanceRow = std::find (rows.begin(), rows.end(), &resonanceSlider) - rows.begin();
+    rowPartners[(size_t) resonanceRow] = { &polyphonyLabel, &polyphonySlider };
+
+    std::vector<juce::Component*> controls (rows);
+    std::vector<juce::Label*> labels (rowLabels);
+    for (const auto& [label, control] : rowPartners)
+        if (control != nullptr)
+        {
+            controls.push_back (control);
+            labels.push_back (label);
+        }
+
+    for (auto* control : controls)
     {
         control->getProperties().set ("isDark", true);
         control->getProperties().set ("sliderColour", "ffda8261");
@@ -48,12 +64,12 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
         }
     }
 
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < controls.size(); ++i)
     {
-        rowLabels[i]->getProperties().set ("textDark", true);
-        rowLabels[i]->getProperties().set ("fontHeight", 12);
-        addAndMakeVisible (*rowLabels[i]);
-        addAndMakeVisible (*rows[i]);
+        labels[i]->getProperties().set ("textDark", true);
+        labels[i]->getProperties().set ("fontHeight", 12);
+        addAndMakeVisible (*labels[i]);
+        addAndMakeVisible (*controls[i]);
     }
 
     detuneSlider.getProperties().set ("centred", true);
@@ -68,6 +84,7 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& proc
     setTexts (velocityCurveSlider, TextFunctions::velocityCurveTextFromValue, TextFunctions::velocityCurveValueFromText);
     setTexts (softPedalSlider, TextFunctions::softPedalTextFromValue, TextFunctions::softPedalValueFromText);
     setTexts (resonanceSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
+    setTexts (polyphonySlider, TextFunctions::voicesTextFromValue, TextFunctions::voicesValueFromText);
     // The pedal's modes keep the parameter's own texts ("switch", "switch, catches", "continuous"),
     // chosen from a menu rather than dragged through.
 }
@@ -96,8 +113,15 @@ void PianoSettingsEditorPanel::resized()
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const int h = juce::jmin (c, r), l = juce::jmin (h, 14);
-        rowLabels[i]->setBounds (10, y, b, l);
-        rows[i]->setBounds (10, y + l, b, juce::jmin (28, h - l));
+        const auto [partnerLabel, partner] = rowPartners[i];
+        const int w = partner != nullptr ? (b - partnerGap) / 2 : b;
+        rowLabels[i]->setBounds (10, y, w, l);
+        rows[i]->setBounds (10, y + l, w, juce::jmin (28, h - l));
+        if (partner != nullptr)
+        {
+            partnerLabel->setBounds (10 + w + partnerGap, y, b - w - partnerGap, l);
+            partner->setBounds (10 + w + partnerGap, y + l, b - w - partnerGap, juce::jmin (28, h - l));
+        }
         c -= h;
         y += h;
     }

@@ -214,4 +214,16 @@ double stretchValueFromText (const juce::String& text)
 {
     return text.trim().equalsIgnoreCase ("off") ? 0.0 : percentValueFromText (text);
 }
+
+juce::String voicesTextFromValue (double x)
+{
+    if (! std::isfinite (x) || std::abs (x) > 1.0e6)
+        return notANumber;
+    return juce::String ((int) std::round (x));
+}
+
+double voicesValueFromText (const juce::String& text)
+{
+    return integer (removeIgnoringCase (text, "voices"));
+}
 } // namespace TextFunctions

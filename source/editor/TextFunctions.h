@@ -38,6 +38,9 @@ double hertzValueFromText (const juce::String& text);
 /** The octaves' stretch: "off" at 0, else "50%"; typed either way. */
 juce::String stretchTextFromValue (double amount);
 double stretchValueFromText (const juce::String& text);
+/** The polyphony as a whole number of voices, "64"; typed with or without the word "voices". */
+juce::String voicesTextFromValue (double voices);
+double voicesValueFromText (const juce::String& text);
 
 /** A number in the stream's default format: 6 significant digits, no fixed decimals. */
 juce::String defaultNumber (double value);

@@ -70,8 +70,10 @@ void PointSynthesizer::createVoices()
     for (int i = 0; i < numPedalVoices; ++i)
         addVoice (new VoicePoint (*this, true));
 
-    for (int i = 0; i < numNoteVoices; ++i)
+    for (int i = 0; i < maxNoteVoices; ++i)
         addVoice (new VoicePoint (*this, false));
+
+    voicesInUse = numPedalVoices;
 
     shouldStealNotes = true;
 }
@@ -178,6 +180,7 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     voice->keyIsDown = true;
     voice->sostenutoPedalDown = false;
     voice->sustainPedalDown = validChannel && sustainPedalsDown[(size_t) midiChannel];
+    voice->leaving = false;
 
     const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
 
@@ -482,10 +485,10 @@ bool PointSynthesizer::renderVoiceRange (juce::AudioBuffer<float>& outputAudio, 
                                          bool keepOwnNotes)
 {
     bool anyEnded = false;
-    for (auto* v : voices)
+    for (int i = 0; i < voicesInUse; ++i)
     {
         // Every voice is a VoicePoint (final): the calls need no table look-up.
-        auto* voice = static_cast<VoicePoint*> (v);
+        auto* voice = getPointVoice (i);
         if (! voice->isVoiceActive())
             continue;
 
@@ -554,6 +557,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     if (rendering)
     {
         tuning.acquire();
+        letSurplusVoicesGo();
         skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 

@@ -19,12 +19,14 @@ class SampleLoader;
 struct StreamingOptions;
 
 /** The instrument's synthesizer: the instrument tree (settings and layers), 2 pedal voices and
-    64 note voices, the sample loader and the render lock that shields rendering from mapping
-    loads. Change messages announce loading progress. */
+    256 note voices of which "polyphony" (64 by default) may sound at once, the sample loader and
+    the render lock that shields rendering from mapping loads. Change messages announce loading
+    progress. */
 class PointSynthesizer : public Synthesizer, public juce::ChangeBroadcaster, private VoiceContext
 {
 public:
-    static constexpr int numNoteVoices = 64;
+    /** Note voices built: the most the polyphony setting allows, so changing it never allocates. */
+    static constexpr int maxNoteVoices = 256;
     static constexpr int numPedalVoices = 2;
     static constexpr int outputRampSamples = 2000;
 
@@ -51,6 +53,13 @@ public:
     void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples) override;
     void handleMidiEvent (const juce::MidiMessage& message) override;
 
+    /** An idle voice while fewer than "polyphony" note voices sound, else a stolen one. */
+    SynthesizerVoice* findFreeVoice (SoundPoint* sound, int midiChannel, int midiNoteNumber,
+                                     bool stealIfNoneAvailable) override;
+
+    /** The note voices "polyphony" lets sound at once, within 1..maxNoteVoices. */
+    int noteVoiceLimit() const noexcept;
+
     /** Prepares playback at a rate; waits for the render lock, so never on the audio thread. */
     void setCurrentPlaybackSampleRate (double newRate) override;
 
@@ -61,7 +70,7 @@ public:
     void startVoiceWithPoints (VoicePoint* voice, const std::vector<SoundPoint::Ptr>& points, int midiChannel,
                                int midiNoteNumber, float velocity);
 
-    /** Rebuilds the 66 voices: the two pedal voices first, then the note voices. */
+    /** Rebuilds the 258 voices: the two pedal voices first, then the note voices. */
     void createVoices();
 
     VoicePoint* getPointVoice (int index) const noexcept { return static_cast<VoicePoint*> (voices[index]); }
@@ -191,7 +200,7 @@ public:
 
     /** Every player of every voice: each voice's ring holds at most maxPlayers, plus room for the
         one being placed and for players held outside the voices (tools, tests). */
-    PlayerPool playerPool { (numNoteVoices + numPedalVoices + 1) * VoicePoint::maxPlayers, releases };
+    PlayerPool playerPool { (maxNoteVoices + numPedalVoices + 1) * VoicePoint::maxPlayers, releases };
 
     //--- Written by the sample loader's thread, read anywhere.
     std::atomic<float> loadingProgress { 0.0f };
@@ -230,12 +239,25 @@ private:
     /** Measures where the loaded set's keys sit; the loader thread, when its pass is complete. */
     void placeStrings();
 
+    /** Note voices sounding; with `leaving`, those fading out for a lowered polyphony too. */
+    int countNoteVoices (bool leaving) const noexcept;
+
+    /** When the polyphony went down: the voices beyond it, as stealing would choose them, fade out
+        (the 5 ms stop fade a stolen note gets) instead of being cut. */
+    void letSurplusVoicesGo();
+
     std::function<juce::AudioPlayHead*()> playHeadSource;
     juce::String monolithPath;      // under monolithPathLock
     juce::String loadedMappingName; // under monolithPathLock
     mutable juce::SpinLock monolithPathLock;
     std::vector<SoundPoint::Ptr> notePoints;
     std::vector<SoundPoint::Ptr> singlePoint;
+    int appliedVoiceLimit = InstrumentSettings::defaultPolyphony; // audio thread
+
+    /** Voices beyond this one have not sounded since they were built: rendering stops short of
+        them, so idle voices cost nothing. A free voice is the first idle one, so at 64 voices
+        the count never passes 66. Audio thread, or whoever holds the render lock. */
+    int voicesInUse = numPedalVoices;
 
     /** The sampler points the loader fills, for placing the strings: set by a mapping load while
         the loader is stopped (message thread), read by the loader thread at the end of its pass. */

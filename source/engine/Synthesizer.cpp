@@ -204,15 +204,26 @@ SynthesizerVoice* Synthesizer::findFreeVoice (SoundPoint* sound, int midiChannel
 
 SynthesizerVoice* Synthesizer::findVoiceToSteal (SoundPoint* sound, int, int)
 {
+    return pickVoiceToSteal (sound, true);
+}
+
+SynthesizerVoice* Synthesizer::findVoiceToLetGo()
+{
+    return pickVoiceToSteal (nullptr, false);
+}
+
+SynthesizerVoice* Synthesizer::pickVoiceToSteal (SoundPoint* sound, bool includeLeaving)
+{
     // Protect the lowest and highest held notes: they carry the bass line and the melody.
     SynthesizerVoice* low = nullptr;
     SynthesizerVoice* top = nullptr;
 
     stealCandidates.clear();
 
+    // Idle voices are no candidates: they exist beyond the polyphony, which only sounding voices fill.
     for (auto* voice : voices)
     {
-        if (! voice->canPlaySound (sound))
+        if (! voice->isVoiceActive() || ! voice->canPlaySound (sound) || (voice->leaving && ! includeLeaving))
             continue;
 
         stealCandidates.push_back (voice);

@@ -32,6 +32,9 @@ public:
     virtual SynthesizerVoice* findFreeVoice (SoundPoint* sound, int midiChannel, int midiNoteNumber,
                                              bool stealIfNoneAvailable);
     virtual SynthesizerVoice* findVoiceToSteal (SoundPoint* sound, int midiChannel, int midiNoteNumber);
+
+    /** The sounding voice stealing would take, among those not already leaving; null when none. */
+    SynthesizerVoice* findVoiceToLetGo();
     virtual void handleMidiEvent (const juce::MidiMessage& message);
 
     /** Appends a voice (taking ownership) at the synthesizer's sample rate. */
@@ -64,6 +67,8 @@ protected:
     }
 
 private:
+    SynthesizerVoice* pickVoiceToSteal (SoundPoint* sound, bool includeLeaving);
+
     std::atomic<juce::int64> sampleClock { 0 };
     std::vector<SynthesizerVoice*> stealCandidates;
 

@@ -38,4 +38,7 @@ public:
     bool keyIsDown = false;
     bool sustainPedalDown = false;
     bool sostenutoPedalDown = false;
+
+    /** Fading out because fewer voices may sound now; held by nothing, it is stolen first. */
+    bool leaving = false;
 };

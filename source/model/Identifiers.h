@@ -92,6 +92,7 @@ QUELLIN_ID (pedalmode)
 QUELLIN_ID (softpedal)
 QUELLIN_ID (resonance)
 QUELLIN_ID (velocitycurve)
+QUELLIN_ID (polyphony)
 QUELLIN_ID (loadedmapping)
 QUELLIN_ID (globalADSR)
 

@@ -27,6 +27,7 @@ InstrumentSettings::InstrumentSettings()
     softPedalDepth.referTo (settings, Ids::softpedal, nullptr, defaultSoftPedalDepth);
     resonanceLevel.referTo (settings, Ids::resonance, nullptr, 0.0f);
     velocityCurve.referTo (settings, Ids::velocitycurve, nullptr, 1.0f);
+    polyphony.referTo (settings, Ids::polyphony, nullptr, defaultPolyphony);
 }
 
 InstrumentSettings::~InstrumentSettings() = default;

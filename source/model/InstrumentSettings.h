@@ -46,9 +46,13 @@ public:
     AtomicCachedValue<float> softPedalDepth;     // dB quieter, and as much darker, under the soft pedal
     AtomicCachedValue<float> resonanceLevel;     // 0..1; 0 leaves the strings out
     AtomicCachedValue<float> velocityCurve;      // exponent on the played velocity; 1 is linear
+    AtomicCachedValue<int> polyphony;            // note voices that may sound at once
 
     /** Una corda as a pianist expects it: clearly softer and mellower, not muted. */
     static constexpr float defaultSoftPedalDepth = 4.0f;
+
+    /** The instrument's note voices, as it always had them. */
+    static constexpr int defaultPolyphony = 64;
 
     /** Linear gain of a level in decibels; -100 dB or below is silence. */
     static float decibelsToGain (float dB) noexcept;

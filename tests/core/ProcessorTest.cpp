@@ -84,6 +84,7 @@ TEST_F (Processor, ParameterTableMatchesTheLayout)
         { "temperament", "Temperament", 0, 5, 1, 1, 0 },
         { "temperamentkey", "Temperament Key", 0, 11, 1, 1, 0 },
         { "stretch", "Stretch", 0, 1, 0.01f, 1, 0 },
+        { "polyphony", "Polyphony", 16, 256, 1, 1, 64 },
     };
     constexpr int numRows = (int) std::size (rows);
 

@@ -404,7 +404,7 @@ TEST_F (StateRestore, AStateSavedByAnEarlierVersionRestoresAsItWasSaved)
     EXPECT_FLOAT_EQ (valueOf (p, "release"), 2.5f);
     EXPECT_FLOAT_EQ (valueOf (p, "detunecents"), 12.0f);
 
-    // Saved before the piano's pedals, resonance and velocity curve: they take their defaults.
+    // Saved before the piano's pedals, resonance, velocity curve and polyphony: they take their defaults.
     EXPECT_EQ ((int) valueOf (p, "pedalmode"), 0);
     EXPECT_FLOAT_EQ (valueOf (p, "softpedal"), 4.0f);
     EXPECT_EQ (valueOf (p, "resonance"), 0.0f);
@@ -412,6 +412,8 @@ TEST_F (StateRestore, AStateSavedByAnEarlierVersionRestoresAsItWasSaved)
     EXPECT_EQ (p.synth.settings.pedalMode.get(), 0);
     EXPECT_EQ (p.synth.settings.resonanceLevel.get(), 0.0f);
     EXPECT_NEAR (p.synth.settings.velocityCurve.get(), 1.0f, 1e-3f) << "close enough to read as linear, exactly";
+    EXPECT_EQ (valueOf (p, "polyphony"), 64.0f);
+    EXPECT_EQ (p.synth.noteVoiceLimit(), 64) << "the instrument's voices, exactly";
     EXPECT_NEAR (saved->getDoubleAttribute ("softpedal"), 4.0, 1e-6) << "and are saved from now on";
 }
 } // namespace

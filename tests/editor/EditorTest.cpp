@@ -142,9 +142,14 @@ TEST_F (Editor, PanelAndControlBounds)
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const int rowStart = 10 + rowHeight * (int) i;
-        EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStart, 130, 14));
-        EXPECT_EQ (rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, 130, rowHeight - 14));
+        const int width = p.settingsPanel.rowPartners[i].second != nullptr ? 62 : 130; // resonance beside polyphony
+        EXPECT_EQ (p.settingsPanel.rowLabels[i]->getBounds(), juce::Rectangle<int> (10, rowStart, width, 14));
+        EXPECT_EQ (rows[i]->getBounds(), juce::Rectangle<int> (10, rowStart + 14, width, rowHeight - 14));
     }
+    const int shared = 10 + rowHeight * 8;
+    EXPECT_EQ (rows[8], &p.settingsPanel.resonanceSlider);
+    EXPECT_EQ (p.settingsPanel.polyphonyLabel.getBounds(), juce::Rectangle<int> (78, shared, 62, 14));
+    EXPECT_EQ (p.settingsPanel.polyphonySlider.getBounds(), juce::Rectangle<int> (78, shared + 14, 62, rowHeight - 14));
     EXPECT_EQ (rows[5], &p.settingsPanel.velocityCurveSlider);
 
     EXPECT_EQ (p.toolbar.dynamicsButton.getBounds(), juce::Rectangle<int> (0, 1, 80, 29));
@@ -244,6 +249,7 @@ TEST_F (Editor, SettingsPanelShowsThePianoControls)
         { Ids::softpedal, 8.0f, panel.softPedalSlider, "-8.00dB", "soft pedal" },
         { Ids::resonance, 0.5f, panel.resonanceSlider, "50%", "resonance" },
         { Ids::velocitycurve, 2.0f, panel.velocityCurveSlider, "x^2", "velocity curve" },
+        { Ids::polyphony, 256.0f, panel.polyphonySlider, "256", "polyphony" },
     };
 
     const auto colourAt = [&e] (const juce::Image& image, juce::Component& c, float proportion)
@@ -260,7 +266,7 @@ TEST_F (Editor, SettingsPanelShowsThePianoControls)
         auto& parameter = *processor->parameters.getParameter (row.id.toString());
         parameter.setValueNotifyingHost (parameter.convertTo0to1 (row.value));
     }
-    pumpUntil ([&] { return panel.resonanceSlider.getValue() == 0.5; });
+    pumpUntil ([&] { return panel.resonanceSlider.getValue() == 0.5 && panel.polyphonySlider.getValue() == 256.0; });
     const auto image = snapshot ("settings-piano");
 
     for (const auto& row : rows)

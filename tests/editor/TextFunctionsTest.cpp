@@ -42,6 +42,9 @@ TEST (TextFunctions, ValuesToText)
     for (const auto& c : softPedal)
         EXPECT_EQ (softPedalTextFromValue (c.value), c.text) << c.value;
 
+    EXPECT_EQ (voicesTextFromValue (64), "64");
+    EXPECT_EQ (voicesTextFromValue (255.6), "256");
+
     const Case<double> curves[] = { { 1.0, "linear" }, { 1.0004, "linear" }, { 2.0, "x^2" }, { 0.5, "x^0.5" }, { 1.754, "x^1.75" } };
     for (const auto& c : curves)
         EXPECT_EQ (velocityCurveTextFromValue (c.value), c.text) << c.value;
@@ -71,12 +74,15 @@ TEST (TextFunctions, TextToValues)
     EXPECT_DOUBLE_EQ (velocityCurveValueFromText ("x^2"), 2.0);
     EXPECT_DOUBLE_EQ (velocityCurveValueFromText ("0.5"), 0.5);
     EXPECT_DOUBLE_EQ (velocityCurveValueFromText ("LINEAR"), 1.0);
+    EXPECT_DOUBLE_EQ (voicesValueFromText ("128 Voices"), 128.0);
+    EXPECT_DOUBLE_EQ (voicesValueFromText ("96"), 96.0);
 }
 TEST (TextFunctions, TypedTextNeverGivesANonFiniteValue)
 {
     const std::function<double (const juce::String&)> readers[] = { timeValueFromText, decibelValueFromText, detuneValueFromText,
                                                                     semitoneValueFromText, percentValueFromText, midiChannelValueFromText,
-                                                                    softPedalValueFromText, velocityCurveValueFromText };
+                                                                    softPedalValueFromText, velocityCurveValueFromText,
+                                                                    voicesValueFromText };
     for (const auto& read : readers)
         for (const auto* text : { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "nanms", "inf%", "1e999", "-1e999db", "1e5100415650",
                                   "99999999999st", "-99999999999 ct" })
@@ -87,7 +93,8 @@ TEST (TextFunctions, ValuesThatAreNoNumberShowADash)
 {
     const std::function<juce::String (double)> writers[] = { timeTextFromValue, decibelTextFromValue, detuneTextFromValue,
                                                              semitoneTextFromValue, percentTextFromValue, midiChannelTextFromValue,
-                                                             softPedalTextFromValue, velocityCurveTextFromValue };
+                                                             softPedalTextFromValue, velocityCurveTextFromValue,
+                                                             voicesTextFromValue };
     const auto nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     for (const auto& write : writers)
         for (const auto v : { nan, inf, -inf, 1e300 })

@@ -147,7 +147,7 @@ TEST (Lv2Host, EveryParameterValueIsAnnouncedInPlainUnits)
         { "outputvol", 0.0f }, { "detunecents", 0.0f }, { "reversesamplers", 0.0f }, { "reversesamplelength", 1.0f },
         { "reversesamplelengthbpm", 0.25f }, { "midichannel", 0.0f }, { "pitchbendrange", 2.0f }, { "sampleoffset", 0.0f },
         { "forwardcompressamount", 0.0f }, { "reversecompressamount", 0.25f }, { "loop", 0.0f },
-        { "pedalmode", 0.0f }, { "softpedal", 4.0f }, { "resonance", 0.0f }, { "velocitycurve", 1.0f },
+        { "pedalmode", 0.0f }, { "softpedal", 4.0f }, { "resonance", 0.0f }, { "velocitycurve", 1.0f }, { "polyphony", 64.0f },
     };
     for (const auto& [id, value] : defaults)
     {

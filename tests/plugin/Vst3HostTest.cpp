@@ -92,7 +92,8 @@ TEST_F (HostedPlugin, PublishesTheParametersBesideTheControllerEmulation)
                             "Pedal Volume", "Noise Volume", "Note Volume", "Output Volume", "Detune", "Reverse",
                             "Reverse Length", "Reverse Length Synced", "Midi Channel", "Pitch Bend Range", "Sample Start",
                             "Voice Compression Forward", "Voice Compression Reverse", "Loop Tails", "Pedal", "Soft Pedal",
-                            "Resonance", "Velocity Curve", "Reference Pitch", "Temperament", "Temperament Key", "Stretch" };
+                            "Resonance", "Velocity Curve", "Reference Pitch", "Temperament", "Temperament Key", "Stretch",
+                            "Polyphony" };
     constexpr int numOwn = (int) std::size (names);
 
     const auto& params = instance->getParameters();

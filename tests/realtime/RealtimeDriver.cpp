@@ -1,6 +1,6 @@
 // Plays notes, chords, pedals (continuous and catching), the soft pedal, sostenuto, the wheel,
 // release and single-instance layers, multi points, 200-note stealing and all-notes-off, with
-// the strings resonating and a velocity curve, through the processor's processBlock on an audio
+// the strings resonating, a velocity curve and the polyphony lowered and raised while notes sound, through the processor's processBlock on an audio
 // thread of its own, while the main (message) thread loads the set again underneath it: first
 // streamed from disk (notes reading what the disk thread brings, a set switch while they stream),
 // then held in memory; and the tuning changes (temperament, reference, stretch) while it plays.
@@ -111,6 +111,7 @@ int main()
     settings.setProperty (Ids::resonance, 0.6, nullptr);
     settings.setProperty (Ids::velocitycurve, 2.0, nullptr);
     settings.setProperty (Ids::softpedal, 6.0, nullptr);
+    settings.setProperty (Ids::polyphony, 256, nullptr);
 
     std::atomic<int> reloads { 0 };
     std::atomic<int> blocksRendered { 0 };
@@ -141,6 +142,7 @@ int main()
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (30000);
     settings.setProperty (Ids::pedalmode, 1, nullptr);
+    settings.setProperty (Ids::polyphony, 24, nullptr); // the surplus lets go while notes sound
     reloads.store (1);
 
     // Tables published while notes sound and strings ring: the audio thread takes them as they come.
@@ -157,6 +159,7 @@ int main()
     processor.storageChoice = SampleStorage::memory;
     processor.loadSampleSet (entry);
     processor.synth.waitForLoader (30000);
+    settings.setProperty (Ids::polyphony, 128, nullptr);
     reloads.store (2);
     audio.join();
 

@@ -5,6 +5,7 @@
 #include "model/UntrustedXml.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <unistd.h>
 
@@ -13,7 +14,17 @@ namespace
 const char* const usageText =
     "usage: quellin-render --samples DIR --mapping FILE.kmap --midi FILE.mid --out FILE.wav\n"
     "                      [--rate HZ] [--block FRAMES] [--tail SECONDS] [--param ID=VALUE]...\n"
-    "                      [--state-in FILE] [--state-out FILE] [--storage automatic|memory|disk]\n";
+    "                      [--automate SECONDS:ID=VALUE]... [--state-in FILE] [--state-out FILE]\n"
+    "                      [--storage automatic|memory|disk]\n";
+
+/** A parameter set to a value (in its own units) at a moment of the render. */
+struct Automation
+{
+    double seconds = 0.0;
+    juce::String id;
+    float value = 0.0f;
+    juce::int64 frame = 0; // where the block is split for it
+};
 
 struct Options
 {
@@ -22,6 +33,7 @@ struct Options
     int block = 512;
     double tail = 3.0;
     std::vector<std::pair<juce::String, float>> params;
+    std::vector<Automation> automations; // in time order
     std::optional<SampleStorage> storage;
 };
 
@@ -31,6 +43,43 @@ int fail (const juce::String& message, int code = 1)
     if (code == 2)
         std::fputs (usageText, stderr);
     return code;
+}
+
+/** The whole text as a finite number, or nothing. */
+std::optional<double> strictNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    const char* start = trimmed.toRawUTF8();
+    char* end = nullptr;
+    const double value = std::strtod (start, &end);
+    if (trimmed.isEmpty() || end == start || *end != 0 || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+/** SECONDS:ID=VALUE; whether the ID exists and the value is in its range is checked against the
+    processor's parameters later. */
+bool parseAutomation (const juce::String& text, Options& o, juce::String& error)
+{
+    const auto seconds = strictNumber (text.upToFirstOccurrenceOf (":", false, false));
+    const auto id = text.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("=", false, false).trim();
+    const auto value = strictNumber (text.fromFirstOccurrenceOf ("=", false, false));
+    if (! text.containsChar (':') || ! text.containsChar ('=') || id.isEmpty())
+        error = "--automate wants SECONDS:ID=VALUE, not " + text;
+    else if (! seconds.has_value() || *seconds < 0.0)
+        error = "--automate " + text + ": the time must be a number of seconds, 0 or more";
+    else if (! value.has_value())
+        error = "--automate " + text + ": the value must be a number";
+    else
+    {
+        const Automation a { *seconds, id, (float) *value };
+        // Stable: changes at one moment apply in the order given.
+        const auto later = std::upper_bound (o.automations.begin(), o.automations.end(), a,
+                                             [] (const Automation& x, const Automation& y)
+                                             { return x.seconds < y.seconds; });
+        o.automations.insert (later, a);
+    }
+    return error.isEmpty();
 }
 
 bool parse (const juce::StringArray& args, Options& o, juce::String& error)
@@ -66,6 +115,11 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
             o.tail = value.getDoubleValue();
         else if (arg == "--storage" && (value == "automatic" || value == "memory" || value == "disk"))
             o.storage = sampleStorageFromText (value);
+        else if (arg == "--automate")
+        {
+            if (! parseAutomation (value, o, error))
+                return false;
+        }
         else if (arg == "--param" && value.containsChar ('='))
             o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false),
                                   value.fromFirstOccurrenceOf ("=", false, false).getFloatValue() });
@@ -162,6 +216,50 @@ juce::String configure (Sampler1AudioProcessor& processor, const Options& option
     return {};
 }
 
+/** Every automation names a parameter, lies in its range and within the render; each gets the
+    frame the render splits its block at (the frame a MIDI event at that time plays at). */
+juce::String placeAutomations (Sampler1AudioProcessor& processor, std::vector<Automation>& automations, double rate,
+                               juce::int64 totalFrames)
+{
+    for (auto& a : automations)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (processor.parameters.getParameter (a.id));
+        if (parameter == nullptr)
+            return "--automate: no parameter with the ID " + a.id;
+
+        const auto& range = parameter->getNormalisableRange();
+        if (a.value < range.start || a.value > range.end)
+            return "--automate: " + a.id + " takes "
+                   + juce::String::formatted ("%g to %g, not %g", range.start, range.end, a.value);
+
+        a.frame = (juce::int64) std::floor (a.seconds * rate);
+        if (a.frame >= totalFrames)
+            return "--automate: "
+                   + juce::String::formatted ("%g s is past the end of the render (%.3f s)", a.seconds,
+                                              (double) totalFrames / rate);
+    }
+    return {};
+}
+
+/** Sets every automated parameter whose frame has come, as a host's automation would. */
+void applyAutomations (Sampler1AudioProcessor& processor, const std::vector<Automation>& automations, juce::int64 frame,
+                       size_t& next)
+{
+    for (; next < automations.size() && automations[next].frame <= frame; ++next)
+    {
+        auto* parameter = processor.parameters.getParameter (automations[next].id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (automations[next].value));
+    }
+}
+
+/** The block's length, cut short where the next automation falls inside it. */
+int framesBeforeAutomation (const std::vector<Automation>& automations, size_t next, juce::int64 start, int count)
+{
+    if (next < automations.size() && automations[next].frame < start + count)
+        return (int) (automations[next].frame - start);
+    return count;
+}
+
 struct Levels
 {
     float peak = 0.0f;
@@ -177,9 +275,13 @@ Levels render (Sampler1AudioProcessor& processor, const juce::MidiMessageSequenc
     int nextEvent = 0;
     Levels levels;
 
-    for (juce::int64 start = 0; start < totalFrames; start += options.block)
+    size_t nextAutomation = 0;
+
+    for (juce::int64 start = 0; start < totalFrames;)
     {
-        const int count = (int) juce::jmin ((juce::int64) options.block, totalFrames - start);
+        applyAutomations (processor, options.automations, start, nextAutomation);
+        const int count = framesBeforeAutomation (options.automations, nextAutomation, start,
+                                                  (int) juce::jmin ((juce::int64) options.block, totalFrames - start));
         midi.clear();
 
         while (nextEvent < performance.getNumEvents())
@@ -205,6 +307,7 @@ Levels render (Sampler1AudioProcessor& processor, const juce::MidiMessageSequenc
 
         writer.writeFromAudioSampleBuffer (block, 0, count);
         showProgress ("render", (double) (start + count) / (double) totalFrames);
+        start += count;
     }
 
     return levels;
@@ -268,6 +371,9 @@ int main (int argc, char** argv)
 
     const auto seconds = performance.getEndTime() + options.tail;
     const auto totalFrames = (juce::int64) std::ceil (seconds * options.rate);
+    if (const auto problem = placeAutomations (processor, options.automations, options.rate, totalFrames);
+        problem.isNotEmpty())
+        return fail (problem, 2);
 
     auto writer = createWriter (options);
     if (writer == nullptr)
