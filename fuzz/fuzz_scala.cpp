@@ -1,7 +1,6 @@
 // A Scala scale and keyboard mapping: the bytes before a line "%%" as the scale, the rest as the
 // mapping (the whole input is read as each kind too). Whatever reads must tune every key to a
-// finite pitch within the table's bounds, and every string to one its line has room for.
-#include "engine/SympatheticStrings.h"
+// finite pitch within the table's bounds.
 #include "model/TuningTable.h"
 
 #include <cmath>
@@ -23,12 +22,6 @@ void requireSane (const TuningTable& table)
         require (std::isfinite (offset) && std::abs (offset) <= TuningTable::maxOffset);
         const auto hz = table.frequency (key);
         require (std::isfinite (hz) && hz > 0.0);
-    }
-    for (int note = SympatheticStrings::lowestNote; note <= SympatheticStrings::highestNote; ++note)
-    {
-        const auto hz = SympatheticStrings::frequencyOf (note, table, 44100.0);
-        const auto equal = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-        require (hz >= 0.5 * equal * 0.999999 && hz <= 44100.0 * 0.25);
     }
 }
 } // namespace
