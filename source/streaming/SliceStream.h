@@ -30,6 +30,7 @@ struct SliceStream
 
     //--- Disk thread only.
     std::int64_t lastHeard = 0; // the disk thread's tick when a voice last played it
+    int reader = -1;            // the decoder that last read it, which may still stand where it stopped
 
     /** Asks for frames up to `frame` (exclusive); a voice calls it every block it plays. */
     void need (int frame) noexcept

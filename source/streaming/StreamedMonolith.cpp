@@ -1,11 +1,14 @@
 #include "StreamedMonolith.h"
 
 #include "FlacRangeDecoder.h"
+#include "loading/FlacSeekTable.h"
 #include "loading/MemoryBudget.h"
 #include "loading/MonolithHeader.h"
 
 #include <algorithm>
 #include <limits>
+#include <pthread.h>
+#include <time.h>
 
 namespace
 {
@@ -34,6 +37,41 @@ std::vector<juce::Range<int>> joinRanges (std::vector<juce::Range<int>> ranges, 
             joined.push_back (r);
     }
     return joined;
+}
+
+/** The first read of a decoder takes the stream's header and seek table, no more. */
+constexpr int metadataReadBytes = 16 << 10;
+
+/** A head that needs more than its first request was sized for reads on in steps this small. */
+constexpr int continuedHeadBytes = 16 << 10;
+
+struct HeadSpan
+{
+    juce::int64 frameStart = -1; // the file offset of the FLAC frame holding the head's first frame, when known
+    int readBytes = 0;           // what one request should fetch to hold the whole head
+};
+
+/** Where a head lies in the file, from the seek points around it: its recording's bytes per
+    frame, a quarter more for an attack that packs less well than the rest, and a frame's
+    worth for the frame it ends inside. Without seek points, most of its size unpacked. */
+HeadSpan headSpan (const FlacLayout& layout, juce::int64 fileBytes, juce::int64 totalFrames, int first, int head,
+                   int rawBytesPerFrame)
+{
+    const auto& points = layout.points;
+    const auto after = std::upper_bound (points.begin(), points.end(), (juce::int64) first,
+                                         [] (juce::int64 f, const FlacSeekPoint& p) { return f < p.sample; });
+    if (after == points.begin())
+        return { -1, juce::jmax (continuedHeadBytes, head * rawBytesPerFrame * 3 / 4) };
+
+    const auto& from = *(after - 1);
+    const auto next = std::find_if (after, points.end(),
+                                    [&] (const FlacSeekPoint& p) { return p.sample >= first + head; });
+    const auto endSample = next != points.end() ? next->sample : totalFrames;
+    const auto endByte = next != points.end() ? next->byteOffset : fileBytes - layout.audioStart;
+    const auto perFrame = (double) (endByte - from.byteOffset)
+                          / (double) juce::jmax ((juce::int64) 1, endSample - from.sample);
+    const auto bytes = (double) (first + head - from.sample) * perFrame * 1.25 + 8192.0;
+    return { layout.audioStart + from.byteOffset, (int) juce::jlimit (8192.0, 8.0e6, bytes) };
 }
 
 std::unique_ptr<ByteSource> openBytes (const StreamedMonolith::Options& options, const juce::File& file,
@@ -95,17 +133,8 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
     const auto joined = joinRanges (ranges, (int) info.frames);
     monolith->numSlices = (int) joined.size();
     monolith->slices = std::make_unique<SliceStream[]> (joined.size());
-
-    juce::String why;
-    auto headSource = openBytes (options, file, why);
-    FlacRangeDecoder heads (std::move (headSource), memory);
-    if (! heads.open (info.channels, info.bitsPerSample))
-    {
-        problem = why.isNotEmpty() ? why : name + " cannot be streamed: its frames do not decode";
-        return nullptr;
-    }
-
-    juce::int64 held = 0;
+    monolith->channels = info.channels;
+    monolith->bitsPerSample = info.bitsPerSample;
     for (int i = 0; i < monolith->numSlices; ++i)
     {
         auto& slice = monolith->slices[(size_t) i];
@@ -114,10 +143,40 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
         slice.head = juce::jmin (slice.count, juce::jmax (2, options.headFrames));
         slice.lateFrames = &monolith->lateFrames;
         monolith->headFrames += slice.head;
+    }
+
+    juce::String why;
+    std::shared_ptr<ByteSource> headSource = openBytes (options, file, why);
+    FlacRangeDecoder heads (headSource, memory);
+    // Tell the kernel before the first read: its read-ahead would fetch several times each head.
+    if (headSource != nullptr)
+        headSource->expectRandomReads (true);
+    heads.setReadSizes (metadataReadBytes, metadataReadBytes);
+    if (! heads.open (info.channels, info.bitsPerSample))
+    {
+        problem = why.isNotEmpty() ? why : name + " cannot be streamed: its frames do not decode";
+        return nullptr;
+    }
+
+    FlacLayout layout;
+    if (! readFlacLayout (file, layout))
+        layout = {};
+    const auto fileBytes = headSource->size();
+
+    juce::int64 held = 0;
+    auto& reading = monolith->headReading;
+    for (int i = 0; i < monolith->numSlices; ++i)
+    {
+        auto& slice = monolith->slices[(size_t) i];
+        const auto span = headSpan (layout, fileBytes, info.frames, slice.first, slice.head,
+                                    info.channels * juce::jmax (1, info.bitsPerSample / 8));
+        heads.setReadSizes (span.readBytes, continuedHeadBytes);
 
         const auto got = (int) heads.decode (slice.first, slice.head);
         slice.ready.store (got);
         held += got;
+        if (const auto end = heads.getDecodePosition(); end > span.frameStart && span.frameStart >= 0)
+            reading.compressedBytes += end - span.frameStart;
         if (got < slice.head)
         {
             slice.ended.store (true);
@@ -129,11 +188,12 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
             return nullptr;
     }
     monolith->heldFrames.store (held);
+    reading.bytesRead = heads.getBytesRead();
+    reading.requests = heads.getReadCount();
 
-    auto tailSource = openBytes (options, file, why);
-    monolith->decoder = std::make_unique<FlacRangeDecoder> (std::move (tailSource), memory);
-    monolith->decoder->setStopFlag (&monolith->closing);
-    if (! monolith->decoder->open (info.channels, info.bitsPerSample))
+    monolith->tailSource = openBytes (options, file, why);
+    monolith->readers.reserve ((size_t) maxReaders);
+    if (monolith->tailSource == nullptr || monolith->makeReader() == nullptr)
         monolith->tell (name + " cannot be streamed any further: " + why);
     else
         monolith->startThread (juce::Thread::Priority::high);
@@ -223,11 +283,66 @@ bool StreamedMonolith::serveMostHurried()
     return true;
 }
 
+FlacRangeDecoder* StreamedMonolith::readerFor (SliceStream& slice)
+{
+    if (slice.reader >= 0)
+        return readers[(size_t) slice.reader].decoder.get();
+
+    // A decoder no sounding note's recording holds, the least recently used; else a new one.
+    Reader* chosen = nullptr;
+    for (auto& r : readers)
+        if ((r.slice == nullptr || r.slice->users.load (std::memory_order_relaxed) == 0)
+            && (chosen == nullptr || r.lastUsed < chosen->lastUsed))
+            chosen = &r;
+
+    if (chosen == nullptr && (int) readers.size() < maxReaders)
+        chosen = makeReader();
+
+    if (chosen == nullptr)
+        for (auto& r : readers)
+            if (chosen == nullptr || r.lastUsed < chosen->lastUsed)
+                chosen = &r;
+    if (chosen == nullptr)
+        return nullptr;
+
+    if (chosen->slice != nullptr)
+        chosen->slice->reader = -1;
+    chosen->slice = &slice;
+    slice.reader = (int) (chosen - readers.data());
+    return chosen->decoder.get();
+}
+
+StreamedMonolith::Reader* StreamedMonolith::makeReader()
+{
+    Reader made;
+    made.decoder = std::make_unique<FlacRangeDecoder> (tailSource, memory);
+    made.decoder->setStopFlag (&closing);
+    made.decoder->setReadSizes (metadataReadBytes, FlacRangeDecoder::defaultReadBytes);
+    if (! made.decoder->open (channels, bitsPerSample))
+        return nullptr;
+    readers.push_back (std::move (made));
+    return &readers.back();
+}
+
 void StreamedMonolith::decodeStep (SliceStream& slice, int upTo)
 {
     const int ready = slice.ready.load (std::memory_order_relaxed);
-    const int count = juce::jmin (stepFrames, upTo - ready);
+    // A run well past what is needed now: the next one comes only after the note has played it.
+    const int count = juce::jmin (slice.count, juce::jmax (upTo, ready + runFrames)) - ready;
+    auto* decoder = readerFor (slice);
+    if (decoder == nullptr)
+    {
+        // No decoder opens (the file went bad): nothing more comes for this recording.
+        slice.ended.store (true, std::memory_order_release);
+        tell ("\"" + fileName + "\" could not be read past frame " + juce::String (slice.first + ready)
+              + " while streaming: a read failed");
+        return;
+    }
+
+    readers[(size_t) slice.reader].lastUsed = tick;
+    const auto seeksBefore = decoder->getSeekCount();
     const auto got = (int) decoder->decode (slice.first + ready, count);
+    diskSeeks.fetch_add (decoder->getSeekCount() - seeksBefore, std::memory_order_relaxed);
 
     // Release: the frames are written before a voice sees them ready.
     slice.ready.store (ready + got, std::memory_order_release);
@@ -239,6 +354,17 @@ void StreamedMonolith::decodeStep (SliceStream& slice, int upTo)
         tell ("\"" + fileName + "\" could not be read past frame " + juce::String (slice.first + ready + got)
               + " while streaming: " + (decoder->hasFailed() ? "a read failed" : "the file ended early"));
     }
+}
+
+double StreamedMonolith::getDiskThreadSeconds() const noexcept
+{
+    const auto thread = getThreadId();
+    clockid_t clock;
+    timespec spent {};
+    if (thread == nullptr || pthread_getcpuclockid ((pthread_t) thread, &clock) != 0
+        || clock_gettime (clock, &spent) != 0)
+        return 0.0;
+    return (double) spent.tv_sec + (double) spent.tv_nsec * 1.0e-9;
 }
 
 void StreamedMonolith::giveBackTails()
