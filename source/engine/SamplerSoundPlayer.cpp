@@ -329,14 +329,36 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
         ! (inputs == preparedFor))
         prepareBlock (inputs);
 
-    // A streamed note plays what has been read; it waits, silent, for the rest.
-    if (stream != nullptr)
-        numSamples = streamedSamples (numSamples);
+    // A streamed note plays what has been read and keeps time, silent, through the rest.
+    const int playable = stream != nullptr ? streamedSamples (numSamples) : numSamples;
 
     // Most blocks of a sounding note end inside the run the last one began.
-    const int carriedFrames = continueCarriedRun (io, numSamples);
-    if (carriedFrames < numSamples && ! isFinished)
-        renderPlanned (io, carriedFrames, numSamples);
+    const int carriedFrames = continueCarriedRun (io, playable);
+    if (carriedFrames < playable && ! isFinished)
+        renderPlanned (io, carriedFrames, playable);
+
+    if (playable < numSamples && ! isFinished && stream != nullptr)
+        passSilently (numSamples - playable);
+}
+
+void SamplerSoundPlayer::passSilently (int numSamples) noexcept
+{
+    // Everything moves as if the frames were heard (position, loop turns, envelopes, gains, the
+    // end), so the note goes on from where the music is and ends when it would have.
+    carried.frames = 0;
+    for (int i = 0; i < numSamples && ! isFinished; ++i)
+    {
+        const double r = pitchRatio;
+        compressAmount.getNextValue();
+        nextGain (position, r);
+        position += r;
+        wrapAtLoopEdges (r);
+        finishIfEnded();
+    }
+
+    // It comes back in with the note's own short fade: never louder than it would have been.
+    fadeIn = 0.0f;
+    followerPrimed = false;
 }
 
 int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
