@@ -48,12 +48,11 @@ constexpr int continuedHeadBytes = 16 << 10;
 struct HeadSpan
 {
     juce::int64 frameStart = -1; // the file offset of the FLAC frame holding the head's first frame, when known
-    int readBytes = 0;           // what one request should fetch to hold the whole head
+    double bytes = 0.0;          // what the head would take at its recording's bytes per frame
 };
 
-/** Where a head lies in the file, from the seek points around it: its recording's bytes per
-    frame, a quarter more for an attack that packs less well than the rest, and a frame's
-    worth for the frame it ends inside. Without seek points, most of its size unpacked. */
+/** Where a head lies in the file, from the seek points around it and its recording's bytes per
+    frame. Without seek points, its size unpacked. */
 HeadSpan headSpan (const FlacLayout& layout, juce::int64 fileBytes, juce::int64 totalFrames, int first, int head,
                    int rawBytesPerFrame)
 {
@@ -61,7 +60,7 @@ HeadSpan headSpan (const FlacLayout& layout, juce::int64 fileBytes, juce::int64 
     const auto after = std::upper_bound (points.begin(), points.end(), (juce::int64) first,
                                          [] (juce::int64 f, const FlacSeekPoint& p) { return f < p.sample; });
     if (after == points.begin())
-        return { -1, juce::jmax (continuedHeadBytes, head * rawBytesPerFrame * 3 / 4) };
+        return { -1, (double) head * rawBytesPerFrame };
 
     const auto& from = *(after - 1);
     const auto next = std::find_if (after, points.end(),
@@ -70,8 +69,15 @@ HeadSpan headSpan (const FlacLayout& layout, juce::int64 fileBytes, juce::int64 
     const auto endByte = next != points.end() ? next->byteOffset : fileBytes - layout.audioStart;
     const auto perFrame = (double) (endByte - from.byteOffset)
                           / (double) juce::jmax ((juce::int64) 1, endSample - from.sample);
-    const auto bytes = (double) (first + head - from.sample) * perFrame * 1.25 + 8192.0;
-    return { layout.audioStart + from.byteOffset, (int) juce::jlimit (8192.0, 8.0e6, bytes) };
+    return { layout.audioStart + from.byteOffset, (double) (first + head - from.sample) * perFrame };
+}
+
+/** What a head's one request asks for: its size at its recording's mean, times how much denser
+    than that the heads read so far were (an attack packs less well than the decay), a tenth more
+    and a frame's worth for the frame it ends inside. */
+int headRequestBytes (const HeadSpan& span, double denser)
+{
+    return (int) juce::jlimit (8192.0, 8.0e6, span.bytes * denser * 1.1 + 4096.0);
 }
 
 std::unique_ptr<ByteSource> openBytes (const StreamedMonolith::Options& options, const juce::File& file,
@@ -165,18 +171,22 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
 
     juce::int64 held = 0;
     auto& reading = monolith->headReading;
+    double denser = 1.5; // until a head has been read
     for (int i = 0; i < monolith->numSlices; ++i)
     {
         auto& slice = monolith->slices[(size_t) i];
         const auto span = headSpan (layout, fileBytes, info.frames, slice.first, slice.head,
                                     info.channels * juce::jmax (1, info.bitsPerSample / 8));
-        heads.setReadSizes (span.readBytes, continuedHeadBytes);
+        heads.setReadSizes (headRequestBytes (span, denser), continuedHeadBytes);
 
         const auto got = (int) heads.decode (slice.first, slice.head);
         slice.ready.store (got);
         held += got;
         if (const auto end = heads.getDecodePosition(); end > span.frameStart && span.frameStart >= 0)
+        {
             reading.compressedBytes += end - span.frameStart;
+            denser = juce::jlimit (0.25, 4.0, (double) (end - span.frameStart) / juce::jmax (1.0, span.bytes));
+        }
         if (got < slice.head)
         {
             slice.ended.store (true);

@@ -325,6 +325,52 @@ TEST (Streaming, ANoteWhoseDataIsLateKeepsTimeAndIsNeverLouderThanWithAFastDisk)
     }
 }
 
+TEST (Streaming, OpeningReadsEachHeadInOneRequestTellingTheFileNotToReadAhead)
+{
+    /** The heads' source: whether it was told the reads jump about before the first came. */
+    struct Advised final : ByteSource
+    {
+        Advised (std::unique_ptr<ByteSource> file, std::atomic<int>& told)
+            : inner (std::move (file)),
+              randomFirst (told)
+        {
+        }
+        int read (juce::int64 offset, void* destination, int bytes) override
+        {
+            if (reads++ == 0)
+                randomFirst += random ? 1 : 0;
+            return inner->read (offset, destination, bytes);
+        }
+        juce::int64 size() override { return inner->size(); }
+        void expectRandomReads (bool r) override { random = r; }
+
+        std::unique_ptr<ByteSource> inner;
+        std::atomic<int>& randomFirst;
+        bool random = false;
+        int reads = 0;
+    };
+
+    StreamedSet set;
+    std::atomic<int> randomFirst { 0 };
+    auto options = storedIn (SampleStorage::disk,
+                             [&] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
+                             {
+                                 auto bytes = openFileBytes (file, why);
+                                 return bytes != nullptr ? std::make_unique<Advised> (std::move (bytes), randomFirst)
+                                                         : nullptr;
+                             });
+    options.stream.headFrames = 16384;
+    Player player (set.entry, options, true);
+    const auto streamed = player.synth.getStreamedMonolith();
+    ASSERT_NE (streamed, nullptr);
+
+    const auto& heads = streamed->getHeadReading();
+    EXPECT_EQ (randomFirst.load(), 1) << "the heads' source, before its first read";
+    EXPECT_EQ (heads.requests, 1 + 3) << "the header, then one a head";
+    EXPECT_GT (heads.compressedBytes, 3 * 16384);
+    EXPECT_LE (heads.bytesRead, 2 * heads.compressedBytes);
+}
+
 TEST (Streaming, ADiskThatFailsEndsTheNotesAtTheirLastGoodFrameAndSaysSo)
 {
     StreamedSet set;
