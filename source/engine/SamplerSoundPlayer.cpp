@@ -89,7 +89,7 @@ void SamplerSoundPlayer::startNote (int note, float velocity, int)
     // Counted before the first look at what is ready (see SliceStream).
     if (stream != nullptr && ! countedIn)
     {
-        stream->users.fetch_add (1, std::memory_order_seq_cst);
+        stream->countIn();
         countedIn = true;
     }
 
@@ -390,8 +390,9 @@ int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
     // No read goes past the region's last frame.
     furthest = juce::jmin (furthest, (double) regionEnd);
 
-    // Half a second ahead at the note's speed keeps the disk ahead of it.
-    const double readAhead = pitchRatio > 0.0 ? speed * outputRate() * 0.5 : 0.0;
+    // A quarter of a second ahead at the note's speed keeps the disk ahead of it (the disk
+    // thread then reads a run beyond that), and wastes little when the note ends.
+    const double readAhead = pitchRatio > 0.0 ? speed * outputRate() * 0.25 : 0.0;
     stream->need (streamOffset + (int) juce::jmin ((double) regionEnd, furthest + readAhead));
 
     // Rendering offline, nothing is live: the block waits for the disk instead of going silent.

@@ -118,7 +118,8 @@ struct FlacRangeDecoder::Callbacks
             return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 
         const auto from = juce::jmax (first, d.cursor);
-        const auto to = juce::jmin (end, d.wantedEnd);
+        // The frame that reaches the stretch's end is kept whole where the caller allows.
+        const auto to = juce::jmin (end, from < d.wantedEnd ? juce::jmax (d.wantedEnd, d.finishEnd) : d.wantedEnd);
         if (to > from)
         {
             for (int ch = 0; ch < d.channels; ++ch)
@@ -205,13 +206,14 @@ bool FlacRangeDecoder::seekTo (juce::int64 frame)
     return false;
 }
 
-juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
+juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count, juce::int64 finishUpTo)
 {
     if (decoder == nullptr || count <= 0 || first < 0 || first + count > memory.getCapacity())
         return 0;
 
     cursor = first;
     wantedEnd = first + count;
+    finishEnd = juce::jlimit (wantedEnd, memory.getCapacity(), finishUpTo);
     gap = false;
     failed = false;
     bytesSinceFrame = 0;
@@ -231,6 +233,7 @@ juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
         {
             failed = true;
             wantedEnd = cursor;
+            finishEnd = 0;
             return cursor - first;
         }
     }
@@ -255,5 +258,6 @@ juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
 
     const auto done = cursor - first;
     wantedEnd = cursor;
+    finishEnd = 0;
     return done;
 }

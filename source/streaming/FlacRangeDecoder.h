@@ -32,8 +32,12 @@ public:
 
     /** Decodes frames [first, first + count) into the memory and returns how many of them, from
         `first` on, now hold their values: fewer when the data ends, is damaged or cannot be read
-        (see hasFailed). Decoding on from where the last call ended costs no seek. */
-    juce::int64 decode (juce::int64 first, juce::int64 count);
+        (see hasFailed). Decoding on from where the last call ended costs no seek.
+
+        With `finishUpTo` past the stretch, the frame the stretch ends inside is decoded whole,
+        up to there, and counted: the next stretch then starts where the decoder stands, with no
+        seek back into a frame already decoded. */
+    juce::int64 decode (juce::int64 first, juce::int64 count, juce::int64 finishUpTo = 0);
 
     /** Reads stop (as failures) once this flag is set: a closing monolith does not wait out a
         slow disk. */
@@ -90,6 +94,7 @@ private:
     // The stretch being decoded: frames [cursor, wantedEnd) are still to come.
     juce::int64 cursor = 0;
     juce::int64 wantedEnd = 0;
+    juce::int64 finishEnd = 0;  // how far the last frame of the stretch may be stored
     bool gap = false;           // a frame skipped past the cursor: the data is damaged there
     juce::int64 nextFrame = -1; // the frame the decoder delivers next, -1 when unknown
 

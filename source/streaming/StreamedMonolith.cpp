@@ -6,8 +6,10 @@
 #include "loading/MonolithHeader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <pthread.h>
+#include <thread>
 #include <time.h>
 
 namespace
@@ -16,7 +18,7 @@ std::atomic<int> streamedAlive { 0 };
 
 /** How long the disk thread rests when no note needs anything: briefly while notes play, longer
     while none does (a note's head covers far more than either). */
-constexpr int restWhilePlayingMilliseconds = 2;
+constexpr int restWhilePlayingMilliseconds = 20;
 constexpr int restWhileQuietMilliseconds = 20;
 
 /** Recordings sorted and clamped to the monolith; overlapping ones join, so that every frame
@@ -148,6 +150,7 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
         slice.count = joined[(size_t) i].getLength();
         slice.head = juce::jmin (slice.count, juce::jmax (2, options.headFrames));
         slice.lateFrames = &monolith->lateFrames;
+        slice.starts = &monolith->voiceStarts;
         monolith->headFrames += slice.head;
     }
 
@@ -203,6 +206,7 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
 
     monolith->tailSource = openBytes (options, file, why);
     monolith->readers.reserve ((size_t) maxReaders);
+    monolith->playing.reserve ((size_t) monolith->numSlices);
     if (monolith->tailSource == nullptr || monolith->makeReader() == nullptr)
         monolith->tell (name + " cannot be streamed any further: " + why);
     else
@@ -252,7 +256,10 @@ void StreamedMonolith::run()
         if (! serveMostHurried())
         {
             giveBackTails();
-            wait (anyPlaying ? restWhilePlayingMilliseconds : restWhileQuietMilliseconds);
+            // A plain sleep: a timed wait on the thread's event costs several times as much CPU
+            // here, and closing waits at most one rest.
+            std::this_thread::sleep_for (
+                std::chrono::milliseconds (anyPlaying ? restWhilePlayingMilliseconds : restWhileQuietMilliseconds));
         }
     }
 }
@@ -262,16 +269,28 @@ bool StreamedMonolith::serveMostHurried()
     SliceStream* hurried = nullptr;
     juce::int64 leastMargin = std::numeric_limits<juce::int64>::max();
     int target = 0;
-    anyPlaying = false;
 
-    for (int i = 0; i < numSlices; ++i)
+    // Every recording is looked at only after a voice started: between starts, those that were
+    // playing are the only ones that can be (a look at all of them, mostly out of the cache after
+    // a rest, costs more than the rest of a quiet look).
+    if (const auto starts = voiceStarts.load (std::memory_order_acquire); starts != startsSeen)
     {
-        auto& slice = slices[(size_t) i];
-        if (slice.users.load (std::memory_order_relaxed) == 0)
-            continue;
+        startsSeen = starts;
+        playing.clear();
+        for (int i = 0; i < numSlices; ++i)
+            if (slices[(size_t) i].users.load (std::memory_order_relaxed) != 0)
+                playing.push_back (&slices[(size_t) i]);
+    }
+    playing.erase (std::remove_if (playing.begin(), playing.end(),
+                                   [] (const SliceStream* s)
+                                   { return s->users.load (std::memory_order_relaxed) == 0; }),
+                   playing.end());
+    anyPlaying = ! playing.empty();
 
+    for (auto* playedSlice : playing)
+    {
+        auto& slice = *playedSlice;
         slice.lastHeard = tick;
-        anyPlaying = true;
         const int ready = slice.ready.load (std::memory_order_relaxed); // this thread writes it
         const int wanted = juce::jmin (slice.count, slice.needed.load (std::memory_order_relaxed));
         if (slice.ended.load (std::memory_order_relaxed) || wanted <= ready)
@@ -338,7 +357,10 @@ void StreamedMonolith::decodeStep (SliceStream& slice, int upTo)
 {
     const int ready = slice.ready.load (std::memory_order_relaxed);
     // A run well past what is needed now: the next one comes only after the note has played it.
-    const int count = juce::jmin (slice.count, juce::jmax (upTo, ready + runFrames)) - ready;
+    // A note's first, right after its head, is a quarter of one, so that many notes starting
+    // together are all served soon.
+    const int run = ready <= slice.head ? runFrames / 4 : runFrames;
+    const int count = juce::jmin (slice.count, juce::jmax (upTo, ready + run)) - ready;
     auto* decoder = readerFor (slice);
     if (decoder == nullptr)
     {
@@ -351,14 +373,15 @@ void StreamedMonolith::decodeStep (SliceStream& slice, int upTo)
 
     readers[(size_t) slice.reader].lastUsed = tick;
     const auto seeksBefore = decoder->getSeekCount();
-    const auto got = (int) decoder->decode (slice.first + ready, count);
+    const auto got = (int) decoder->decode (slice.first + ready, count, slice.first + slice.count);
     diskSeeks.fetch_add (decoder->getSeekCount() - seeksBefore, std::memory_order_relaxed);
 
     // Release: the frames are written before a voice sees them ready.
     slice.ready.store (ready + got, std::memory_order_release);
     heldFrames.fetch_add (got, std::memory_order_relaxed);
+    decodedFrames.fetch_add (got, std::memory_order_relaxed);
 
-    if (got < count && ! closing.load())
+    if (got < count && ! closing.load()) // (more than asked is the rest of the last frame)
     {
         slice.ended.store (true, std::memory_order_release);
         tell ("\"" + fileName + "\" could not be read past frame " + juce::String (slice.first + ready + got)

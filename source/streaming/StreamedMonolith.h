@@ -26,11 +26,11 @@ class StreamedMonolith : public juce::ReferenceCountedObject, private juce::Thre
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<StreamedMonolith>;
 
-    /** Frames every recording keeps in memory from the open on. A note's first read-ahead must
-        arrive before its head runs out. The disk thread looks for work every 2 ms while notes
-        play (20 ms while none does) and serves the most hurried note first; a note's first step
-        costs a seek and about half a millisecond of decoding. So 64 notes starting at once on
-        an SSD (a seek well under a millisecond) are all served within about 0.1 s, inside the
+    /** Frames every recording keeps in memory from the open on. A note's first run must arrive
+        before its head runs out. The disk thread looks for work every 10 ms while notes play
+        (20 ms while none does) and serves the most hurried note first; a note's first run costs
+        a seek and about a millisecond of decoding (runFrames). So 64 notes starting at once on
+        an SSD (a seek well under a millisecond) are all served within about 75 ms, inside the
         head even of a note played two octaves up, which reads its recording four times as fast
         (0.34 s of a 48 kHz recording lasts 85 ms there); on a spinning disk (about 10 ms a seek)
         some 30 notes starting together at their own pitch are. 16,384 frames: 0.34 s at 48 kHz. */
@@ -89,6 +89,8 @@ public:
         started or a decoder that moved). Any thread. */
     double getDiskThreadSeconds() const noexcept;
     std::int64_t getDiskSeeks() const noexcept { return diskSeeks.load (std::memory_order_relaxed); }
+    /** Frames the disk thread has decoded so far, heads not counted. Any thread. */
+    std::int64_t getDecodedFrames() const noexcept { return decodedFrames.load (std::memory_order_relaxed); }
 
     /** What went wrong while streaming (the file ended early, a read failed), or empty. Any thread. */
     juce::String getProblem() const;
@@ -129,9 +131,13 @@ private:
     int bytesPerFrame = 0;
     juce::int64 headFrames = 0; // all heads together
     std::atomic<std::int64_t> lateFrames { 0 };
+    std::atomic<std::uint32_t> voiceStarts {
+        0
+    }; // voices counted in, ever: a look at every recording only when it moved
     std::atomic<juce::int64> heldFrames { 0 };
     std::atomic<bool> closing { false };
     std::atomic<std::int64_t> diskSeeks { 0 };
+    std::atomic<std::int64_t> decodedFrames { 0 };
     HeadReading headReading;
     int channels = 0, bitsPerSample = 0;
 
@@ -139,7 +145,9 @@ private:
     std::shared_ptr<ByteSource> tailSource;
     std::vector<Reader> readers;
     std::int64_t tick = 0;
-    bool anyPlaying = false; // some note played a recording at the last look
+    bool anyPlaying = false;           // some note played a recording at the last look
+    std::vector<SliceStream*> playing; // the recordings voices played at the last look
+    std::uint32_t startsSeen = 0;      // voiceStarts when `playing` was last gathered from every recording
 
     juce::String problem;
     mutable juce::SpinLock problemLock;

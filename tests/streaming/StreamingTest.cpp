@@ -376,7 +376,7 @@ TEST (Streaming, ADiskThatFailsEndsTheNotesAtTheirLastGoodFrameAndSaysSo)
     StreamedSet set;
     // The heads' reads succeed (the header's and one a head); after a few of the tails' reads, a
     // disk's worth each and together less than the file, every read fails.
-    Player player (set.entry, storedIn (SampleStorage::disk, testDisk (0, 6)), true);
+    Player player (set.entry, storedIn (SampleStorage::disk, testDisk (0, 4)), true);
     ASSERT_TRUE (player.synth.isStreaming());
 
     const auto out = render (player.synth, passage, 150000);

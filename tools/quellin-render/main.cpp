@@ -346,8 +346,10 @@ int main (int argc, char** argv)
             return fail ("cannot write " + options.stateOut.getFullPathName());
     }
 
-    if (processor.synth.isStreaming())
-        std::printf ("played from disk: %lld frames late\n", (long long) processor.synth.getLateFrames());
+    if (const auto streamed = processor.synth.getStreamedMonolith())
+        std::printf ("played from disk: %lld frames late, disk thread %.2f s of CPU for %.1f s of audio decoded\n",
+                     (long long) processor.synth.getLateFrames(), streamed->getDiskThreadSeconds(),
+                     (double) streamed->getDecodedFrames() / options.rate);
     if (options.realtime)
         reportPacing (pacing, processor);
     if (const auto problem = processor.synth.getStreamingProblem(); problem.isNotEmpty())
