@@ -16,10 +16,9 @@ namespace
 {
 std::atomic<int> streamedAlive { 0 };
 
-/** How long the disk thread rests when no note needs anything: briefly while notes play, longer
-    while none does (a note's head covers far more than either). */
-constexpr int restWhilePlayingMilliseconds = 20;
-constexpr int restWhileQuietMilliseconds = 20;
+/** How long the disk thread rests when no note needs anything: a note's head covers far more, and
+    every wake costs (a timer, a switch of thread) whether or not there is work. */
+constexpr int restMilliseconds = 20;
 
 /** Recordings sorted and clamped to the monolith; overlapping ones join, so that every frame
     has one stream and one writer. */
@@ -258,8 +257,7 @@ void StreamedMonolith::run()
             giveBackTails();
             // A plain sleep: a timed wait on the thread's event costs several times as much CPU
             // here, and closing waits at most one rest.
-            std::this_thread::sleep_for (
-                std::chrono::milliseconds (anyPlaying ? restWhilePlayingMilliseconds : restWhileQuietMilliseconds));
+            std::this_thread::sleep_for (std::chrono::milliseconds (restMilliseconds));
         }
     }
 }
@@ -285,7 +283,6 @@ bool StreamedMonolith::serveMostHurried()
                                    [] (const SliceStream* s)
                                    { return s->users.load (std::memory_order_relaxed) == 0; }),
                    playing.end());
-    anyPlaying = ! playing.empty();
 
     for (auto* playedSlice : playing)
     {

@@ -27,18 +27,19 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<StreamedMonolith>;
 
     /** Frames every recording keeps in memory from the open on. A note's first run must arrive
-        before its head runs out. The disk thread looks for work every 10 ms while notes play
-        (20 ms while none does) and serves the most hurried note first; a note's first run costs
-        a seek and about a millisecond of decoding (runFrames). So 64 notes starting at once on
-        an SSD (a seek well under a millisecond) are all served within about 75 ms, inside the
-        head even of a note played two octaves up, which reads its recording four times as fast
-        (0.34 s of a 48 kHz recording lasts 85 ms there); on a spinning disk (about 10 ms a seek)
-        some 30 notes starting together at their own pitch are. 16,384 frames: 0.34 s at 48 kHz. */
+        before its head runs out. The disk thread looks for work every 20 ms and serves the most
+        hurried note first; a note's first run (a quarter of runFrames) costs a seek and about a
+        quarter of a millisecond of decoding. So 64 notes starting at once on an SSD (a seek well
+        under a millisecond) are all served within about 55 ms, inside the head even of a note
+        played two octaves up, which reads its recording four times as fast (0.34 s of a 48 kHz
+        recording lasts 85 ms there); on a spinning disk (about 10 ms a seek) some 30 notes
+        starting together at their own pitch are. 16,384 frames: 0.34 s at 48 kHz. */
     static constexpr int defaultHeadFrames = 16384;
 
     /** A recording that needs frames gets at least this many more at once (0.68 s at 48 kHz),
         read on by a decoder that stays where it stopped: a sounding note costs one seek, at its
-        start, and a read and a decode every 0.68 s of its recording, not one every block. */
+        start, and a decode every 0.68 s of its recording (a read every few seconds), not one of
+        each every block. */
     static constexpr int runFrames = 32768;
 
     /** Decoders kept standing where their recordings stopped: enough for the notes of a dense
@@ -145,7 +146,6 @@ private:
     std::shared_ptr<ByteSource> tailSource;
     std::vector<Reader> readers;
     std::int64_t tick = 0;
-    bool anyPlaying = false;           // some note played a recording at the last look
     std::vector<SliceStream*> playing; // the recordings voices played at the last look
     std::uint32_t startsSeen = 0;      // voiceStarts when `playing` was last gathered from every recording
 
