@@ -7,10 +7,16 @@
 //     with the monolith dropped from the page cache first (posix_fadvise DONTNEED, which drops a
 //     file's clean pages without root);
 //   - a first open of the set without stored levels (none cached): the time to its first note;
-//   - real time: a dense pedalled passage played in 512-frame blocks at real-time pace from a cold
-//     cache, counting late frames; then again with the disk throttled to a tenth of the speed a
-//     cold read of the file shows, and starved at 200 kB/s (late frames are counted, the output
-//     must stay finite).
+//   - a cold first open: bytes read from storage (/proc/self/io read_bytes) against the heads'
+//     compressed size;
+//   - the disk thread's CPU time for a dense pedalled passage played in 512-frame blocks at
+//     real-time pace against the same passage rendered offline, on this set (cold cache) and on a
+//     recorded grand forced to disk (--grand SET.kmap, warm cache);
+//   - the passage at real-time pace with the disk held to 5 and to 1 MiB/s: by the kernel's
+//     block-layer throttle with --blkio GROUP (a blkio control group the bench may write; it sets
+//     the group's read_bps_device for the disk holding the set and moves itself in and out), else
+//     by a disk model in the byte source. Late notes must never make it louder than offline and
+//     every note must end in the same block as offline.
 // Every line ends with its ratio; the last says whether the targets hold.
 #include "engine/PointSynthesizer.h"
 #include "kit/SampleSetWriter.h"
@@ -19,7 +25,10 @@
 #include <chrono>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace
@@ -128,24 +137,6 @@ void dropFromCache (const juce::File& file)
     }
 }
 
-double now();
-
-/** Bytes a second a cold read of the file shows (its first 256 MB). */
-double coldReadSpeed (const juce::File& file)
-{
-    dropFromCache (file);
-    std::vector<char> buffer (1 << 20);
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY);
-    const auto began = now();
-    double bytes = 0.0;
-    for (ssize_t got = 0; fd >= 0 && bytes < 256.0e6 && (got = ::read (fd, buffer.data(), buffer.size())) > 0;)
-        bytes += (double) got;
-    const auto seconds = now() - began;
-    if (fd >= 0)
-        ::close (fd);
-    return bytes / juce::jmax (seconds, 1.0e-3);
-}
-
 double now()
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -199,20 +190,42 @@ struct ThrottledDisk final : ByteSource
     double speed;
 };
 
+enum class Pace
+{
+    offline,  // as fast as the render goes, each note waiting for the disk
+    realTime, // blocks at a host's pace, late data played silent
+};
+
 struct Live
 {
     std::int64_t late = 0;
     bool finite = true;
     float peak = 0.0f;
+    double diskSeconds = 0.0;    // the disk thread's CPU over the passage
+    double processSeconds = 0.0; // the whole process's CPU over the passage
+    std::int64_t seeks = 0;
+    std::vector<int> voices; // note voices sounding after each block
 };
 
-Live playAtRealTimePace (const MappingEntry& entry, const StreamingOptions& options, double seconds)
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+Live playPassage (const MappingEntry& entry, const StreamingOptions& options, double seconds, Pace pace)
 {
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (rate);
     synth.setStreaming (options);
+    synth.setOffline (pace == Pace::offline);
     synth.loadMapping (entry);
     synth.waitForLoader (-1);
+    const auto streamed = synth.getStreamedMonolith();
+    const auto diskBefore = streamed != nullptr ? streamed->getDiskThreadSeconds() : 0.0;
+    const auto seeksBefore = streamed != nullptr ? streamed->getDiskSeeks() : 0;
+    const auto cpuBefore = processCpuSeconds();
 
     const auto events = passage (seconds);
     juce::AudioBuffer<float> out (2, 512);
@@ -235,18 +248,104 @@ Live playAtRealTimePace (const MappingEntry& entry, const StreamingOptions& opti
                 live.finite = live.finite && std::isfinite (v);
                 live.peak = std::max (live.peak, std::abs (v));
             }
+        int sounding = 0;
+        for (int v = PointSynthesizer::numPedalVoices; v < synth.getNumVoices(); ++v)
+            sounding += synth.getVoice (v)->isVoiceActive() ? 1 : 0;
+        live.voices.push_back (sounding);
+
         // The host's clock: the next block is due when this one would have played.
-        const auto due = start + (at + 512) / rate;
-        if (const auto wait = due - now(); wait > 0.0)
-            std::this_thread::sleep_for (std::chrono::duration<double> (wait));
+        if (pace == Pace::realTime)
+            if (const auto wait = start + (at + 512) / rate - now(); wait > 0.0)
+                std::this_thread::sleep_for (std::chrono::duration<double> (wait));
     }
     live.late = synth.getLateFrames();
+    live.processSeconds = processCpuSeconds() - cpuBefore;
+    if (streamed != nullptr)
+    {
+        live.diskSeconds = streamed->getDiskThreadSeconds() - diskBefore;
+        live.seeks = streamed->getDiskSeeks() - seeksBefore;
+    }
     return live;
+}
+
+/** Bytes this process has had read from storage (not from the page cache) so far. */
+juce::int64 storageReadBytes()
+{
+    const auto io = juce::File ("/proc/self/io").loadFileAsString();
+    return io.fromFirstOccurrenceOf ("read_bytes:", false, false).trim().getLargeIntValue();
+}
+
+/** Moves the whole process into a blkio control group (its path), or back to the root one. */
+bool joinControlGroup (const juce::String& group)
+{
+    // Written in place: a control group's files cannot be replaced.
+    auto* procs = std::fopen (juce::File (group).getChildFile ("cgroup.procs").getFullPathName().toRawUTF8(), "w");
+    if (procs == nullptr)
+        return false;
+    const bool written = std::fprintf (procs, "%d\n", (int) ::getpid()) > 0;
+    return std::fclose (procs) == 0 && written;
+}
+
+/** Sets the group's read limit on the disk holding `file` (0: none). */
+bool limitReads (const juce::String& group, const juce::File& file, double bytesPerSecond)
+{
+    struct stat info;
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    auto* limit = std::fopen (
+        juce::File (group).getChildFile ("blkio.throttle.read_bps_device").getFullPathName().toRawUTF8(), "w");
+    if (limit == nullptr)
+        return false;
+    const bool written =
+        std::fprintf (limit, "%u:%u %lld\n", major (info.st_dev), minor (info.st_dev), (long long) bytesPerSecond) > 0;
+    return std::fclose (limit) == 0 && written;
+}
+
+/** Disk thread CPU paced against offline for one set; true when within 1.5x. */
+bool compareDiskCpu (const char* what, const MappingEntry& entry, const StreamingOptions& options, double seconds,
+                     const juce::File& dropFirst, Live& offline)
+{
+    // The least of three runs each, taken in turn: other work on the machine only adds.
+    Live paced;
+    for (int run = 0; run < 3; ++run)
+    {
+        if (dropFirst != juce::File())
+            dropFromCache (dropFirst);
+        auto o = playPassage (entry, options, seconds, Pace::offline);
+        if (run == 0 || o.diskSeconds < offline.diskSeconds)
+            offline = std::move (o);
+        if (dropFirst != juce::File())
+            dropFromCache (dropFirst);
+        auto p = playPassage (entry, options, seconds, Pace::realTime);
+        if (run == 0 || p.diskSeconds < paced.diskSeconds)
+            paced = std::move (p);
+    }
+    const auto ratio = paced.diskSeconds / juce::jmax (offline.diskSeconds, 1.0e-6);
+    std::printf ("%s, a %.0f s dense pedalled passage (least of 3): disk thread %.2f s CPU paced at real time (%lld "
+                 "seeks, %lld late "
+                 "frames, process %.2f s), %.2f s offline (%lld seeks, process %.2f s): %.2fx (target <= 1.5)\n",
+                 what, seconds, paced.diskSeconds, (long long) paced.seeks, (long long) paced.late,
+                 paced.processSeconds, offline.diskSeconds, (long long) offline.seeks, offline.processSeconds, ratio);
+    return ratio <= 1.5 && paced.late == 0 && paced.finite;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    // --grand SET.kmap: the recorded piano to force to disk; --blkio GROUP: a blkio control
+    // group (cgroup v1) for the kernel's read throttle.
+    juce::File grand (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                          .getChildFile (".local/share/quellin/samples/FluidR3_GM - Yamaha Grand Piano.kmap"));
+    juce::String throttleGroup;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (juce::String (argv[i]) == "--grand")
+            grand = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+        else if (juce::String (argv[i]) == "--blkio")
+            throttleGroup = argv[i + 1];
+    }
+
+    std::setvbuf (stdout, nullptr, _IOLBF, 0); // each figure as it comes, also into a file
     if (! ensureWritten())
         return 1;
 
@@ -326,34 +425,98 @@ int main()
         unmeasured.deleteFile();
     }
 
-    // Real time from a cold cache, then with the disk at a tenth of the speed it just showed.
-    dropFromCache (monolithFile());
     StreamingOptions options;
     options.storage = SampleStorage::disk;
-    const auto cold = playAtRealTimePace (entry, options, 20.0);
-    std::printf ("real time, cold cache: %lld late frames, peak %.2f, %s: %s\n", (long long) cold.late, cold.peak,
-                 cold.finite ? "finite" : "NOT FINITE", cold.late == 0 ? "0 late" : "LATE");
 
-    const auto diskSpeed = coldReadSpeed (monolithFile());
-    Live throttled;
-    for (const auto speed : { diskSpeed / 10.0, 200.0e3 })
+    // The first open from a cold cache: bytes fetched from storage against the heads' size.
+    double openReadRatio = 0.0;
     {
         dropFromCache (monolithFile());
-        options.stream.openSource = [speed] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
-        {
-            auto bytes = openFileBytes (file, why);
-            return bytes != nullptr ? std::make_unique<ThrottledDisk> (std::move (bytes), speed) : nullptr;
-        };
-        const auto live = playAtRealTimePace (entry, options, 20.0);
-        std::printf ("real time, the disk held to %.1f MB/s (it reads %.0f MB/s): %lld late frames, %s\n", speed / 1e6,
-                     diskSpeed / 1e6, (long long) live.late, live.finite ? "finite" : "NOT FINITE");
-        throttled.finite = throttled.finite && live.finite;
+        const bool throttled = throttleGroup.isNotEmpty()
+                               && limitReads (throttleGroup, monolithFile(), 5.0 * 1024.0 * 1024.0)
+                               && joinControlGroup (throttleGroup);
+        PointSynthesizer synth;
+        synth.setCurrentPlaybackSampleRate (rate);
+        synth.setStreaming (options);
+        const auto before = storageReadBytes();
+        began = now();
+        synth.loadMapping (entry);
+        synth.waitForLoader (-1);
+        const auto fetched = (double) (storageReadBytes() - before);
+        const auto openedIn = now() - began;
+        if (throttled)
+            joinControlGroup ("/sys/fs/cgroup/blkio");
+        const auto streamed = synth.getStreamedMonolith();
+        const auto heads = streamed != nullptr ? streamed->getHeadReading() : StreamedMonolith::HeadReading {};
+        openReadRatio = fetched / juce::jmax (1.0, (double) heads.compressedBytes);
+        std::printf ("cold open%s: %.1f MB read from storage (/proc/self/io read_bytes) in %.2f s for %.1f MB of "
+                     "compressed heads, %d requests for %d heads: %.2fx (target <= 2)\n",
+                     throttled ? " at 5 MiB/s (kernel throttle, as below)" : "", fetched / 1e6, openedIn,
+                     (double) heads.compressedBytes / 1e6, heads.requests, numRecordings, openReadRatio);
     }
 
-    const bool ok = memoryRatio <= 0.1 && openSeconds <= flacSeconds / 10.0 && cold.late == 0 && cold.finite
-                    && throttled.finite && firstNoteSeconds <= 2.0;
-    std::printf ("summary: memory %.4fx of floats (target <= 0.1), open %.3fx of flac -d (target <= 0.1), "
-                 "%lld late frames in real time (target 0), first note of a first open after %.2f s (target <= 2): %s\n",
-                 memoryRatio, openSeconds / flacSeconds, (long long) cold.late, firstNoteSeconds, ok ? "met" : "NOT met");
+    // The disk thread's work, paced as a host plays against offline.
+    constexpr double passageSeconds = 30.0;
+    Live generatedOffline, grandOffline;
+    bool cpuOk = compareDiskCpu ("generated set", entry, options, passageSeconds, monolithFile(), generatedOffline);
+    if (grand.existsAsFile())
+    {
+        const auto grandEntry = readMappingFile (grand, grand.getParentDirectory());
+        cpuOk = compareDiskCpu (("grand forced to disk (" + grand.getFileName() + ", warm cache)").toRawUTF8(),
+                                grandEntry, options, passageSeconds, {}, grandOffline)
+                && cpuOk;
+    }
+    else
+    {
+        std::printf ("no grand at %s: pass --grand SET.kmap\n", grand.getFullPathName().toRawUTF8());
+    }
+
+    // Slow disks: 5 MiB/s, then 1 MiB/s (less than the passage reads), by the kernel's
+    // block-layer throttle when a control group for it is given, else by a disk model in the byte
+    // source. Late notes must keep time: never louder than offline, each ending in the same block.
+    bool slowOk = true, anyLate = false;
+    for (const double mebibytes : { 5.0, 1.0 })
+    {
+        const auto speed = mebibytes * 1024.0 * 1024.0;
+        const bool kernel = throttleGroup.isNotEmpty() && limitReads (throttleGroup, monolithFile(), speed);
+        options.stream.openSource = nullptr;
+        if (! kernel)
+            options.stream.openSource = [speed] (const juce::File& file,
+                                                 juce::String& why) -> std::unique_ptr<ByteSource>
+            {
+                auto bytes = openFileBytes (file, why);
+                return bytes != nullptr ? std::make_unique<ThrottledDisk> (std::move (bytes), speed) : nullptr;
+            };
+        dropFromCache (monolithFile());
+        const bool joined = kernel && joinControlGroup (throttleGroup);
+        const auto readBefore = storageReadBytes();
+        const auto slow = playPassage (entry, options, passageSeconds, Pace::realTime);
+        const auto readMB = (double) (storageReadBytes() - readBefore) / 1e6;
+        if (joined)
+            joinControlGroup ("/sys/fs/cgroup/blkio");
+
+        const bool quieter = slow.peak <= generatedOffline.peak;
+        const bool endsInTime = slow.voices == generatedOffline.voices;
+        slowOk = slowOk && quieter && endsInTime && slow.finite;
+        anyLate = anyLate || slow.late > 0;
+        std::printf ("real time, the disk held to %.0f MiB/s (%s): %.1f MB read, %lld late frames, peak %.2f dBFS "
+                     "against %.2f dBFS offline (%s), notes sounding after every block %s offline's, %s\n",
+                     mebibytes, joined ? "kernel throttle" : "disk model", readMB, (long long) slow.late,
+                     juce::Decibels::gainToDecibels (slow.peak, -200.0f),
+                     juce::Decibels::gainToDecibels (generatedOffline.peak, -200.0f),
+                     quieter ? "never louder" : "LOUDER", endsInTime ? "the same as" : "NOT the same as",
+                     slow.finite ? "finite" : "NOT FINITE");
+    }
+    if (throttleGroup.isNotEmpty())
+        limitReads (throttleGroup, monolithFile(), 0.0);
+
+    const bool ok = memoryRatio <= 0.1 && openSeconds <= flacSeconds / 10.0 && firstNoteSeconds <= 2.0 && cpuOk
+                    && openReadRatio <= 2.0 && slowOk && anyLate;
+    std::printf ("summary: memory %.4fx of floats (target <= 0.1), open %.3fx of flac -d (target <= 0.1), first note "
+                 "of a first open after %.2f s (target <= 2), cold open read %.2fx the heads (target <= 2), disk "
+                 "thread paced within 1.5x of offline and no late frame %s, on slow disks late notes never louder and "
+                 "every note ending in time %s: %s\n",
+                 memoryRatio, openSeconds / flacSeconds, firstNoteSeconds, openReadRatio, cpuOk ? "yes" : "NO",
+                 slowOk && anyLate ? "yes" : "NO", ok ? "met" : "NOT met");
     return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "model/InstrumentSettings.h"
 #include "model/SamplerSoundPoint.h"
 #include "model/SoundLayer.h"
+#include "streaming/StreamedMonolith.h"
 
 #include <functional>
 
@@ -124,6 +125,10 @@ public:
 
     /** True when the current set plays from disk. Any thread but the audio thread. */
     bool isStreaming() const;
+
+    /** The current set's monolith when it plays from disk (its disk thread's figures), or null.
+        Any thread but the audio thread. */
+    StreamedMonolith::Ptr getStreamedMonolith() const;
 
     /** What went wrong while the current set streams (its file ended early, a read failed), or
         empty. Any thread but the audio thread. */

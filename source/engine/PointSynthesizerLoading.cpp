@@ -107,6 +107,11 @@ bool PointSynthesizer::isMeasuringLevels() const
     return sampleLoader->isMeasuringLevels();
 }
 
+StreamedMonolith::Ptr PointSynthesizer::getStreamedMonolith() const
+{
+    return sampleLoader->getStreamedMonolith();
+}
+
 bool PointSynthesizer::isStreaming() const
 {
     return sampleLoader->getStreamedMonolith() != nullptr;

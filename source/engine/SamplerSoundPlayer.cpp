@@ -90,7 +90,7 @@ void SamplerSoundPlayer::startNote (int note, float velocity, int)
     // Counted before the first look at what is ready (see SliceStream).
     if (stream != nullptr && ! countedIn)
     {
-        stream->users.fetch_add (1, std::memory_order_seq_cst);
+        stream->countIn();
         countedIn = true;
     }
 
@@ -332,14 +332,36 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
         ! (inputs == preparedFor))
         prepareBlock (inputs);
 
-    // A streamed note plays what has been read; it waits, silent, for the rest.
-    if (stream != nullptr)
-        numSamples = streamedSamples (numSamples);
+    // A streamed note plays what has been read and keeps time, silent, through the rest.
+    const int playable = stream != nullptr ? streamedSamples (numSamples) : numSamples;
 
     // Most blocks of a sounding note end inside the run the last one began.
-    const int carriedFrames = continueCarriedRun (io, numSamples);
-    if (carriedFrames < numSamples && ! isFinished)
-        renderPlanned (io, carriedFrames, numSamples);
+    const int carriedFrames = continueCarriedRun (io, playable);
+    if (carriedFrames < playable && ! isFinished)
+        renderPlanned (io, carriedFrames, playable);
+
+    if (playable < numSamples && ! isFinished && stream != nullptr)
+        passSilently (numSamples - playable);
+}
+
+void SamplerSoundPlayer::passSilently (int numSamples) noexcept
+{
+    // Everything moves as if the frames were heard (position, loop turns, envelopes, gains, the
+    // end), so the note goes on from where the music is and ends when it would have.
+    carried.frames = 0;
+    for (int i = 0; i < numSamples && ! isFinished; ++i)
+    {
+        const double r = pitchRatio;
+        compressAmount.getNextValue();
+        nextGain (position, r);
+        position += r;
+        wrapAtLoopEdges (r);
+        finishIfEnded();
+    }
+
+    // It comes back in with the note's own short fade: never louder than it would have been.
+    fadeIn = 0.0f;
+    followerPrimed = false;
 }
 
 int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
@@ -371,8 +393,9 @@ int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
     // No read goes past the region's last frame.
     furthest = juce::jmin (furthest, (double) regionEnd);
 
-    // Half a second ahead at the note's speed keeps the disk ahead of it.
-    const double readAhead = pitchRatio > 0.0 ? speed * outputRate() * 0.5 : 0.0;
+    // A quarter of a second ahead at the note's speed keeps the disk ahead of it (the disk
+    // thread then reads a run beyond that), and wastes little when the note ends.
+    const double readAhead = pitchRatio > 0.0 ? speed * outputRate() * 0.25 : 0.0;
     stream->need (streamOffset + (int) juce::jmin ((double) regionEnd, furthest + readAhead));
 
     // Rendering offline, nothing is live: the block waits for the disk instead of going silent.

@@ -148,13 +148,16 @@ private:
     void wrapAtLoopEdges (double r) noexcept;
 
     /** How many of the block's samples a streamed player can render from frames already read
-        (asking the disk for what comes next); the rest it plays silent and counts late. */
+        (asking the disk for what comes next); the rest it counts late. */
     int streamedSamples (int numSamples) noexcept;
+
+    /** Frames whose data was late: played silent, the note moving on through them as if heard. */
+    void passSilently (int numSamples) noexcept;
 
     /** Ends the player once the position left the data or the governing envelope ran out. */
     void finishIfEnded() noexcept;
 
-    SampleData::Ptr data; // kept for the player's life, so the frames outlive every read
+    SampleData::Ptr data;          // kept for the player's life, so the frames outlive every read
     SliceStream* stream = nullptr; // the data's stream when it plays from disk
     int streamOffset = 0;          // where the data begins in it
     bool countedIn = false;        // counted among the stream's users, from the note's start to the hand-over

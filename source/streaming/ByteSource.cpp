@@ -10,7 +10,7 @@ namespace
 class FileBytes final : public ByteSource
 {
 public:
-    explicit FileBytes (int descriptor) : fd (descriptor) {}
+    explicit FileBytes (int descriptor) : fd (descriptor) { refreshSize(); }
     ~FileBytes() override { ::close (fd); }
 
     int read (juce::int64 offset, void* destination, int bytes) override
@@ -19,20 +19,34 @@ public:
         {
             const auto got = ::pread (fd, destination, (size_t) bytes, (off_t) offset);
             if (got >= 0)
+            {
+                // Only a short read can mean the file changed size: look again then, not per call.
+                if (got < bytes)
+                    refreshSize();
                 return (int) got;
+            }
             if (errno != EINTR)
                 return -1;
         }
     }
 
-    juce::int64 size() override
+    juce::int64 size() override { return knownSize; }
+
+    void expectRandomReads (bool random) override
     {
-        struct stat info;
-        return ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : 0;
+        // The kernel's read-ahead would fetch several times each head it is asked for.
+        ::posix_fadvise (fd, 0, 0, random ? POSIX_FADV_RANDOM : POSIX_FADV_NORMAL);
     }
 
 private:
+    void refreshSize()
+    {
+        struct stat info;
+        knownSize = ::fstat (fd, &info) == 0 ? (juce::int64) info.st_size : 0;
+    }
+
     int fd;
+    juce::int64 knownSize = 0;
 };
 } // namespace
 

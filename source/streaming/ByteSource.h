@@ -15,8 +15,12 @@ public:
     /** Reads up to `bytes` bytes at `offset`: the count read, 0 at the end, -1 when the read failed. */
     virtual int read (juce::int64 offset, void* destination, int bytes) = 0;
 
-    /** The size now: a file may shrink while it is read. */
+    /** The size now: a file may shrink while it is read. Cheap enough to ask on every read. */
     virtual juce::int64 size() = 0;
+
+    /** Says whether the reads to come jump about (true: the heads of a set) or run on from each
+        other (false: tails), so that a file reads ahead of them only when that helps. */
+    virtual void expectRandomReads (bool) {}
 };
 
 /** Opens a monolith's bytes, or gives null and says why. */

@@ -3,6 +3,7 @@
 #include "loading/FlacDecoding.h"
 
 #include <FLAC/stream_decoder.h>
+#include <cstring>
 
 namespace
 {
@@ -28,19 +29,40 @@ struct FlacRangeDecoder::Callbacks
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
 
-        const auto got = d.source->read (d.readPosition, buffer, (int) juce::jmin (*bytes, (size_t) (1 << 20)));
-        if (got < 0)
+        const bool inBuffer = d.readPosition >= d.bufferStart && d.readPosition < d.bufferStart + d.bufferLength;
+        if (! inBuffer)
         {
-            *bytes = 0;
-            d.failed = true;
-            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            const auto wanted = juce::jmax ((int) juce::jmin (*bytes, (size_t) (1 << 20)), d.nextReadBytes);
+            d.nextReadBytes = d.thenReadBytes;
+            if ((int) d.buffer.size() < wanted)
+                d.buffer.resize ((size_t) wanted);
+
+            const auto got = d.source->read (d.readPosition, d.buffer.data(), wanted);
+            ++d.readCount;
+            if (got < 0)
+            {
+                *bytes = 0;
+                d.bufferLength = 0;
+                d.failed = true;
+                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+            d.bytesRead += got;
+            d.bufferStart = d.readPosition;
+            d.bufferLength = got;
+            if (got == 0)
+            {
+                *bytes = 0;
+                return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+            }
         }
 
-        *bytes = (size_t) got;
-        d.readPosition += got;
-        d.bytesRead += got;
-        d.bytesSinceFrame += got;
-        return got > 0 ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        const auto available = (size_t) (d.bufferStart + d.bufferLength - d.readPosition);
+        const auto given = juce::jmin (*bytes, available);
+        std::memcpy (buffer, d.buffer.data() + (d.readPosition - d.bufferStart), given);
+        *bytes = given;
+        d.readPosition += (juce::int64) given;
+        d.bytesSinceFrame += (juce::int64) given;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
 
     static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
@@ -96,7 +118,8 @@ struct FlacRangeDecoder::Callbacks
             return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 
         const auto from = juce::jmax (first, d.cursor);
-        const auto to = juce::jmin (end, d.wantedEnd);
+        // The frame that reaches the stretch's end is kept whole where the caller allows.
+        const auto to = juce::jmin (end, from < d.wantedEnd ? juce::jmax (d.wantedEnd, d.finishEnd) : d.wantedEnd);
         if (to > from)
         {
             for (int ch = 0; ch < d.channels; ++ch)
@@ -117,7 +140,7 @@ struct FlacRangeDecoder::Callbacks
     }
 };
 
-FlacRangeDecoder::FlacRangeDecoder (std::unique_ptr<ByteSource> bytes, SampleMemory& target)
+FlacRangeDecoder::FlacRangeDecoder (std::shared_ptr<ByteSource> bytes, SampleMemory& target)
     : source (std::move (bytes)),
       memory (target)
 {
@@ -157,8 +180,22 @@ bool FlacRangeDecoder::open (int numChannels, int bitsPerSample)
     return channels == memory.getNumChannels() && channels > 0;
 }
 
+void FlacRangeDecoder::setReadSizes (int nextBytes, int thenBytes) noexcept
+{
+    nextReadBytes = juce::jlimit (1, 16 << 20, nextBytes);
+    thenReadBytes = juce::jlimit (1, 16 << 20, thenBytes);
+}
+
+juce::int64 FlacRangeDecoder::getDecodePosition() const noexcept
+{
+    FLAC__uint64 position = 0;
+    return decoder != nullptr && FLAC__stream_decoder_get_decode_position (decoder, &position) ? (juce::int64) position
+                                                                                               : -1;
+}
+
 bool FlacRangeDecoder::seekTo (juce::int64 frame)
 {
+    ++seekCount;
     // A failed seek leaves the decoder needing a flush before it decodes again.
     if (FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) frame))
         return true;
@@ -169,13 +206,14 @@ bool FlacRangeDecoder::seekTo (juce::int64 frame)
     return false;
 }
 
-juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
+juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count, juce::int64 finishUpTo)
 {
     if (decoder == nullptr || count <= 0 || first < 0 || first + count > memory.getCapacity())
         return 0;
 
     cursor = first;
     wantedEnd = first + count;
+    finishEnd = juce::jlimit (wantedEnd, memory.getCapacity(), finishUpTo);
     gap = false;
     failed = false;
     bytesSinceFrame = 0;
@@ -195,6 +233,7 @@ juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
         {
             failed = true;
             wantedEnd = cursor;
+            finishEnd = 0;
             return cursor - first;
         }
     }
@@ -219,5 +258,6 @@ juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count)
 
     const auto done = cursor - first;
     wantedEnd = cursor;
+    finishEnd = 0;
     return done;
 }

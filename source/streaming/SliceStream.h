@@ -19,6 +19,7 @@ struct SliceStream
     int count = 0;                                   // its frames
     int head = 0;                                    // frames kept from the open on
     std::atomic<std::int64_t>* lateFrames = nullptr; // the monolith's count of frames played late
+    std::atomic<std::uint32_t>* starts = nullptr;    // the monolith's count of voices counted in
 
     //--- Audio thread writes, disk thread reads.
     std::atomic<int> users { 0 };  // voices playing it
@@ -30,6 +31,15 @@ struct SliceStream
 
     //--- Disk thread only.
     std::int64_t lastHeard = 0; // the disk thread's tick when a voice last played it
+    int reader = -1;            // the decoder that last read it, which may still stand where it stopped
+
+    /** Counts a voice in before its first read (see above), and tells the disk thread a note started. */
+    void countIn() noexcept
+    {
+        users.fetch_add (1, std::memory_order_seq_cst);
+        if (starts != nullptr)
+            starts->fetch_add (1, std::memory_order_release); // after `users`, for a reader that sees it
+    }
 
     /** Asks for frames up to `frame` (exclusive); a voice calls it every block it plays. */
     void need (int frame) noexcept

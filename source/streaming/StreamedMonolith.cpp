@@ -1,20 +1,24 @@
 #include "StreamedMonolith.h"
 
 #include "FlacRangeDecoder.h"
+#include "loading/FlacSeekTable.h"
 #include "loading/MemoryBudget.h"
 #include "loading/MonolithHeader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
+#include <pthread.h>
+#include <thread>
+#include <time.h>
 
 namespace
 {
 std::atomic<int> streamedAlive { 0 };
 
-/** How long the disk thread rests when no note needs anything: briefly while notes play, longer
-    while none does (a note's head covers far more than either). */
-constexpr int restWhilePlayingMilliseconds = 2;
-constexpr int restWhileQuietMilliseconds = 20;
+/** How long the disk thread rests when no note needs anything: a note's head covers far more, and
+    every wake costs (a timer, a switch of thread) whether or not there is work. */
+constexpr int restMilliseconds = 20;
 
 /** Recordings sorted and clamped to the monolith; overlapping ones join, so that every frame
     has one stream and one writer. */
@@ -34,6 +38,47 @@ std::vector<juce::Range<int>> joinRanges (std::vector<juce::Range<int>> ranges, 
             joined.push_back (r);
     }
     return joined;
+}
+
+/** The first read of a decoder takes the stream's header and seek table, no more. */
+constexpr int metadataReadBytes = 16 << 10;
+
+/** A head that needs more than its first request was sized for reads on in steps this small. */
+constexpr int continuedHeadBytes = 16 << 10;
+
+struct HeadSpan
+{
+    juce::int64 frameStart = -1; // the file offset of the FLAC frame holding the head's first frame, when known
+    double bytes = 0.0;          // what the head would take at its recording's bytes per frame
+};
+
+/** Where a head lies in the file, from the seek points around it and its recording's bytes per
+    frame. Without seek points, its size unpacked. */
+HeadSpan headSpan (const FlacLayout& layout, juce::int64 fileBytes, juce::int64 totalFrames, int first, int head,
+                   int rawBytesPerFrame)
+{
+    const auto& points = layout.points;
+    const auto after = std::upper_bound (points.begin(), points.end(), (juce::int64) first,
+                                         [] (juce::int64 f, const FlacSeekPoint& p) { return f < p.sample; });
+    if (after == points.begin())
+        return { -1, (double) head * rawBytesPerFrame };
+
+    const auto& from = *(after - 1);
+    const auto next = std::find_if (after, points.end(),
+                                    [&] (const FlacSeekPoint& p) { return p.sample >= first + head; });
+    const auto endSample = next != points.end() ? next->sample : totalFrames;
+    const auto endByte = next != points.end() ? next->byteOffset : fileBytes - layout.audioStart;
+    const auto perFrame = (double) (endByte - from.byteOffset)
+                          / (double) juce::jmax ((juce::int64) 1, endSample - from.sample);
+    return { layout.audioStart + from.byteOffset, (double) (first + head - from.sample) * perFrame };
+}
+
+/** What a head's one request asks for: its size at its recording's mean, times how much denser
+    than that the heads read so far were (an attack packs less well than the decay), a tenth more
+    and a frame's worth for the frame it ends inside. */
+int headRequestBytes (const HeadSpan& span, double denser)
+{
+    return (int) juce::jlimit (8192.0, 8.0e6, span.bytes * denser * 1.1 + 4096.0);
 }
 
 std::unique_ptr<ByteSource> openBytes (const StreamedMonolith::Options& options, const juce::File& file,
@@ -95,17 +140,8 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
     const auto joined = joinRanges (ranges, (int) info.frames);
     monolith->numSlices = (int) joined.size();
     monolith->slices = std::make_unique<SliceStream[]> (joined.size());
-
-    juce::String why;
-    auto headSource = openBytes (options, file, why);
-    FlacRangeDecoder heads (std::move (headSource), memory);
-    if (! heads.open (info.channels, info.bitsPerSample))
-    {
-        problem = why.isNotEmpty() ? why : name + " cannot be streamed: its frames do not decode";
-        return nullptr;
-    }
-
-    juce::int64 held = 0;
+    monolith->channels = info.channels;
+    monolith->bitsPerSample = info.bitsPerSample;
     for (int i = 0; i < monolith->numSlices; ++i)
     {
         auto& slice = monolith->slices[(size_t) i];
@@ -113,11 +149,46 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
         slice.count = joined[(size_t) i].getLength();
         slice.head = juce::jmin (slice.count, juce::jmax (2, options.headFrames));
         slice.lateFrames = &monolith->lateFrames;
+        slice.starts = &monolith->voiceStarts;
         monolith->headFrames += slice.head;
+    }
+
+    juce::String why;
+    std::shared_ptr<ByteSource> headSource = openBytes (options, file, why);
+    FlacRangeDecoder heads (headSource, memory);
+    // Tell the kernel before the first read: its read-ahead would fetch several times each head.
+    if (headSource != nullptr)
+        headSource->expectRandomReads (true);
+    heads.setReadSizes (metadataReadBytes, metadataReadBytes);
+    if (! heads.open (info.channels, info.bitsPerSample))
+    {
+        problem = why.isNotEmpty() ? why : name + " cannot be streamed: its frames do not decode";
+        return nullptr;
+    }
+
+    FlacLayout layout;
+    if (! readFlacLayout (file, layout))
+        layout = {};
+    const auto fileBytes = headSource->size();
+
+    juce::int64 held = 0;
+    auto& reading = monolith->headReading;
+    double denser = 1.5; // until a head has been read
+    for (int i = 0; i < monolith->numSlices; ++i)
+    {
+        auto& slice = monolith->slices[(size_t) i];
+        const auto span = headSpan (layout, fileBytes, info.frames, slice.first, slice.head,
+                                    info.channels * juce::jmax (1, info.bitsPerSample / 8));
+        heads.setReadSizes (headRequestBytes (span, denser), continuedHeadBytes);
 
         const auto got = (int) heads.decode (slice.first, slice.head);
         slice.ready.store (got);
         held += got;
+        if (const auto end = heads.getDecodePosition(); end > span.frameStart && span.frameStart >= 0)
+        {
+            reading.compressedBytes += end - span.frameStart;
+            denser = juce::jlimit (0.25, 4.0, (double) (end - span.frameStart) / juce::jmax (1.0, span.bytes));
+        }
         if (got < slice.head)
         {
             slice.ended.store (true);
@@ -129,11 +200,13 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
             return nullptr;
     }
     monolith->heldFrames.store (held);
+    reading.bytesRead = heads.getBytesRead();
+    reading.requests = heads.getReadCount();
 
-    auto tailSource = openBytes (options, file, why);
-    monolith->decoder = std::make_unique<FlacRangeDecoder> (std::move (tailSource), memory);
-    monolith->decoder->setStopFlag (&monolith->closing);
-    if (! monolith->decoder->open (info.channels, info.bitsPerSample))
+    monolith->tailSource = openBytes (options, file, why);
+    monolith->readers.reserve ((size_t) maxReaders);
+    monolith->playing.reserve ((size_t) monolith->numSlices);
+    if (monolith->tailSource == nullptr || monolith->makeReader() == nullptr)
         monolith->tell (name + " cannot be streamed any further: " + why);
     else
         monolith->startThread (juce::Thread::Priority::high);
@@ -182,7 +255,9 @@ void StreamedMonolith::run()
         if (! serveMostHurried())
         {
             giveBackTails();
-            wait (anyPlaying ? restWhilePlayingMilliseconds : restWhileQuietMilliseconds);
+            // A plain sleep: a timed wait on the thread's event costs several times as much CPU
+            // here, and closing waits at most one rest.
+            std::this_thread::sleep_for (std::chrono::milliseconds (restMilliseconds));
         }
     }
 }
@@ -192,16 +267,27 @@ bool StreamedMonolith::serveMostHurried()
     SliceStream* hurried = nullptr;
     juce::int64 leastMargin = std::numeric_limits<juce::int64>::max();
     int target = 0;
-    anyPlaying = false;
 
-    for (int i = 0; i < numSlices; ++i)
+    // Every recording is looked at only after a voice started: between starts, those that were
+    // playing are the only ones that can be (a look at all of them, mostly out of the cache after
+    // a rest, costs more than the rest of a quiet look).
+    if (const auto starts = voiceStarts.load (std::memory_order_acquire); starts != startsSeen)
     {
-        auto& slice = slices[(size_t) i];
-        if (slice.users.load (std::memory_order_relaxed) == 0)
-            continue;
+        startsSeen = starts;
+        playing.clear();
+        for (int i = 0; i < numSlices; ++i)
+            if (slices[(size_t) i].users.load (std::memory_order_relaxed) != 0)
+                playing.push_back (&slices[(size_t) i]);
+    }
+    playing.erase (std::remove_if (playing.begin(), playing.end(),
+                                   [] (const SliceStream* s)
+                                   { return s->users.load (std::memory_order_relaxed) == 0; }),
+                   playing.end());
 
+    for (auto* playedSlice : playing)
+    {
+        auto& slice = *playedSlice;
         slice.lastHeard = tick;
-        anyPlaying = true;
         const int ready = slice.ready.load (std::memory_order_relaxed); // this thread writes it
         const int wanted = juce::jmin (slice.count, slice.needed.load (std::memory_order_relaxed));
         if (slice.ended.load (std::memory_order_relaxed) || wanted <= ready)
@@ -223,22 +309,92 @@ bool StreamedMonolith::serveMostHurried()
     return true;
 }
 
+FlacRangeDecoder* StreamedMonolith::readerFor (SliceStream& slice)
+{
+    if (slice.reader >= 0)
+        return readers[(size_t) slice.reader].decoder.get();
+
+    // A decoder no sounding note's recording holds, the least recently used; else a new one.
+    Reader* chosen = nullptr;
+    for (auto& r : readers)
+        if ((r.slice == nullptr || r.slice->users.load (std::memory_order_relaxed) == 0)
+            && (chosen == nullptr || r.lastUsed < chosen->lastUsed))
+            chosen = &r;
+
+    if (chosen == nullptr && (int) readers.size() < maxReaders)
+        chosen = makeReader();
+
+    if (chosen == nullptr)
+        for (auto& r : readers)
+            if (chosen == nullptr || r.lastUsed < chosen->lastUsed)
+                chosen = &r;
+    if (chosen == nullptr)
+        return nullptr;
+
+    if (chosen->slice != nullptr)
+        chosen->slice->reader = -1;
+    chosen->slice = &slice;
+    slice.reader = (int) (chosen - readers.data());
+    return chosen->decoder.get();
+}
+
+StreamedMonolith::Reader* StreamedMonolith::makeReader()
+{
+    Reader made;
+    made.decoder = std::make_unique<FlacRangeDecoder> (tailSource, memory);
+    made.decoder->setStopFlag (&closing);
+    made.decoder->setReadSizes (metadataReadBytes, FlacRangeDecoder::defaultReadBytes);
+    if (! made.decoder->open (channels, bitsPerSample))
+        return nullptr;
+    readers.push_back (std::move (made));
+    return &readers.back();
+}
+
 void StreamedMonolith::decodeStep (SliceStream& slice, int upTo)
 {
     const int ready = slice.ready.load (std::memory_order_relaxed);
-    const int count = juce::jmin (stepFrames, upTo - ready);
-    const auto got = (int) decoder->decode (slice.first + ready, count);
+    // A run well past what is needed now: the next one comes only after the note has played it.
+    // A note's first, right after its head, is a quarter of one, so that many notes starting
+    // together are all served soon.
+    const int run = ready <= slice.head ? runFrames / 4 : runFrames;
+    const int count = juce::jmin (slice.count, juce::jmax (upTo, ready + run)) - ready;
+    auto* decoder = readerFor (slice);
+    if (decoder == nullptr)
+    {
+        // No decoder opens (the file went bad): nothing more comes for this recording.
+        slice.ended.store (true, std::memory_order_release);
+        tell ("\"" + fileName + "\" could not be read past frame " + juce::String (slice.first + ready)
+              + " while streaming: a read failed");
+        return;
+    }
+
+    readers[(size_t) slice.reader].lastUsed = tick;
+    const auto seeksBefore = decoder->getSeekCount();
+    const auto got = (int) decoder->decode (slice.first + ready, count, slice.first + slice.count);
+    diskSeeks.fetch_add (decoder->getSeekCount() - seeksBefore, std::memory_order_relaxed);
 
     // Release: the frames are written before a voice sees them ready.
     slice.ready.store (ready + got, std::memory_order_release);
     heldFrames.fetch_add (got, std::memory_order_relaxed);
+    decodedFrames.fetch_add (got, std::memory_order_relaxed);
 
-    if (got < count && ! closing.load())
+    if (got < count && ! closing.load()) // (more than asked is the rest of the last frame)
     {
         slice.ended.store (true, std::memory_order_release);
         tell ("\"" + fileName + "\" could not be read past frame " + juce::String (slice.first + ready + got)
               + " while streaming: " + (decoder->hasFailed() ? "a read failed" : "the file ended early"));
     }
+}
+
+double StreamedMonolith::getDiskThreadSeconds() const noexcept
+{
+    const auto thread = getThreadId();
+    clockid_t clock;
+    timespec spent {};
+    if (thread == nullptr || pthread_getcpuclockid ((pthread_t) thread, &clock) != 0
+        || clock_gettime (clock, &spent) != 0)
+        return 0.0;
+    return (double) spent.tv_sec + (double) spent.tv_nsec * 1.0e-9;
 }
 
 void StreamedMonolith::giveBackTails()

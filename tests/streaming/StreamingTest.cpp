@@ -4,6 +4,7 @@
 #include "streaming/SampleStorage.h"
 #include "streaming/SliceLevels.h"
 #include "streaming/StreamedMonolith.h"
+#include "support/AllocationCounter.h"
 #include "support/SamplerRig.h"
 #include "support/SynthInspection.h"
 
@@ -104,6 +105,47 @@ ByteSourceOpener testDisk (int delayMs, int goodReads)
     };
 }
 
+/** A disk whose tails hold still until the test opens it: what a disk far too slow for the
+    passage looks like, made certain. The heads' source and the tails' first read (the header,
+    on the open) pass. */
+struct HeldDisk
+{
+    std::atomic<bool> open { false };
+    std::atomic<int> sources { 0 };
+
+    struct Bytes final : ByteSource
+    {
+        Bytes (std::unique_ptr<ByteSource> file, HeldDisk& d, bool held)
+            : inner (std::move (file)),
+              disk (d),
+              holds (held)
+        {
+        }
+        int read (juce::int64 offset, void* destination, int bytes) override
+        {
+            while (holds && reads > 0 && ! disk.open.load())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            ++reads;
+            return inner->read (offset, destination, bytes);
+        }
+        juce::int64 size() override { return inner->size(); }
+
+        std::unique_ptr<ByteSource> inner;
+        HeldDisk& disk;
+        bool holds;
+        int reads = 0;
+    };
+
+    ByteSourceOpener opener()
+    {
+        return [this] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
+        {
+            auto bytes = openFileBytes (file, why);
+            return bytes != nullptr ? std::make_unique<Bytes> (std::move (bytes), *this, sources++ > 0) : nullptr;
+        };
+    }
+};
+
 /** Renders the passage in real time's blocks without waiting for the disk, pausing between
     blocks as a live host's callback would be paced (`pace` of real time). */
 juce::AudioBuffer<float> playLive (PointSynthesizer& synth, int numSamples, double pace)
@@ -193,11 +235,148 @@ TEST (Streaming, ASlowDiskCostsCountedSilenceAndThePassageStillPlays)
     EXPECT_TRUE (player.synth.getStreamingProblem().isEmpty());
 }
 
+TEST (Streaming, ANoteWhoseDataIsLateKeepsTimeAndIsNeverLouderThanWithAFastDisk)
+{
+    struct Situation
+    {
+        const char* name;
+        kit::Properties point;
+    };
+    const Situation situations[] = {
+        { "plain notes", {} },
+        { "forward loops",
+          { { Ids::loopStart, 0.6 },
+            { Ids::loopEnd, 1.5 },
+            { Ids::loopCrossfadeSeconds, 0.05 },
+            { Ids::loopMode, 1 } } },
+        { "ping-pong loops",
+          { { Ids::loopStart, 0.4 },
+            { Ids::loopEnd, 1.2 },
+            { Ids::loopCrossfadeSeconds, 0.05 },
+            { Ids::loopMode, 2 } } },
+    };
+    constexpr int length = 150000, block = 512;
+    constexpr int comesAt = 80 * block; // the disk gives nothing past the heads until here
+
+    for (const auto& situation : situations)
+    {
+        StreamedSet set (situation.point);
+        // Live until the disk comes; from then on each block waits for its data, so the notes
+        // hear their frames exactly when the disk has them.
+        std::size_t lateBlockAllocations = 0;
+        const auto play = [&] (HeldDisk* disk, std::vector<int>& voices, std::int64_t& late)
+        {
+            Player player (set.entry, storedIn (SampleStorage::disk, disk != nullptr ? disk->opener() : nullptr), true);
+            player.synth.setOffline (disk == nullptr);
+            juce::AudioBuffer<float> out (2, length);
+            out.clear();
+            juce::MidiBuffer midi;
+            for (int start = 0; start < length; start += block)
+            {
+                if (disk != nullptr && start == comesAt)
+                {
+                    disk->open.store (true);
+                    player.synth.setOffline (true);
+                }
+                const int count = juce::jmin (block, length - start);
+                midi.clear();
+                for (const auto& e : passage)
+                    if (e.sample >= start && e.sample < start + count)
+                        midi.addEvent (e.message, e.sample);
+                {
+                    // Between the notes' starts, the late blocks allocate nothing.
+                    const AllocationCounter allocations;
+                    player.synth.renderNextBlock (out, midi, start, count);
+                    if (start >= 10240 && start + count < 40000)
+                        lateBlockAllocations += allocations.count() + allocations.frees();
+                }
+                voices.push_back (inspect::activeNoteVoices (player.synth));
+            }
+            late = player.synth.getLateFrames();
+            return out;
+        };
+
+        std::vector<int> fastVoices, lateVoices;
+        std::int64_t fastLate = -1, lateFrames = 0;
+        HeldDisk disk;
+        const auto fast = play (nullptr, fastVoices, fastLate);
+        const auto held = play (&disk, lateVoices, lateFrames);
+
+        EXPECT_EQ (fastLate, 0) << situation.name;
+        EXPECT_GT (lateFrames, 30000) << situation.name << ": the notes' frames past their heads came late";
+        EXPECT_TRUE (allFinite (held)) << situation.name;
+        EXPECT_EQ (lateBlockAllocations, 0u) << situation.name;
+        EXPECT_LE (peak (held, 0, length), peak (fast, 0, length)) << situation.name;
+        // The last head ends at 44,096 (the one note started late plays its recording at half speed).
+        EXPECT_EQ (peak (held, 12000, 28000), 0.0f) << situation.name << ": silent while late";
+
+        // Once the data is there, the notes go on where the music is: after their short fade
+        // back in, the same samples as with a fast disk, and each ends when it would have.
+        juce::AudioBuffer<float> fastAfter (2, length - comesAt - 2000), heldAfter (2, length - comesAt - 2000);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            fastAfter.copyFrom (ch, 0, fast, ch, comesAt + 2000, fastAfter.getNumSamples());
+            heldAfter.copyFrom (ch, 0, held, ch, comesAt + 2000, heldAfter.getNumSamples());
+        }
+        EXPECT_GT (peak (fastAfter, 0, fastAfter.getNumSamples()), 0.01f) << situation.name;
+        EXPECT_EQ (maxDifference (fastAfter, heldAfter), 0.0f) << situation.name;
+        EXPECT_EQ (fastVoices, lateVoices) << situation.name << ": voices sounding after each block";
+        EXPECT_LT (fastVoices.back(), fastVoices[comesAt / block]) << situation.name << ": notes end meanwhile";
+    }
+}
+
+TEST (Streaming, OpeningReadsEachHeadInOneRequestTellingTheFileNotToReadAhead)
+{
+    /** The heads' source: whether it was told the reads jump about before the first came. */
+    struct Advised final : ByteSource
+    {
+        Advised (std::unique_ptr<ByteSource> file, std::atomic<int>& told)
+            : inner (std::move (file)),
+              randomFirst (told)
+        {
+        }
+        int read (juce::int64 offset, void* destination, int bytes) override
+        {
+            if (reads++ == 0)
+                randomFirst += random ? 1 : 0;
+            return inner->read (offset, destination, bytes);
+        }
+        juce::int64 size() override { return inner->size(); }
+        void expectRandomReads (bool r) override { random = r; }
+
+        std::unique_ptr<ByteSource> inner;
+        std::atomic<int>& randomFirst;
+        bool random = false;
+        int reads = 0;
+    };
+
+    StreamedSet set;
+    std::atomic<int> randomFirst { 0 };
+    auto options = storedIn (SampleStorage::disk,
+                             [&] (const juce::File& file, juce::String& why) -> std::unique_ptr<ByteSource>
+                             {
+                                 auto bytes = openFileBytes (file, why);
+                                 return bytes != nullptr ? std::make_unique<Advised> (std::move (bytes), randomFirst)
+                                                         : nullptr;
+                             });
+    options.stream.headFrames = 16384;
+    Player player (set.entry, options, true);
+    const auto streamed = player.synth.getStreamedMonolith();
+    ASSERT_NE (streamed, nullptr);
+
+    const auto& heads = streamed->getHeadReading();
+    EXPECT_EQ (randomFirst.load(), 1) << "the heads' source, before its first read";
+    EXPECT_EQ (heads.requests, 1 + 3) << "the header, then one a head";
+    EXPECT_GT (heads.compressedBytes, 3 * 16384);
+    EXPECT_LE (heads.bytesRead, 2 * heads.compressedBytes);
+}
+
 TEST (Streaming, ADiskThatFailsEndsTheNotesAtTheirLastGoodFrameAndSaysSo)
 {
     StreamedSet set;
-    // The heads' reads succeed; every read after them fails.
-    Player player (set.entry, storedIn (SampleStorage::disk, testDisk (0, 40)), true);
+    // The heads' reads succeed (the header's and one a head); after a few of the tails' reads, a
+    // disk's worth each and together less than the file, every read fails.
+    Player player (set.entry, storedIn (SampleStorage::disk, testDisk (0, 4)), true);
     ASSERT_TRUE (player.synth.isStreaming());
 
     const auto out = render (player.synth, passage, 150000);
@@ -352,5 +531,4 @@ TEST (Streaming, ASetThatDoesNotSayItsLevelsIsMeasuredOnceAndSoundsTheSame)
     EXPECT_EQ (maxDifference (fromMemory, fromCache), 0.0f);
     EXPECT_EQ (entries[0].getLastModificationTime(), written) << "the second open reads the levels it kept";
     EXPECT_TRUE (cacheFolder.isAChildOf (cache.get()));
-
 }

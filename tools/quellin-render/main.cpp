@@ -4,9 +4,11 @@
 #include "loading/RegularFile.h"
 #include "model/UntrustedXml.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -15,7 +17,7 @@ const char* const usageText =
     "usage: quellin-render --samples DIR --mapping FILE.kmap --midi FILE.mid --out FILE.wav\n"
     "                      [--rate HZ] [--block FRAMES] [--tail SECONDS] [--param ID=VALUE]...\n"
     "                      [--automate SECONDS:ID=VALUE]... [--state-in FILE] [--state-out FILE]\n"
-    "                      [--storage automatic|memory|disk]\n";
+    "                      [--storage automatic|memory|disk] [--realtime]\n";
 
 /** A parameter set to a value (in its own units) at a moment of the render. */
 struct Automation
@@ -35,6 +37,7 @@ struct Options
     std::vector<std::pair<juce::String, float>> params;
     std::vector<Automation> automations; // in time order
     std::optional<SampleStorage> storage;
+    bool realtime = false; // blocks at the host's pace, notes never waiting for the disk
 };
 
 int fail (const juce::String& message, int code = 1)
@@ -82,12 +85,23 @@ bool parseAutomation (const juce::String& text, Options& o, juce::String& error)
     return error.isEmpty();
 }
 
+/** Options that take no value; true when `arg` was one. */
+bool parseFlag (const juce::String& arg, Options& o)
+{
+    if (arg != "--realtime")
+        return false;
+    o.realtime = true;
+    return true;
+}
+
 bool parse (const juce::StringArray& args, Options& o, juce::String& error)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
+        if (parseFlag (arg, o))
+            continue;
         if (i + 1 >= args.size())
         {
             error = "missing value after " + arg;
@@ -266,9 +280,50 @@ struct Levels
     double sumSquares = 0.0;
 };
 
+/** Playing at the host's pace: each block is asked for when the one before would have played,
+    as an audio device asks, and how long the longest took. */
+struct Pacing
+{
+    bool enabled = false;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double worstBlockSeconds = 0.0;
+    double blockSeconds = 0.0; // what the host allows one block
+
+    /** Times one block's processing. */
+    template <typename Process>
+    void time (Process&& process)
+    {
+        const auto began = std::chrono::steady_clock::now();
+        process();
+        worstBlockSeconds = juce::jmax (
+            worstBlockSeconds, std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count());
+    }
+
+    /** Sleeps until the block after `framesDone` is due. */
+    void waitForNext (juce::int64 framesDone, double rate) const
+    {
+        if (enabled)
+            std::this_thread::sleep_until (start
+                                           + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                               std::chrono::duration<double> ((double) framesDone / rate)));
+    }
+};
+
+/** What a paced render tells: frames late, the disk thread's CPU, the worst block. */
+void reportPacing (const Pacing& pacing, Sampler1AudioProcessor& processor)
+{
+    const auto streamed = processor.synth.getStreamedMonolith();
+    std::printf ("real time: %lld frames late, disk thread %.2f s of CPU (%lld seeks), worst block %.2f ms of %.2f ms "
+                 "(%.2fx)\n",
+                 (long long) processor.synth.getLateFrames(),
+                 streamed != nullptr ? streamed->getDiskThreadSeconds() : 0.0,
+                 (long long) (streamed != nullptr ? streamed->getDiskSeeks() : 0), pacing.worstBlockSeconds * 1e3,
+                 pacing.blockSeconds * 1e3, pacing.worstBlockSeconds / juce::jmax (pacing.blockSeconds, 1.0e-9));
+}
+
 /** Plays the performance through the processor in host-sized blocks into the writer. */
 Levels render (Sampler1AudioProcessor& processor, const juce::MidiMessageSequence& performance, const Options& options,
-               juce::int64 totalFrames, juce::AudioFormatWriter& writer)
+               juce::int64 totalFrames, juce::AudioFormatWriter& writer, Pacing& pacing)
 {
     juce::AudioBuffer<float> block (2, options.block);
     juce::MidiBuffer midi;
@@ -296,7 +351,7 @@ Levels render (Sampler1AudioProcessor& processor, const juce::MidiMessageSequenc
         }
 
         block.setSize (2, count, false, false, true);
-        processor.processBlock (block, midi);
+        pacing.time ([&] { processor.processBlock (block, midi); });
 
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -307,6 +362,7 @@ Levels render (Sampler1AudioProcessor& processor, const juce::MidiMessageSequenc
 
         writer.writeFromAudioSampleBuffer (block, 0, count);
         showProgress ("render", (double) (start + count) / (double) totalFrames);
+        pacing.waitForNext (start + count, options.rate);
         start += count;
     }
 
@@ -358,7 +414,8 @@ int main (int argc, char** argv)
         return fail (problem, exitCode);
 
     processor.storageChoice = options.storage;
-    processor.setNonRealtime (true); // a voice waits for data from disk instead of going silent
+    // Offline a voice waits for data from disk instead of going silent; paced, it may not.
+    processor.setNonRealtime (! options.realtime);
     processor.setPlayConfigDetails (0, 2, options.rate, options.block);
     processor.prepareToPlay (options.rate, options.block);
 
@@ -379,7 +436,11 @@ int main (int argc, char** argv)
     if (writer == nullptr)
         return fail ("cannot write " + options.out.getFullPathName());
 
-    const auto levels = render (processor, performance, options, totalFrames, *writer);
+    Pacing pacing;
+    pacing.enabled = options.realtime;
+    pacing.blockSeconds = options.block / options.rate;
+    pacing.start = std::chrono::steady_clock::now();
+    const auto levels = render (processor, performance, options, totalFrames, *writer, pacing);
     writer.reset();
 
     if (options.stateOut != juce::File())
@@ -390,8 +451,12 @@ int main (int argc, char** argv)
             return fail ("cannot write " + options.stateOut.getFullPathName());
     }
 
-    if (processor.synth.isStreaming())
-        std::printf ("played from disk: %lld frames late\n", (long long) processor.synth.getLateFrames());
+    if (const auto streamed = processor.synth.getStreamedMonolith())
+        std::printf ("played from disk: %lld frames late, disk thread %.2f s of CPU for %.1f s of audio decoded\n",
+                     (long long) processor.synth.getLateFrames(), streamed->getDiskThreadSeconds(),
+                     (double) streamed->getDecodedFrames() / options.rate);
+    if (options.realtime)
+        reportPacing (pacing, processor);
     if (const auto problem = processor.synth.getStreamingProblem(); problem.isNotEmpty())
         return fail (problem + " (the render holds silence from there)");
     if (const auto damage = processor.synth.getLoadDamage(); damage.isNotEmpty())
