@@ -3,13 +3,21 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime defines the allocation operators itself, and two definitions do not
+// link: under it nothing is counted (the plain build counts; this one looks for races).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUELLIN_KEEP_RUNTIME_ALLOCATORS 1
+#endif
+#endif
+
 namespace
 {
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t deallocations = 0;
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     if (counting)
         ++allocations;
@@ -21,6 +29,7 @@ void* allocate (std::size_t size)
 }
 } // namespace
 
+#ifndef QUELLIN_KEEP_RUNTIME_ALLOCATORS
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -52,6 +61,7 @@ void operator delete (void* p, std::size_t) noexcept { deallocate (p); }
 void operator delete[] (void* p, std::size_t) noexcept { deallocate (p); }
 void operator delete (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { deallocate (p); }
+#endif
 
 AllocationCounter::AllocationCounter()
 {
