@@ -207,6 +207,8 @@ void sfzSeeds (const juce::File& out)
         for (int i = 0; i < 4; ++i)
             bomb += (i == 0 ? z : std::string()) + "#include \"" + std::to_string (level + 1) + ".sfzh\"\n";
     write (regressions, "include-bomb", bomb + z + "<region> sample=a.wav\n");
+    // Once the dots were gone, the name read like a drive.
+    write (regressions, "include-becomes-a-drive", "#include \"sub/../1:.sfzh\"\n" + z + "<region> sample=a.wav\n");
 
     std::string doubling = "#define $D0 ab\n";
     for (int i = 1; i <= 24; ++i)

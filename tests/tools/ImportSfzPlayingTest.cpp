@@ -302,6 +302,7 @@ TEST (SfzInclude, NamesStayInsideTheLibrarysFolder)
         { "sub/../../f.sfzh", "" },
         { "/etc/passwd", "" },
         { "C:\\x.sfzh", "" },
+        { "sub/../c:x.sfzh", "" }, // a drive once the dots are gone
         { "", "" },
     };
     for (const auto& [written, inside] : names)

@@ -420,7 +420,9 @@ juce::String pathInside (const juce::String& includeName)
         }
         parts.add (part);
     }
-    return parts.joinIntoString ("/");
+    // Judged again once the dots are gone: "sub/../c:x" must not become a drive.
+    const auto inside = parts.joinIntoString ("/");
+    return inside.length() >= 2 && inside[1] == ':' ? juce::String() : inside;
 }
 
 bool FolderSources::read (const juce::String& name, size_t maxBytes, std::string& text, bool& quotable,
