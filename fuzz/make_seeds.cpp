@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "Sf2Writer.h"
 #include "ZipFixtures.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 
 #include <cctype>
 #include <cstdio>

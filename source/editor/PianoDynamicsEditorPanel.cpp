@@ -2,7 +2,7 @@
 
 #include "EditorColours.h"
 #include "PanelHelpers.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
@@ -11,7 +11,7 @@ namespace
 const juce::Identifier volumeIds[] = { Ids::hammervol, Ids::pedalvol, Ids::noisevol, Ids::notevol };
 } // namespace
 
-GlobalADSRViewer::GlobalADSRViewer (Sampler1AudioProcessor& p) : processor (p)
+GlobalADSRViewer::GlobalADSRViewer (InstrumentProcessor& p) : processor (p)
 {
     auto& tree = processor.parameters;
     for (const auto* id : { &Ids::attack, &Ids::decay, &Ids::sustain, &Ids::release })
@@ -89,7 +89,7 @@ void GlobalADSRViewer::paint (juce::Graphics& g)
     }
 }
 
-PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (Sampler1AudioProcessor& p)
+PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (InstrumentProcessor& p)
     : processor (p), viewer (p), presetTree (p.synth.settings.preset), settingsTree (p.synth.settings.settings)
 {
     makeLabel (attackLabel, "attacklabel", "attack");

@@ -2,11 +2,11 @@
 
 #include "EditorColours.h"
 #include "PanelHelpers.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
-PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor)
+PianoSettingsEditorPanel::PianoSettingsEditorPanel (InstrumentProcessor& processor)
     : settingsButton (processor), tuning (processor)
 {
     addAndMakeVisible (tuning);

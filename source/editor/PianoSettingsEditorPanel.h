@@ -7,7 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** Shown on demand: detune, pitch-bend range, voice compression (forward and reversed), velocity sensitivity, velocity
     curve, the sustain pedal's mode, the soft pedal's depth, resonance and polyphony (side by side),
@@ -16,7 +16,7 @@ class Sampler1AudioProcessor;
 class PianoSettingsEditorPanel : public juce::Component
 {
 public:
-    explicit PianoSettingsEditorPanel (Sampler1AudioProcessor& processor);
+    explicit PianoSettingsEditorPanel (InstrumentProcessor& processor);
     ~PianoSettingsEditorPanel() override;
 
     void paint (juce::Graphics&) override;

@@ -2,11 +2,11 @@
 
 #include "EditorColours.h"
 #include "PanelHelpers.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
-PianoSoundEditorPanel::PianoSoundEditorPanel (Sampler1AudioProcessor& processor)
+PianoSoundEditorPanel::PianoSoundEditorPanel (InstrumentProcessor& processor)
     : sampleSetList (processor), reverseSlider (processor)
 {
     auto& tree = processor.parameters;

@@ -3,11 +3,11 @@
 #include "EditorColours.h"
 #include "PanelHelpers.h"
 #include "PianoSettingsEditorPanel.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
-TuningControls::TuningControls (Sampler1AudioProcessor& p) : processor (p)
+TuningControls::TuningControls (InstrumentProcessor& p) : processor (p)
 {
     makeLabel (referenceLabel, "referenceLabel", "reference pitch (A4)");
     makeLabel (temperamentLabel, "temperamentLabel", "temperament");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 
 #include <vector>
 
