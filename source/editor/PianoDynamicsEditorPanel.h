@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ADSRSlider.h"
+#include "PanelHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,7 +47,7 @@ public:
     ADSRSlider attackSlider, decaySlider, sustainSlider, releaseSlider;
     PianoSlider hammerSlider, pedalSlider, noiseSlider, notesSlider;
     GlobalADSRViewer viewer;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    PanelHelpers::SliderAttachments attachments;
     std::vector<ADSRSlider*> envelopeSliders;
     std::vector<juce::Label*> envelopeLabels;
     std::vector<PianoSlider*> volumeSliders;

@@ -2,6 +2,7 @@
 
 #include "ADSRSlider.h"
 #include "ChoiceSlider.h"
+#include "PanelHelpers.h"
 #include "SettingsButton.h"
 #include "TuningControls.h"
 
@@ -33,7 +34,7 @@ public:
     ADSRSlider midiChannelSlider;
     ADSRSlider polyphonySlider;
     SettingsButton settingsButton;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    PanelHelpers::SliderAttachments attachments;
     std::vector<juce::Component*> rows;
     std::vector<juce::Label*> rowLabels;
 

@@ -2,6 +2,7 @@
 
 #include "ADSRSlider.h"
 #include "ChoiceSlider.h"
+#include "PanelHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -30,7 +31,7 @@ public:
     ADSRSlider referenceSlider, stretchSlider;
     ChoiceSlider temperamentSlider, keySlider;
     juce::TextButton scaleButton, mappingButton, clearButton { "clear" };
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    PanelHelpers::SliderAttachments attachments;
     std::vector<juce::Component*> rows;
     std::vector<juce::Label*> rowLabels;
 
