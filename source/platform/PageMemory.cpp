@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
+// QUELLIN_PORTABLE_PAGE_MEMORY builds the stand-in on Linux too, so that it is tried where it is not
+// the one in use.
+#if defined(__linux__) && ! QUELLIN_PORTABLE_PAGE_MEMORY
+#define QUELLIN_LINUX_PAGES 1
 #include <sys/mman.h>
 #endif
 
@@ -16,7 +19,7 @@
 
 namespace PageMemory
 {
-#if defined(__linux__)
+#if QUELLIN_LINUX_PAGES
 namespace
 {
 void* mapOrNull (void* mapping)
