@@ -15,6 +15,9 @@ juce::AudioBuffer<float> recording (int index, float amplitude);
 /** The first frames of each source recording (channel 0), which tell the recordings apart. */
 using Signatures = std::vector<std::vector<float>>;
 
+/** The signatures of 16-bit recordings (the DLS and GigaSampler fixtures' waves). */
+Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves);
+
 /** [key][velocity]: the recordings (signature indices, sorted) the layer's search plays; a round
     robin or a layered point lists all of its recordings. */
 using PlayedMap = std::vector<std::vector<std::vector<int>>>;
