@@ -4,7 +4,7 @@
 // again under valgrind and reads one dump per block length. Aim: 64-frame blocks at most 1.1
 // times, 32-frame blocks at most 1.2 times the cost per frame of 512-frame blocks.
 #include "CallgrindSupport.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "kit/DemoPiano.h"
 #include "loading/MappingFile.h"
 

@@ -4,7 +4,7 @@
 // that are built but silent; aim: 1.0). Each case renders several times, alternating, and keeps
 // its fastest run. `bench_polyphony [SET.kmap]` measures any set (an imported grand, say); without
 // one it writes the demo piano into the temporary folder.
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "kit/DemoPiano.h"
 #include "loading/MappingFile.h"
 

@@ -1,6 +1,6 @@
 // A host's saved state, restored into a running instance (and saved again).
 #include "FuzzSupport.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 
 namespace
 {

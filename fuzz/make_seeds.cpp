@@ -3,9 +3,10 @@
 // (OUT_DIR/<harness>-regressions), so no binary input needs to be kept in the repository.
 #include "DlsWriter.h"
 #include "FuzzSupport.h"
+#include "HostileInput.h"
 #include "Sf2Writer.h"
 #include "ZipFixtures.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 
 #include <cctype>
 #include <cstdio>
@@ -23,14 +24,9 @@ void write (const juce::File& folder, const juce::String& name, const std::strin
     write (folder, name, text.data(), text.size());
 }
 
-std::string stateBlob (const std::string& text)
+void write (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& data)
 {
-    juce::MemoryOutputStream out;
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+    write (folder, name, data.getData(), data.getSize());
 }
 
 std::string fromBase64 (const char* text)
@@ -88,10 +84,10 @@ void stateSeeds (const juce::File& out, const juce::File& samples)
     }
     save();
 
-    write (regressions, "processing-instruction", stateBlob ("<settings><?x?>b</settings>"));
-    write (regressions, "invalid-utf8", stateBlob ("<settings a=\"\xf0\x9f\"/>"));
-    write (regressions, "deep-nesting", stateBlob (nested ("settings", 100000, true)));
-    write (regressions, "unclosed-3mb", stateBlob (nested ("settings", 1024 * 1024, false)));
+    write (regressions, "processing-instruction", hostile::stateBlob ("<settings><?x?>b</settings>"));
+    write (regressions, "invalid-utf8", hostile::stateBlob ("<settings a=\"\xf0\x9f\"/>"));
+    write (regressions, "deep-nesting", hostile::stateBlob (nested ("settings", 100000, true)));
+    write (regressions, "unclosed-3mb", hostile::stateBlob (nested ("settings", 1024 * 1024, false)));
     // Found by a ten-minute run: never returned from the framework's parser.
     write (regressions, "pi-in-malformed-attribute.bin",
            fromBase64 ("VkMyIU0CAAA8P3htZyAuMCIyOUYtOCI/"

@@ -2,7 +2,7 @@
 
 #include "EditorColours.h"
 #include "PanelHelpers.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
@@ -11,7 +11,7 @@ namespace
 const juce::Identifier volumeIds[] = { Ids::hammervol, Ids::pedalvol, Ids::noisevol, Ids::notevol };
 } // namespace
 
-GlobalADSRViewer::GlobalADSRViewer (Sampler1AudioProcessor& p) : processor (p)
+GlobalADSRViewer::GlobalADSRViewer (InstrumentProcessor& p) : processor (p)
 {
     auto& tree = processor.parameters;
     for (const auto* id : { &Ids::attack, &Ids::decay, &Ids::sustain, &Ids::release })
@@ -89,25 +89,29 @@ void GlobalADSRViewer::paint (juce::Graphics& g)
     }
 }
 
-PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (Sampler1AudioProcessor& p)
+PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (InstrumentProcessor& p)
     : processor (p), viewer (p), presetTree (p.synth.settings.preset), settingsTree (p.synth.settings.settings)
 {
-    makeLabel (attackLabel, "attacklabel", "attack");
-    makeLabel (decayLabel, "decaylabel", "decay");
-    makeLabel (sustainLabel, "sustainlabel", "sustain");
-    makeLabel (releaseLabel, "releaselabel", "release");
-    makeLabel (hammerLabel, "hammervolLabel", "hammers");
-    makeLabel (pedalLabel, "pedalVolLabel", "pedal");
-    makeLabel (noiseLabel, "noiseVolLabel", "noise");
-    makeLabel (notesLabel, "noteVolLabel", "notes");
+    makeLabels ({ { attackLabel, "attacklabel", "attack" },
+                  { decayLabel, "decaylabel", "decay" },
+                  { sustainLabel, "sustainlabel", "sustain" },
+                  { releaseLabel, "releaselabel", "release" },
+                  { hammerLabel, "hammervolLabel", "hammers" },
+                  { pedalLabel, "pedalVolLabel", "pedal" },
+                  { noiseLabel, "noiseVolLabel", "noise" },
+                  { notesLabel, "noteVolLabel", "notes" } });
 
     auto& tree = processor.parameters;
-    const std::pair<juce::Identifier, juce::Slider*> bindings[] = {
-        { Ids::attack, &attackSlider }, { Ids::decay, &decaySlider }, { Ids::sustain, &sustainSlider }, { Ids::release, &releaseSlider },
-        { Ids::hammervol, &hammerSlider }, { Ids::pedalvol, &pedalSlider }, { Ids::noisevol, &noiseSlider }, { Ids::notevol, &notesSlider },
-    };
-    for (const auto& [id, slider] : bindings)
-        attachments.push_back (attach (tree, id, *slider));
+    attachAll (tree,
+               { { Ids::attack, &attackSlider },
+                 { Ids::decay, &decaySlider },
+                 { Ids::sustain, &sustainSlider },
+                 { Ids::release, &releaseSlider },
+                 { Ids::hammervol, &hammerSlider },
+                 { Ids::pedalvol, &pedalSlider },
+                 { Ids::noisevol, &noiseSlider },
+                 { Ids::notevol, &notesSlider } },
+               attachments);
 
     envelopeSliders = { &attackSlider, &sustainSlider, &decaySlider, &releaseSlider };
     envelopeLabels = { &attackLabel, &sustainLabel, &decayLabel, &releaseLabel };

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "ADSRSlider.h"
+#include "PanelHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** A drawing of the global envelope's shape, following its four parameters. */
 class GlobalADSRViewer : public juce::Component,
@@ -12,7 +13,7 @@ class GlobalADSRViewer : public juce::Component,
                          private juce::AsyncUpdater
 {
 public:
-    explicit GlobalADSRViewer (Sampler1AudioProcessor& processor);
+    explicit GlobalADSRViewer (InstrumentProcessor& processor);
     ~GlobalADSRViewer() override;
 
     void paint (juce::Graphics&) override;
@@ -20,7 +21,7 @@ public:
     /** The marker positions the last paint used: attack peak, decay end, release end. */
     juce::Point<float> attackMarker, decayMarker, releaseMarker;
 
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     juce::NormalisableRange<float> attackRange, decayRange, sustainRange, releaseRange;
 
 private:
@@ -34,19 +35,19 @@ private:
 class PianoDynamicsEditorPanel : public juce::Component, private juce::ValueTree::Listener, private juce::AsyncUpdater
 {
 public:
-    explicit PianoDynamicsEditorPanel (Sampler1AudioProcessor& processor);
+    explicit PianoDynamicsEditorPanel (InstrumentProcessor& processor);
     ~PianoDynamicsEditorPanel() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
     void updateLayerVolumeSliders();
 
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     juce::Label attackLabel, decayLabel, sustainLabel, releaseLabel, hammerLabel, pedalLabel, noiseLabel, notesLabel;
     ADSRSlider attackSlider, decaySlider, sustainSlider, releaseSlider;
     PianoSlider hammerSlider, pedalSlider, noiseSlider, notesSlider;
     GlobalADSRViewer viewer;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    PanelHelpers::SliderAttachments attachments;
     std::vector<ADSRSlider*> envelopeSliders;
     std::vector<juce::Label*> envelopeLabels;
     std::vector<PianoSlider*> volumeSliders;

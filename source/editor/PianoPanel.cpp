@@ -1,8 +1,8 @@
 #include "PianoPanel.h"
 
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
-PianoPanel::PianoPanel (Sampler1AudioProcessor& p, juce::AudioProcessorEditor& e)
+PianoPanel::PianoPanel (InstrumentProcessor& p, juce::AudioProcessorEditor& e)
     : editor (e), processor (p), soundPanel (p), dynamicsPanel (p), settingsPanel (p), toolbar (p)
 {
     setLookAndFeel (&lookAndFeel);

@@ -11,7 +11,7 @@
 class PianoPanel : public juce::Component
 {
 public:
-    PianoPanel (Sampler1AudioProcessor& processor, juce::AudioProcessorEditor& editor);
+    PianoPanel (InstrumentProcessor& processor, juce::AudioProcessorEditor& editor);
     ~PianoPanel() override;
 
     void resized() override;
@@ -23,7 +23,7 @@ public:
     static int widthFor (bool dynamicsOpen, bool settingsOpen);
 
     juce::AudioProcessorEditor& editor;
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     PianoSoundEditorPanel soundPanel;
     PianoDynamicsEditorPanel dynamicsPanel;
     PianoSettingsEditorPanel settingsPanel;

@@ -2,37 +2,41 @@
 
 #include "EditorColours.h"
 #include "PanelHelpers.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
-PianoSettingsEditorPanel::PianoSettingsEditorPanel (Sampler1AudioProcessor& processor)
+PianoSettingsEditorPanel::PianoSettingsEditorPanel (InstrumentProcessor& processor)
     : settingsButton (processor), tuning (processor)
 {
     addAndMakeVisible (tuning);
-    makeLabel (detuneLabel, "detuneLabel", "detune");
-    makeLabel (velocityLabel, "velocityLabel", "velocity sensitivity");
-    makeLabel (velocityCurveLabel, "velocityCurveLabel", "velocity curve");
-    makeLabel (pitchBendLabel, "pitchBendLabel", "pitch bend range");
-    makeLabel (compressVoicesLabel, "compressVoicesLabel", "forward compression");
-    makeLabel (reverseCompressLabel, "reverseCompressLabel", "reverse compression");
-    makeLabel (midiChannelLabel, "midiChannelLabel", "MIDI channel");
-    makeLabel (settingsLabel, "settingsLabel", "default settings");
-    makeLabel (pedalLabel, "pedalLabel", "sustain pedal");
-    makeLabel (softPedalLabel, "softPedalLabel", "soft pedal");
-    makeLabel (resonanceLabel, "resonanceLabel", "resonance");
-    makeLabel (polyphonyLabel, "polyphonyLabel", "polyphony");
+    makeLabels ({ { detuneLabel, "detuneLabel", "detune" },
+                  { velocityLabel, "velocityLabel", "velocity sensitivity" },
+                  { velocityCurveLabel, "velocityCurveLabel", "velocity curve" },
+                  { pitchBendLabel, "pitchBendLabel", "pitch bend range" },
+                  { compressVoicesLabel, "compressVoicesLabel", "forward compression" },
+                  { reverseCompressLabel, "reverseCompressLabel", "reverse compression" },
+                  { midiChannelLabel, "midiChannelLabel", "MIDI channel" },
+                  { settingsLabel, "settingsLabel", "default settings" },
+                  { pedalLabel, "pedalLabel", "sustain pedal" },
+                  { softPedalLabel, "softPedalLabel", "soft pedal" },
+                  { resonanceLabel, "resonanceLabel", "resonance" },
+                  { polyphonyLabel, "polyphonyLabel", "polyphony" } });
 
     auto& tree = processor.parameters;
-    const std::pair<juce::Identifier, juce::Slider*> bindings[] = {
-        { Ids::detunecents, &detuneSlider }, { Ids::pitchbendrange, &pitchBendSlider }, { Ids::velsens, &velocitySlider },
-        { Ids::midichannel, &midiChannelSlider }, { Ids::forwardcompressamount, &forwardCompressSlider },
-        { Ids::reversecompressamount, &reverseCompressSlider }, { Ids::velocitycurve, &velocityCurveSlider },
-        { Ids::pedalmode, &pedalSlider }, { Ids::softpedal, &softPedalSlider }, { Ids::resonance, &resonanceSlider },
-        { Ids::polyphony, &polyphonySlider },
-    };
-    for (const auto& [id, slider] : bindings)
-        attachments.push_back (attach (tree, id, *slider));
+    attachAll (tree,
+               { { Ids::detunecents, &detuneSlider },
+                 { Ids::pitchbendrange, &pitchBendSlider },
+                 { Ids::velsens, &velocitySlider },
+                 { Ids::midichannel, &midiChannelSlider },
+                 { Ids::forwardcompressamount, &forwardCompressSlider },
+                 { Ids::reversecompressamount, &reverseCompressSlider },
+                 { Ids::velocitycurve, &velocityCurveSlider },
+                 { Ids::pedalmode, &pedalSlider },
+                 { Ids::softpedal, &softPedalSlider },
+                 { Ids::resonance, &resonanceSlider },
+                 { Ids::polyphony, &polyphonySlider } },
+               attachments);
 
     rows = { &detuneSlider, &pitchBendSlider, &forwardCompressSlider, &reverseCompressSlider, &velocitySlider,
              &velocityCurveSlider, &pedalSlider, &softPedalSlider, &resonanceSlider, &midiChannelSlider, &settingsButton };

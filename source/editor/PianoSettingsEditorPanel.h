@@ -2,12 +2,13 @@
 
 #include "ADSRSlider.h"
 #include "ChoiceSlider.h"
+#include "PanelHelpers.h"
 #include "SettingsButton.h"
 #include "TuningControls.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** Shown on demand: detune, pitch-bend range, voice compression (forward and reversed), velocity sensitivity, velocity
     curve, the sustain pedal's mode, the soft pedal's depth, resonance and polyphony (side by side),
@@ -16,7 +17,7 @@ class Sampler1AudioProcessor;
 class PianoSettingsEditorPanel : public juce::Component
 {
 public:
-    explicit PianoSettingsEditorPanel (Sampler1AudioProcessor& processor);
+    explicit PianoSettingsEditorPanel (InstrumentProcessor& processor);
     ~PianoSettingsEditorPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -33,7 +34,7 @@ public:
     ADSRSlider midiChannelSlider;
     ADSRSlider polyphonySlider;
     SettingsButton settingsButton;
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    PanelHelpers::SliderAttachments attachments;
     std::vector<juce::Component*> rows;
     std::vector<juce::Label*> rowLabels;
 

@@ -2,11 +2,11 @@
 
 #include "EditorColours.h"
 #include "PanelHelpers.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
-PianoSoundEditorPanel::PianoSoundEditorPanel (Sampler1AudioProcessor& processor)
+PianoSoundEditorPanel::PianoSoundEditorPanel (InstrumentProcessor& processor)
     : sampleSetList (processor), reverseSlider (processor)
 {
     auto& tree = processor.parameters;
@@ -15,11 +15,11 @@ PianoSoundEditorPanel::PianoSoundEditorPanel (Sampler1AudioProcessor& processor)
     toneAttachment = attach (tree, Ids::toneshift, toneSlider);
     volumeAttachment = attach (tree, Ids::outputvol, volumeSlider);
 
-    makeLabel (samplesetLabel, "samplesetLabel", "sound");
-    makeLabel (startLabel, "startlabel", "start");
-    makeLabel (toneshiftLabel, "toneshiftLabel", "tone");
-    makeLabel (reverseLabel, "reverseLabel", "reverse");
-    makeLabel (outputvolLabel, "outputvolLabel", "volume");
+    makeLabels ({ { samplesetLabel, "samplesetLabel", "sound" },
+                  { startLabel, "startlabel", "start" },
+                  { toneshiftLabel, "toneshiftLabel", "tone" },
+                  { reverseLabel, "reverseLabel", "reverse" },
+                  { outputvolLabel, "outputvolLabel", "volume" } });
 
     columns = { &sampleSetList, &startGroup, &toneSlider, &reverseSlider, &volumeSlider };
     labels = { &samplesetLabel, &startLabel, &toneshiftLabel, &reverseLabel, &outputvolLabel };

@@ -9,7 +9,7 @@
 class PianoSoundEditorPanel : public juce::Component
 {
 public:
-    explicit PianoSoundEditorPanel (Sampler1AudioProcessor& processor);
+    explicit PianoSoundEditorPanel (InstrumentProcessor& processor);
     ~PianoSoundEditorPanel() override;
 
     void paint (juce::Graphics&) override;

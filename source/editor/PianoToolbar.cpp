@@ -2,9 +2,9 @@
 
 #include "EditorColours.h"
 #include "PianoPanel.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
-PianoToolbar::PianoToolbar (Sampler1AudioProcessor& processor)
+PianoToolbar::PianoToolbar (InstrumentProcessor& processor)
 {
     for (auto* button : { &dynamicsButton, &settingsToggle })
     {

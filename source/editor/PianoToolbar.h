@@ -2,13 +2,13 @@
 
 #include "CorvaneLabel.h"
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** The strip under the panels: the two panel toggles, the version line and the maker link. */
 class PianoToolbar : public juce::Component
 {
 public:
-    explicit PianoToolbar (Sampler1AudioProcessor& processor);
+    explicit PianoToolbar (InstrumentProcessor& processor);
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -3,11 +3,11 @@
 #include "EditorColours.h"
 #include "PanelHelpers.h"
 #include "TextFunctions.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using PanelHelpers::attach;
 
-ReverseSlider::ReverseSlider (Sampler1AudioProcessor& p) : processor (p)
+ReverseSlider::ReverseSlider (InstrumentProcessor& p) : processor (p)
 {
     lengthAttachment = attach (processor.parameters, Ids::reversesamplelength, lengthSlider);
     lengthBpmAttachment = attach (processor.parameters, Ids::reversesamplelengthbpm, lengthBpmSlider);

@@ -5,14 +5,14 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** The reverse-samples control: a mode button (off, time, note, dotted, triplet) over a length
     slider in seconds (time) or in beats (the synced modes). */
 class ReverseSlider : public juce::Component
 {
 public:
-    explicit ReverseSlider (Sampler1AudioProcessor& processor);
+    explicit ReverseSlider (InstrumentProcessor& processor);
     ~ReverseSlider() override;
 
     void paint (juce::Graphics&) override;
@@ -20,7 +20,7 @@ public:
     void updateVisibility();
 
     std::function<void()> onChange;
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     PianoSlider lengthSlider;
     PianoSlider lengthBpmSlider;
     PianoToggleButton modeButton;

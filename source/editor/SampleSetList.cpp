@@ -2,9 +2,9 @@
 
 #include "EditorColours.h"
 #include "PointSynthLookAndFeel.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
-SampleButton::SampleButton (Sampler1AudioProcessor& p, int i) : processor (p), index (i)
+SampleButton::SampleButton (InstrumentProcessor& p, int i) : processor (p), index (i)
 {
     processor.synth.addChangeListener (this);
     const auto& mappings = config->mappings; // fixed for the configuration object's life
@@ -166,7 +166,7 @@ void SampleButton::paint (juce::Graphics& g)
     }
 }
 
-SampleButtonList::SampleButtonList (Sampler1AudioProcessor& p) : processor (p)
+SampleButtonList::SampleButtonList (InstrumentProcessor& p) : processor (p)
 {
     const auto count = (int) processor.config->mappings.size();
     for (int i = 0; i < count; ++i)
@@ -192,7 +192,7 @@ SampleButton* SampleButtonList::findLoadedButton() const
     return nullptr;
 }
 
-SampleSetList::SampleSetList (Sampler1AudioProcessor& processor) : juce::Viewport (juce::String()), list (processor)
+SampleSetList::SampleSetList (InstrumentProcessor& processor) : juce::Viewport (juce::String()), list (processor)
 {
     setViewedComponent (&list, false);
     setScrollBarsShown (true, false, true, false);

@@ -5,7 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** One sample set of the sample folder: a picture drawn from its mapping over a band with its
     name; a click loads it. The loaded set has an orange frame and band, the others a light veil;
@@ -13,7 +13,7 @@ class Sampler1AudioProcessor;
 class SampleButton : public juce::Component, private juce::ChangeListener, private juce::Timer
 {
 public:
-    SampleButton (Sampler1AudioProcessor& processor, int index);
+    SampleButton (InstrumentProcessor& processor, int index);
     ~SampleButton() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -45,7 +45,7 @@ public:
     static constexpr int nameBandHeight = 27;
     static constexpr float nameFontHeight = 12.0f;
 
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     const int index;
     juce::String name;
     juce::SharedResourcePointer<PluginConfig> config;
@@ -63,7 +63,7 @@ private:
 class SampleButtonList : public juce::Component
 {
 public:
-    explicit SampleButtonList (Sampler1AudioProcessor& processor);
+    explicit SampleButtonList (InstrumentProcessor& processor);
     void resized() override;
 
     /** Height of one set's cell: the button and its margin. */
@@ -72,7 +72,7 @@ public:
     /** The button of the loaded set, or null. */
     SampleButton* findLoadedButton() const;
 
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     juce::OwnedArray<SampleButton> buttons;
 };
 
@@ -81,7 +81,7 @@ public:
 class SampleSetList : public juce::Viewport, private juce::ChangeListener
 {
 public:
-    explicit SampleSetList (Sampler1AudioProcessor& processor);
+    explicit SampleSetList (InstrumentProcessor& processor);
     ~SampleSetList() override;
     void resized() override;
 

@@ -1,8 +1,8 @@
 #include "Sampler1AudioProcessorEditor.h"
 
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
-Sampler1AudioProcessorEditor::Sampler1AudioProcessorEditor (Sampler1AudioProcessor& p)
+Sampler1AudioProcessorEditor::Sampler1AudioProcessorEditor (InstrumentProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p), panel (p, *this)
 {
     setResizable (false, false);

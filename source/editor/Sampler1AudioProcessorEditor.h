@@ -7,13 +7,13 @@
 class Sampler1AudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    explicit Sampler1AudioProcessorEditor (Sampler1AudioProcessor& processor);
+    explicit Sampler1AudioProcessorEditor (InstrumentProcessor& processor);
     ~Sampler1AudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override {}
     void resized() override;
 
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     PianoPanel panel;
     PointSynthLookAndFeel lookAndFeel;
 };

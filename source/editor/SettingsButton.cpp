@@ -1,9 +1,9 @@
 #include "SettingsButton.h"
 
 #include "EditorColours.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
-SettingsButton::SettingsButton (Sampler1AudioProcessor& p) : processor (p)
+SettingsButton::SettingsButton (InstrumentProcessor& p) : processor (p)
 {
     for (auto* button : { &saveButton, &clearButton })
     {

@@ -3,25 +3,25 @@
 #include "EditorColours.h"
 #include "PanelHelpers.h"
 #include "PianoSettingsEditorPanel.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "core/InstrumentProcessor.h"
 
 using namespace PanelHelpers;
 
-TuningControls::TuningControls (Sampler1AudioProcessor& p) : processor (p)
+TuningControls::TuningControls (InstrumentProcessor& p) : processor (p)
 {
-    makeLabel (referenceLabel, "referenceLabel", "reference pitch (A4)");
-    makeLabel (temperamentLabel, "temperamentLabel", "temperament");
-    makeLabel (keyLabel, "keyLabel", "temperament key");
-    makeLabel (stretchLabel, "stretchLabel", "stretch");
-    makeLabel (scaleLabel, "scaleLabel", "scale file (.scl)");
-    makeLabel (mappingLabel, "mappingLabel", "keyboard map (.kbm)");
+    makeLabels ({ { referenceLabel, "referenceLabel", "reference pitch (A4)" },
+                  { temperamentLabel, "temperamentLabel", "temperament" },
+                  { keyLabel, "keyLabel", "temperament key" },
+                  { stretchLabel, "stretchLabel", "stretch" },
+                  { scaleLabel, "scaleLabel", "scale file (.scl)" },
+                  { mappingLabel, "mappingLabel", "keyboard map (.kbm)" } });
 
-    const std::pair<juce::Identifier, juce::Slider*> bindings[] = { { Ids::referencepitch, &referenceSlider },
-                                                                    { Ids::temperament, &temperamentSlider },
-                                                                    { Ids::temperamentkey, &keySlider },
-                                                                    { Ids::stretch, &stretchSlider } };
-    for (const auto& [id, slider] : bindings)
-        attachments.push_back (attach (p.parameters, id, *slider));
+    attachAll (p.parameters,
+               { { Ids::referencepitch, &referenceSlider },
+                 { Ids::temperament, &temperamentSlider },
+                 { Ids::temperamentkey, &keySlider },
+                 { Ids::stretch, &stretchSlider } },
+               attachments);
 
     rows = { &referenceSlider, &temperamentSlider, &keySlider, &stretchSlider, &scaleButton, &mappingButton };
     rowLabels = { &referenceLabel, &temperamentLabel, &keyLabel, &stretchLabel, &scaleLabel, &mappingLabel };

@@ -2,10 +2,11 @@
 
 #include "ADSRSlider.h"
 #include "ChoiceSlider.h"
+#include "PanelHelpers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class Sampler1AudioProcessor;
+class InstrumentProcessor;
 
 /** The settings panel's tuning column: reference pitch, temperament and its key, stretch, and the
     Scala scale and keyboard mapping that replace the temperament, each a labelled row, with a
@@ -13,7 +14,7 @@ class Sampler1AudioProcessor;
 class TuningControls : public juce::Component, private juce::Timer
 {
 public:
-    explicit TuningControls (Sampler1AudioProcessor& processor);
+    explicit TuningControls (InstrumentProcessor& processor);
     ~TuningControls() override;
 
     void resized() override;
@@ -25,12 +26,12 @@ public:
     /** Shows the files in use and the temperament rows as replaced or not. */
     void refresh();
 
-    Sampler1AudioProcessor& processor;
+    InstrumentProcessor& processor;
     juce::Label referenceLabel, temperamentLabel, keyLabel, stretchLabel, scaleLabel, mappingLabel, status;
     ADSRSlider referenceSlider, stretchSlider;
     ChoiceSlider temperamentSlider, keySlider;
     juce::TextButton scaleButton, mappingButton, clearButton { "clear" };
-    std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
+    PanelHelpers::SliderAttachments attachments;
     std::vector<juce::Component*> rows;
     std::vector<juce::Label*> rowLabels;
 

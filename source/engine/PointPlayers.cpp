@@ -2,23 +2,31 @@
 // the engine so the points themselves know nothing of the synthesizer.
 #include "BasicSynthSoundPlayer.h"
 #include "PlayerPool.h"
-#include "VoicePoint.h"
 #include "SamplerSoundPlayer.h"
+#include "VoicePoint.h"
 #include "model/BasicSynthSoundPoint.h"
 #include "model/SamplerSoundPoint.h"
 
-void SamplerSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
-{
-    out.take (voice.context.getPlayerPool().acquire<SamplerSoundPlayer> (*this, voice));
-}
-
-void BasicSynthSoundPoint::createPlayers (VoicePoint& voice, float, PlayerSink& out)
-{
-    out.take (voice.context.getPlayerPool().acquire<BasicSynthSoundPlayer> (*this, voice));
-}
-
 namespace
 {
+struct PoolMaker final : PlayerMaker
+{
+    PoolMaker (VoicePoint& v, PlayerSink& sink) : voice (v), out (sink) {}
+
+    void makePlayer (SamplerSoundPoint& point) override
+    {
+        out.take (voice.context.getPlayerPool().acquire<SamplerSoundPlayer> (point, voice));
+    }
+
+    void makePlayer (BasicSynthSoundPoint& point) override
+    {
+        out.take (voice.context.getPlayerPool().acquire<BasicSynthSoundPlayer> (point, voice));
+    }
+
+    VoicePoint& voice;
+    PlayerSink& out;
+};
+
 struct ArraySink final : PlayerSink
 {
     explicit ArraySink (PlayerArray& array) : out (array) {}
@@ -33,8 +41,14 @@ struct ArraySink final : PlayerSink
 };
 } // namespace
 
-void collectPlayers (SoundPoint& point, VoicePoint& voice, float velocity, PlayerArray& out)
+void createPlayers (SoundPoint& point, VoicePoint& voice, PlayerSink& out)
+{
+    PoolMaker maker (voice, out);
+    point.createPlayers (maker);
+}
+
+void collectPlayers (SoundPoint& point, VoicePoint& voice, float, PlayerArray& out)
 {
     ArraySink sink (out);
-    point.createPlayers (voice, velocity, sink);
+    createPlayers (point, voice, sink);
 }

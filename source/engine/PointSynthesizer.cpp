@@ -4,7 +4,7 @@
 #include "RealtimeCheck.h"
 #include "StringPlacement.h"
 #include "VelocityCurve.h"
-#include "loading/SampleLoader.h"
+#include "streaming/SampleLoader.h"
 
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
     : playHeadSource (std::move (playHead))

@@ -1,5 +1,5 @@
 #include "PointSynthesizer.h"
-#include "loading/SampleLoader.h"
+#include "streaming/SampleLoader.h"
 #include "model/MappingNumbers.h"
 
 void PointSynthesizer::loadMapping (MappingEntry entry)

@@ -86,6 +86,22 @@ protected:
     double envelopeSampleRate() const noexcept;
 };
 
+/** Receives the players a point creates for one note, one at a time, so a voice can place each
+    before the next exists and never needs room for more than it holds. */
+class PlayerSink
+{
+public:
+    /** Null when the pool had no free player: the note plays without it. */
+    virtual void take (SoundPlayer::Ptr player) = 0;
+
+protected:
+    ~PlayerSink() = default;
+};
+
+/** Takes the players of one note of the point from the voice's synthesizer's pool and passes
+    them on. */
+void createPlayers (SoundPoint& point, VoicePoint& voice, PlayerSink& out);
+
 /** Players collected from a point outside of a voice (tools and tests). */
 using PlayerArray = std::vector<SoundPlayer::Ptr>;
 

@@ -44,7 +44,7 @@ void VoicePoint::startNote (int note, float velocity, SoundPoint* point, int pit
 void VoicePoint::startPoint (SoundPoint* point, int note, float velocity, int pitchWheel)
 {
     starting = { point, note, velocity, pitchWheel };
-    point->createPlayers (*this, velocity, static_cast<PlayerSink&> (*this));
+    createPlayers (*point, *this, static_cast<PlayerSink&> (*this));
     starting = {};
 }
 

@@ -6,21 +6,26 @@
 
 #include <functional>
 
-/** A typed copy of one tree property, passed through a constrainer whenever it is read or
-    written. A value that is no usable number reads as the default before the constrainer sees
-    it, as in AtomicCachedValue. Constrainers must be idempotent: a write calls them twice (once
-    directly, once through the property-change callback). The tree is never corrected behind the
-    writer's back: an out-of-range property reads constrained but stays as it is until the next
-    setValue. */
+/** A typed copy of one tree property, refreshed on every change of the property, which the
+    audio thread may read while the message thread changes the property (a scalar copy is a
+    relaxed atomic: see CachedStorage). As juce::CachedValue: the default while the property is
+    absent, and setValue writes when the value differs or the property is absent. A value that is
+    no usable number reads (and writes) as the default, so the audio thread never sees one.
+
+    An optional constrainer sees every value read or written after that. Constrainers must be
+    idempotent: a write calls them twice (once directly, once through the property-change
+    callback). The tree is never corrected behind the writer's back: an out-of-range property
+    reads constrained but stays as it is until the next setValue. */
 template <typename T>
 class ConstrainedCachedValue : public juce::ValueTree::Listener
 {
 public:
     using Constrainer = std::function<T (T)>;
 
-    ConstrainedCachedValue (
-        juce::ValueTree tree, const juce::Identifier& property, juce::UndoManager* um, const T& defaultToUse = T(),
-        Constrainer f = [] (T v) { return v; })
+    ConstrainedCachedValue() = default;
+
+    ConstrainedCachedValue (juce::ValueTree tree, const juce::Identifier& property, juce::UndoManager* um,
+                            const T& defaultToUse = T(), Constrainer f = {})
         : constrainer (std::move (f)),
           targetTree (std::move (tree)),
           targetProperty (property),
@@ -42,8 +47,27 @@ public:
 
     ~ConstrainedCachedValue() override { targetTree.removeListener (this); }
 
+    /** Binds to another property (keeping the constrainer) and reads it. */
+    void referTo (juce::ValueTree tree, const juce::Identifier& property, juce::UndoManager* um,
+                  const T& defaultToUse = T())
+    {
+        targetTree.removeListener (this);
+        targetTree = std::move (tree);
+        targetProperty = property;
+        undoManager = um;
+        defaultValue = defaultToUse;
+        cachedValue.store (readProperty());
+        targetTree.addListener (this);
+    }
+
     T get() const noexcept (std::is_trivially_copyable_v<T>) { return cachedValue.load(); }
     operator T() const noexcept (std::is_trivially_copyable_v<T>) { return get(); }
+
+    ConstrainedCachedValue& operator= (const T& value)
+    {
+        setValue (value, undoManager);
+        return *this;
+    }
 
     void setValue (const T& value, juce::UndoManager* um)
     {
@@ -57,7 +81,8 @@ public:
     }
 
     /** Replaces the copy (constrained) without touching the tree: for a thread that does not own
-        the tree. The owner writes the property later with setValue (get()). */
+        the tree, or a node that is display-only. The owner may write the property later with
+        setValue (get()). */
     void setCachedValueOnly (const T& value) { cachedValue.store (constrain (value)); }
 
     /** Replaces the default (constrained); the cached copy is not refreshed. */
@@ -73,6 +98,7 @@ public:
     }
 
     bool isUsingDefault() const { return ! targetTree.isValid() || ! targetTree.hasProperty (targetProperty); }
+    void forceUpdateOfCachedValue() { cachedValue.store (readProperty()); }
 
     T getDefault() const { return defaultValue; }
     juce::ValueTree& getValueTree() noexcept { return targetTree; }
@@ -81,11 +107,21 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& changedProperty) override
     {
         if (changedTree == targetTree && changedProperty == targetProperty)
-            cachedValue.store (readProperty());
+            forceUpdateOfCachedValue();
+    }
+
+    void valueTreeRedirected (juce::ValueTree& tree) override
+    {
+        if (tree == targetTree)
+            forceUpdateOfCachedValue();
     }
 
 private:
-    T constrain (const T& value) const { return constrainer (usableOr (value, defaultValue)); }
+    T constrain (const T& value) const
+    {
+        const T usable = usableOr (value, defaultValue);
+        return constrainer ? constrainer (usable) : usable;
+    }
 
     T readProperty() const
     {
@@ -100,7 +136,7 @@ private:
     juce::ValueTree targetTree;
     juce::Identifier targetProperty;
     juce::UndoManager* undoManager = nullptr;
-    T defaultValue;
+    T defaultValue {};
     CachedStorage<T> cachedValue;
 
     JUCE_DECLARE_NON_COPYABLE (ConstrainedCachedValue)

@@ -12,7 +12,7 @@ MultiPoint::MultiPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
         SoundLayer::setColour (owningLayer->colour.get());
 }
 
-void MultiPoint::createPlayers (VoicePoint& voice, float velocity, PlayerSink& out)
+void MultiPoint::createPlayers (PlayerMaker& maker)
 {
     auto& children = SoundLayer::points;
     const int count = children.size();
@@ -24,18 +24,18 @@ void MultiPoint::createPlayers (VoicePoint& voice, float velocity, PlayerSink& o
     {
         case roundRobin:
             nextIndex = nextRoundRobinEntry (nextIndex, count);
-            children.getUnchecked (nextIndex)->createPlayers (voice, velocity, out);
+            children.getUnchecked (nextIndex)->createPlayers (maker);
             break;
 
         case random:
             nextIndex = randomSource.nextInt (count);
-            children.getUnchecked (nextIndex)->createPlayers (voice, velocity, out);
+            children.getUnchecked (nextIndex)->createPlayers (maker);
             break;
 
         case all:
         default:
             for (auto* child : children)
-                child->createPlayers (voice, velocity, out);
+                child->createPlayers (maker);
             break;
     }
 }

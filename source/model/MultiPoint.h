@@ -18,8 +18,7 @@ public:
 
     bool appliesToNote (int note) override { return true; }
     bool appliesToChannel (int channel) override { return true; }
-    using SoundPoint::createPlayers;
-    void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) override;
+    void createPlayers (PlayerMaker& maker) override;
     void setLayer (SoundLayer* newLayer) override;
     void addPoint (SoundPoint* point) override;
 

@@ -61,8 +61,7 @@ public:
 
     bool appliesToNote (int note) override { return isLoaded(); }
     bool appliesToChannel (int channel) override { return true; }
-    using SoundPoint::createPlayers;
-    void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) override;
+    void createPlayers (PlayerMaker& maker) override { maker.makePlayer (*this); }
 
     bool isLoaded() const noexcept { return loaded.load (std::memory_order_acquire); }
 

@@ -7,19 +7,19 @@
 #include <vector>
 
 class SoundLayer;
-class SoundPlayer;
-class VoicePoint;
+class SamplerSoundPoint;
+class BasicSynthSoundPoint;
 
-/** Receives the players a point creates for one note, one at a time, so a voice can place each
-    before the next exists and never needs room for more than it holds. */
-class PlayerSink
+/** Makes the players of one note, one for each kind of point that sounds. The engine implements
+    it, so the points know nothing of players, voices or the synthesizer. */
+class PlayerMaker
 {
 public:
-    /** Null when the pool had no free player: the note plays without it. */
-    virtual void take (juce::ReferenceCountedObjectPtr<SoundPlayer> player) = 0;
+    virtual void makePlayer (SamplerSoundPoint& point) = 0;
+    virtual void makePlayer (BasicSynthSoundPoint& point) = 0;
 
 protected:
-    ~PlayerSink() = default;
+    ~PlayerMaker() = default;
 };
 
 /** One playable sound placed in note/velocity space: a live view of a sound node below a
@@ -36,9 +36,9 @@ public:
     virtual bool appliesToNote (int note);
     virtual bool appliesToChannel (int channel);
 
-    /** Takes new players for one note from the voice's synthesizer's pool and passes them on
-        (the engine defines how each kind of point plays). */
-    virtual void createPlayers (VoicePoint& voice, float velocity, PlayerSink& out) = 0;
+    /** Has the maker make the players of one note: a point that sounds its own, a multi-point
+        those of the entries it chooses. */
+    virtual void createPlayers (PlayerMaker& maker) = 0;
 
     /** Moves the point, and its node, to another layer. */
     virtual void setLayer (SoundLayer* newLayer);

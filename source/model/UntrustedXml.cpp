@@ -1,6 +1,6 @@
 #include "UntrustedXml.h"
 
-#include "loading/RegularFile.h"
+#include "platform/RegularFile.h"
 
 #include <expat.h>
 

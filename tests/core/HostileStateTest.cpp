@@ -1,4 +1,4 @@
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "support/ConfigSandbox.h"
 #include "support/HostileInput.h"
 

@@ -1,6 +1,6 @@
 #include "core/ParameterLayout.h"
 #include "core/ParameterTable.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 #include "support/Rendering.h"

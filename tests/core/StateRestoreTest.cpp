@@ -1,5 +1,5 @@
 #include "core/ParameterTable.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 

@@ -1,5 +1,5 @@
 #include "core/ParameterLayout.h"
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "support/ConfigSandbox.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "editor/ADSRSlider.h"
 #include "editor/CorvaneLabel.h"
 #include "editor/EditorColours.h"

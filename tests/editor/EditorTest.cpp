@@ -1,4 +1,4 @@
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "editor/EditorColours.h"
 #include "editor/Sampler1AudioProcessorEditor.h"
 #include "streaming/SampleStorage.h"

@@ -6,7 +6,7 @@
 // then held in memory; and the tuning changes (temperament, reference, stretch) while it plays.
 // Built with RealtimeSanitizer, which reports any allocation, free or
 // blocking call inside processBlock.
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 #include "model/MultiPoint.h"
 #include "support/ConfigSandbox.h"
 #include "support/InstrumentBuilder.h"

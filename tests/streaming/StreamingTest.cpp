@@ -1,6 +1,6 @@
 // A set played from disk sounds exactly as it does from memory, and a disk that is slow, fails or
 // loses its file mid-note costs silence (counted), never garbage, a crash or a stuck voice.
-#include "loading/SampleLoader.h"
+#include "streaming/SampleLoader.h"
 #include "streaming/SampleStorage.h"
 #include "streaming/SliceLevels.h"
 #include "streaming/StreamedMonolith.h"

@@ -29,6 +29,21 @@ void writeWaves (const std::vector<SampleType*>& samples, const std::vector<Wave
     }
 }
 /** Body offset and size of the `nth` chunk or LIST `id` in [begin, end), counting from `nth`. */
+/** A region over the keys with one two-way dimension: zone z plays wave firstWave + z. */
+gig::Region* addSplitRegion (gig::Instrument& instrument, uint16_t lowKey, uint16_t highKey, gig::dimension_def_t split,
+                             const std::vector<gig::Sample*>& samples, size_t firstWave, uint8_t unityNote)
+{
+    auto* region = instrument.AddRegion();
+    region->SetKeyRange (lowKey, highKey);
+    region->AddDimension (&split);
+    for (int z = 0; z < 2; ++z)
+    {
+        region->pDimensionRegions[z]->pSample = samples[firstWave + (size_t) z];
+        region->pDimensionRegions[z]->UnityNote = unityNote;
+    }
+    return region;
+}
+
 bool find (const uint8_t* b, size_t begin, size_t end, const char* id, int& nth, size_t& body, size_t& size)
 {
     for (size_t at = begin; at + 8 <= end;)
@@ -142,38 +157,18 @@ bool writeGig (const juce::File& path, const std::vector<Wave>& waves)
     auto* instrument = file.AddInstrument();
     instrument->pInfo->Name = "Grand";
 
-    auto* low = instrument->AddRegion();
-    low->SetKeyRange (40, 59);
     gig::dimension_def_t velocity { gig::dimension_velocity, 1, 2, gig::split_type_normal, 64.0f };
-    low->AddDimension (&velocity);
+    auto* low = addSplitRegion (*instrument, 40, 59, velocity, samples, 0, 50);
     for (int z = 0; z < 2; ++z)
     {
-        auto* dr = low->pDimensionRegions[z];
-        dr->pSample = samples[(size_t) z];
-        dr->UnityNote = 50;
-        dr->DimensionUpperLimits[0] = z == 0 ? 63 : 127;
-        dr->VelocityUpperLimit = z == 0 ? 63 : 127;
+        low->pDimensionRegions[z]->DimensionUpperLimits[0] = z == 0 ? 63 : 127;
+        low->pDimensionRegions[z]->VelocityUpperLimit = z == 0 ? 63 : 127;
     }
 
-    auto* high = instrument->AddRegion();
-    high->SetKeyRange (60, 72);
     gig::dimension_def_t release { gig::dimension_releasetrigger, 1, 2, gig::split_type_bit, 64.0f };
-    high->AddDimension (&release);
-    for (int z = 0; z < 2; ++z)
-    {
-        high->pDimensionRegions[z]->pSample = samples[(size_t) z + 2];
-        high->pDimensionRegions[z]->UnityNote = 66;
-    }
-
-    auto* stereo = instrument->AddRegion();
-    stereo->SetKeyRange (73, 80);
+    addSplitRegion (*instrument, 60, 72, release, samples, 2, 66);
     gig::dimension_def_t channel { gig::dimension_samplechannel, 1, 2, gig::split_type_bit, 64.0f };
-    stereo->AddDimension (&channel);
-    for (int z = 0; z < 2; ++z)
-    {
-        stereo->pDimensionRegions[z]->pSample = samples[(size_t) z + 4];
-        stereo->pDimensionRegions[z]->UnityNote = 76;
-    }
+    addSplitRegion (*instrument, 73, 80, channel, samples, 4, 76);
 
     file.Save (path.getFullPathName().toStdString());
     writeWaves (samples, waves);

@@ -14,6 +14,29 @@ void put32 (juce::MemoryOutputStream& out, juce::int64 v)
     out.writeInt ((int) (juce::uint32) v);
 }
 
+/** What a local header and its central directory entry both say of a file. */
+struct FileFields
+{
+    int method;
+    juce::uint32 crc;
+    juce::int64 storedBytes, size;
+    int nameBytes;
+};
+
+// From "version needed" to the extra field's length (no extra field).
+void putFileFields (juce::MemoryOutputStream& out, const FileFields& f)
+{
+    put16 (out, 20);
+    put16 (out, 0);
+    put16 (out, f.method);
+    put32 (out, 0);
+    put32 (out, f.crc);
+    put32 (out, f.storedBytes);
+    put32 (out, f.size);
+    put16 (out, f.nameBytes);
+    put16 (out, 0);
+}
+
 std::string deflated (const std::string& data)
 {
     juce::MemoryOutputStream out;
@@ -48,30 +71,15 @@ juce::MemoryBlock archive (const std::vector<Entry>& entries)
         const auto offset = (juce::int64) out.getPosition();
         const int method = e.deflate ? 8 : 0;
 
+        const FileFields fields { method, crc, (juce::int64) body.size(), size, (int) e.name.size() };
         put32 (out, 0x04034b50);
-        put16 (out, 20);
-        put16 (out, 0);
-        put16 (out, method);
-        put32 (out, 0);
-        put32 (out, crc);
-        put32 (out, (juce::int64) body.size());
-        put32 (out, size);
-        put16 (out, (int) e.name.size());
-        put16 (out, 0);
+        putFileFields (out, fields);
         out.write (e.name.data(), e.name.size());
         out.write (body.data(), body.size());
 
         put32 (directory, 0x02014b50);
         put16 (directory, 0x031e); // made on Unix
-        put16 (directory, 20);
-        put16 (directory, 0);
-        put16 (directory, method);
-        put32 (directory, 0);
-        put32 (directory, crc);
-        put32 (directory, (juce::int64) body.size());
-        put32 (directory, size);
-        put16 (directory, (int) e.name.size());
-        put16 (directory, 0);
+        putFileFields (directory, fields);
         put16 (directory, 0);
         put16 (directory, 0);
         put16 (directory, 0);

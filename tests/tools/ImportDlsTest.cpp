@@ -27,8 +27,9 @@ TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;
     TempFolder folder;
-    ASSERT_TRUE (dlstest::writeDls (folder / "spinet.dls",
-                                    { tone (0, amplitudes[0]), tone (1, amplitudes[1]), tone (2, amplitudes[2]) }));
+    const std::vector<dlstest::Wave> waves { tone (0, amplitudes[0]), tone (1, amplitudes[1]),
+                                             tone (2, amplitudes[2]) };
+    ASSERT_TRUE (dlstest::writeDls (folder / "spinet.dls", waves));
 
     juce::StringArray lines;
     juce::String error;
@@ -39,14 +40,7 @@ TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
     ASSERT_TRUE (kit::import::importSet (folder / "spinet.dls", folder / "out", {}, result, error)) << error;
     EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
 
-    probe::Signatures signatures;
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto t = tone (i, amplitudes[i]);
-        signatures.emplace_back();
-        for (int f = 0; f < 64; ++f)
-            signatures.back().push_back (t[(size_t) f] / 32768.0f);
-    }
+    const auto signatures = probe::signaturesOf (waves);
 
     probe::Player player (result.mappingFile);
     const auto notes = probe::playedMap (player, "notes", signatures);

@@ -40,14 +40,7 @@ TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
     ASSERT_TRUE (kit::import::importSet (folder / "grand.gig", folder / "out", {}, result, error)) << error;
     EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
 
-    probe::Signatures signatures;
-    for (int i = 0; i < 6; ++i)
-    {
-        const auto t = tone (i);
-        signatures.emplace_back();
-        for (int f = 0; f < 64; ++f)
-            signatures.back().push_back (t[(size_t) f] / 32768.0f);
-    }
+    const auto signatures = probe::signaturesOf (waves);
 
     probe::Player player (result.mappingFile);
     const auto notes = probe::playedMap (player, "notes", signatures);

@@ -20,6 +20,18 @@ juce::AudioBuffer<float> recording (int index, float amplitude)
     return out;
 }
 
+Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves)
+{
+    Signatures signatures;
+    for (const auto& wave : waves)
+    {
+        signatures.emplace_back();
+        for (size_t f = 0; f < 64 && f < wave.size(); ++f)
+            signatures.back().push_back (wave[f] / 32768.0f);
+    }
+    return signatures;
+}
+
 Player::Player (const juce::File& mappingFile, double r) : rate (r)
 {
     processor.setPlayConfigDetails (0, 2, rate, 512);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sampler1AudioProcessor.h"
+#include "plugin/Sampler1AudioProcessor.h"
 
 #include <vector>
 
@@ -14,6 +14,9 @@ juce::AudioBuffer<float> recording (int index, float amplitude);
 
 /** The first frames of each source recording (channel 0), which tell the recordings apart. */
 using Signatures = std::vector<std::vector<float>>;
+
+/** The signatures of 16-bit recordings (the DLS and GigaSampler fixtures' waves). */
+Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves);
 
 /** [key][velocity]: the recordings (signature indices, sorted) the layer's search plays; a round
     robin or a layered point lists all of its recordings. */

@@ -1,7 +1,7 @@
 // quellin-render: renders a standard MIDI file through the instrument, offline, like a host.
 #include "CommandLine.h"
-#include "core/Sampler1AudioProcessor.h"
-#include "loading/RegularFile.h"
+#include "plugin/Sampler1AudioProcessor.h"
+#include "platform/RegularFile.h"
 #include "model/UntrustedXml.h"
 
 #include <chrono>

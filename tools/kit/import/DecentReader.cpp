@@ -3,7 +3,7 @@
 #include "DecentPreset.h"
 #include "SourceReaders.h"
 #include "loading/FileGuards.h"
-#include "loading/RegularFile.h"
+#include "platform/RegularFile.h"
 
 #include <climits>
 #include <cstdlib>

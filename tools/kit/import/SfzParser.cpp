@@ -1,7 +1,7 @@
 #include "SfzParser.h"
 
 #include "NoteNames.h"
-#include "loading/RegularFile.h"
+#include "platform/RegularFile.h"
 #include "model/UntrustedXml.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/SamplerSoundPoint.h"
-#include "streaming/SampleStorage.h"
+#include "SampleStorage.h"
 
 #include <functional>
 #include <vector>

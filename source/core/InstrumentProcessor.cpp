@@ -1,8 +1,7 @@
-#include "Sampler1AudioProcessor.h"
+#include "InstrumentProcessor.h"
 
 #include "ParameterLayout.h"
-#include "editor/Sampler1AudioProcessorEditor.h"
-#include "loading/RegularFile.h"
+#include "platform/RegularFile.h"
 #include "model/SamplerSoundPoint.h"
 #include "model/UntrustedXml.h"
 
@@ -11,7 +10,7 @@ namespace
 constexpr const char* defaultSettingsKey = "defaultSettings";
 } // namespace
 
-Sampler1AudioProcessor::Sampler1AudioProcessor()
+InstrumentProcessor::InstrumentProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "piano", createParameterLayout()),
       layerVolumeTargets { { Ids::hammervol.toString(), &hammerLayerNames },
@@ -32,7 +31,7 @@ Sampler1AudioProcessor::Sampler1AudioProcessor()
     startTimer (100);
 }
 
-Sampler1AudioProcessor::~Sampler1AudioProcessor()
+InstrumentProcessor::~InstrumentProcessor()
 {
     if (! isMessageThreadOrLocked())
         teardownLock.lock = std::make_unique<juce::MessageManagerLock>();
@@ -42,13 +41,13 @@ Sampler1AudioProcessor::~Sampler1AudioProcessor()
     attachments.clear();
 }
 
-bool Sampler1AudioProcessor::isMessageThreadOrLocked()
+bool InstrumentProcessor::isMessageThreadOrLocked()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager();
 }
 
-void Sampler1AudioProcessor::createAttachments()
+void InstrumentProcessor::createAttachments()
 {
     auto& tree = synth.settings.settings;
 
@@ -73,7 +72,7 @@ void Sampler1AudioProcessor::createAttachments()
     }
 }
 
-void Sampler1AudioProcessor::applyLayerVolume (const juce::String& parameterID, float decibels)
+void InstrumentProcessor::applyLayerVolume (const juce::String& parameterID, float decibels)
 {
     const auto gain = InstrumentSettings::decibelsToGain (decibels);
     const auto& names = *layerVolumeTargets.at (parameterID);
@@ -83,13 +82,13 @@ void Sampler1AudioProcessor::applyLayerVolume (const juce::String& parameterID, 
             layer->setLevel (gain);
 }
 
-void Sampler1AudioProcessor::applyVoiceCompression()
+void InstrumentProcessor::applyVoiceCompression()
 {
     synth.settings.forwardCompressVoices.setValue (forwardCompressAmount.get(), nullptr);
     synth.settings.reverseCompressVoices.setValue (reverseCompressAmount.get(), nullptr);
 }
 
-void Sampler1AudioProcessor::applyLoopMode (float choice)
+void InstrumentProcessor::applyLoopMode (float choice)
 {
     const auto mode = choice == 1.0f ? LoopMode::loopOn : choice == 2.0f ? LoopMode::loopPingPong : LoopMode::loopOff;
 
@@ -100,7 +99,7 @@ void Sampler1AudioProcessor::applyLoopMode (float choice)
                     sampler->loopMode.setValue (mode, nullptr);
 }
 
-void Sampler1AudioProcessor::applyTuning()
+void InstrumentProcessor::applyTuning()
 {
     SavedSettings::ScalaFiles files;
     {
@@ -146,7 +145,7 @@ void Sampler1AudioProcessor::applyTuning()
     synth.tuning.publish (TuningTable::compute (settings));
 }
 
-juce::String Sampler1AudioProcessor::loadScalaFile (const juce::File& file, bool isScale)
+juce::String InstrumentProcessor::loadScalaFile (const juce::File& file, bool isScale)
 {
     juce::MemoryBlock data;
     if (const auto refused = readRegularFile (file, Scala::maxBytes, data); refused.isNotEmpty())
@@ -171,11 +170,11 @@ juce::String Sampler1AudioProcessor::loadScalaFile (const juce::File& file, bool
     return {};
 }
 
-juce::String Sampler1AudioProcessor::loadScale (const juce::File& file) { return loadScalaFile (file, true); }
+juce::String InstrumentProcessor::loadScale (const juce::File& file) { return loadScalaFile (file, true); }
 
-juce::String Sampler1AudioProcessor::loadKeyboardMapping (const juce::File& file) { return loadScalaFile (file, false); }
+juce::String InstrumentProcessor::loadKeyboardMapping (const juce::File& file) { return loadScalaFile (file, false); }
 
-void Sampler1AudioProcessor::clearScala()
+void InstrumentProcessor::clearScala()
 {
     {
         const juce::ScopedLock sl (stateLock);
@@ -184,25 +183,25 @@ void Sampler1AudioProcessor::clearScala()
     applyTuning();
 }
 
-SavedSettings::ScalaFiles Sampler1AudioProcessor::getScalaFiles() const
+SavedSettings::ScalaFiles InstrumentProcessor::getScalaFiles() const
 {
     const juce::ScopedLock sl (stateLock);
     return scalaFiles;
 }
 
-void Sampler1AudioProcessor::triggerAttachmentUpdates()
+void InstrumentProcessor::triggerAttachmentUpdates()
 {
     for (auto* a : attachments)
         a->triggerUpdate();
 }
 
-void Sampler1AudioProcessor::flushAttachmentUpdates()
+void InstrumentProcessor::flushAttachmentUpdates()
 {
     for (auto* a : attachments)
         a->applyNow();
 }
 
-void Sampler1AudioProcessor::loadSampleSet (const MappingEntry& entry)
+void InstrumentProcessor::loadSampleSet (const MappingEntry& entry)
 {
     {
         // A set chosen now replaces the set of a restore still waiting for this thread.
@@ -216,14 +215,14 @@ void Sampler1AudioProcessor::loadSampleSet (const MappingEntry& entry)
     flushAttachmentUpdates(); // the new layers get the current levels, loop modes and compression
 }
 
-void Sampler1AudioProcessor::applyStorageSetting()
+void InstrumentProcessor::applyStorageSetting()
 {
     StreamingOptions options;
     options.storage = storageChoice.value_or (PluginConfig::getSampleStorage());
     synth.setStreaming (options);
 }
 
-void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
+void InstrumentProcessor::prepareToPlay (double sampleRate, int)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
 
@@ -234,7 +233,7 @@ void Sampler1AudioProcessor::prepareToPlay (double sampleRate, int)
             parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
-void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) QUELLIN_NONBLOCKING
+void InstrumentProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) QUELLIN_NONBLOCKING
 {
     if (! buffer.hasBeenCleared())
         buffer.clear();
@@ -243,7 +242,7 @@ void Sampler1AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     synth.renderNextBlock (buffer, midiMessages, 0, buffer.getNumSamples());
 }
 
-bool Sampler1AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+bool InstrumentProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     if (layouts.outputBuses.isEmpty())
         return false;
@@ -252,17 +251,12 @@ bool Sampler1AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
 }
 
-juce::AudioProcessorEditor* Sampler1AudioProcessor::createEditor()
-{
-    return new Sampler1AudioProcessorEditor (*this);
-}
-
-void Sampler1AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+void InstrumentProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     copyXmlToBinary (*currentSettings().toXml(), destData);
 }
 
-SavedSettings Sampler1AudioProcessor::currentSettings() const
+SavedSettings InstrumentProcessor::currentSettings() const
 {
     auto s = SavedSettings::defaults (parameters);
     const auto& table = parameterTable();
@@ -292,7 +286,7 @@ SavedSettings Sampler1AudioProcessor::currentSettings() const
     return s;
 }
 
-std::unique_ptr<juce::XmlElement> Sampler1AudioProcessor::readStateBlob (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> InstrumentProcessor::readStateBlob (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
 
@@ -311,7 +305,7 @@ std::unique_ptr<juce::XmlElement> Sampler1AudioProcessor::readStateBlob (const v
     return UntrustedXml::parse (bytes + 8, juce::jmin ((size_t) length, available), UntrustedXml::settingsLimits);
 }
 
-void Sampler1AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void InstrumentProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = readStateBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (Ids::settings.toString()))
@@ -321,7 +315,7 @@ void Sampler1AudioProcessor::setStateInformation (const void* data, int sizeInBy
     restore (SavedSettings::fromXml (*xml, parameters), true, false);
 }
 
-void Sampler1AudioProcessor::restore (const SavedSettings& saved, bool loadItsMapping, bool applyHere)
+void InstrumentProcessor::restore (const SavedSettings& saved, bool loadItsMapping, bool applyHere)
 {
     const auto& table = parameterTable();
     for (size_t i = 0; i < table.size(); ++i)
@@ -347,12 +341,12 @@ void Sampler1AudioProcessor::restore (const SavedSettings& saved, bool loadItsMa
         triggerAsyncUpdate();
 }
 
-void Sampler1AudioProcessor::handleAsyncUpdate()
+void InstrumentProcessor::handleAsyncUpdate()
 {
     applyPendingRestore();
 }
 
-void Sampler1AudioProcessor::applyPendingRestore()
+void InstrumentProcessor::applyPendingRestore()
 {
     // The job stays pending until its set is the playing one, so that a state saved meanwhile
     // from another thread names the restored set, never the one it replaces.
@@ -398,7 +392,7 @@ void Sampler1AudioProcessor::applyPendingRestore()
     flushAttachmentUpdates();
 }
 
-void Sampler1AudioProcessor::setParameterValue (const juce::Identifier& id, float value)
+void InstrumentProcessor::setParameterValue (const juce::Identifier& id, float value)
 {
     auto* parameter = parameters.getParameter (id.toString());
     const auto normalised = parameter->convertTo0to1 (value);
@@ -411,7 +405,7 @@ void Sampler1AudioProcessor::setParameterValue (const juce::Identifier& id, floa
     parameter->endChangeGesture();
 }
 
-void Sampler1AudioProcessor::applyDefaultSettings()
+void InstrumentProcessor::applyDefaultSettings()
 {
     const auto file = PluginConfig::openConfigFile();
     if (! file->containsKey (defaultSettingsKey))
@@ -421,7 +415,7 @@ void Sampler1AudioProcessor::applyDefaultSettings()
         restore (SavedSettings::fromXml (*xml, parameters), false, true);
 }
 
-void Sampler1AudioProcessor::timerCallback()
+void InstrumentProcessor::timerCallback()
 {
     stopTimer();
 
@@ -447,21 +441,16 @@ void Sampler1AudioProcessor::timerCallback()
         loadSampleSet (config->mappings.front());
 }
 
-bool Sampler1AudioProcessor::saveDefaultSettings()
+bool InstrumentProcessor::saveDefaultSettings()
 {
     auto file = PluginConfig::openConfigFile();
     file->setValue (defaultSettingsKey, currentSettings().toXml().get());
     return file->save(); // written even when unchanged, so that the answer is the file's
 }
 
-bool Sampler1AudioProcessor::clearDefaultSettings()
+bool InstrumentProcessor::clearDefaultSettings()
 {
     auto file = PluginConfig::openConfigFile();
     file->removeValue (defaultSettingsKey);
     return file->save();
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new Sampler1AudioProcessor();
 }

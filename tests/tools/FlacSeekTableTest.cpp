@@ -1,4 +1,4 @@
-#include "loading/FlacSeekTable.h"
+#include "kit/FlacSeekTable.h"
 
 #include "loading/DecodedMonolith.h"
 #include "support/SampleFixtures.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DecodedMonolith.h"
+#include "loading/DecodedMonolith.h"
 #include "model/SamplerSoundPoint.h"
-#include "streaming/StreamedMonolith.h"
+#include "StreamedMonolith.h"
 
 #include <map>
 

@@ -1,11 +1,11 @@
 #include "SampleLoader.h"
 
-#include "MemoryBudget.h"
-#include "MonolithHeader.h"
-#include "MonolithShortfall.h"
+#include "loading/MemoryBudget.h"
+#include "loading/MonolithHeader.h"
+#include "loading/MonolithShortfall.h"
 #include "PointFiller.h"
 #include "model/MultiPoint.h"
-#include "streaming/SliceLevels.h"
+#include "SliceLevels.h"
 
 #include <algorithm>
 

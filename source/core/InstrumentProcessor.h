@@ -18,7 +18,8 @@
 #endif
 
 /** The instrument as the host sees it: the parameter set, the synthesizer with its instrument
-    tree, and the bindings that mirror every parameter into the instrument's settings node.
+    tree, and the bindings that mirror every parameter into the instrument's settings node. Its
+    editor is the plug-in's to make (Sampler1AudioProcessor), so this layer sits below the editor.
 
     Threads. The instrument's trees, layers and points belong to the message thread: bindings,
     side effects, mapping loads and the editor change them there and nowhere else. The audio
@@ -34,7 +35,7 @@
     visible under `stateLock` until its sample set is the playing one, so a state saved from any
     thread meanwhile names the restored set; a set chosen on the message thread after the
     restore replaces the restore's set. */
-class Sampler1AudioProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
+class InstrumentProcessor : public juce::AudioProcessor, private juce::Timer, private juce::AsyncUpdater
 {
     /** Holds the message thread still while an instance that a host destroys from another
         thread takes its bindings and trees apart. Declared first, so it is released last. */
@@ -44,8 +45,8 @@ class Sampler1AudioProcessor : public juce::AudioProcessor, private juce::Timer,
     } teardownLock;
 
 public:
-    Sampler1AudioProcessor();
-    ~Sampler1AudioProcessor() override;
+    InstrumentProcessor();
+    ~InstrumentProcessor() override;
 
     const juce::String getName() const override { return "quellin"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -56,7 +57,6 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -186,5 +186,5 @@ private:
     std::optional<PendingRestore> pendingRestore; // the newest restore, until its set plays
     std::uint64_t restoreGeneration = 0;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Sampler1AudioProcessor)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstrumentProcessor)
 };

@@ -1,6 +1,6 @@
 #include "PointFiller.h"
 
-#include "FileGuards.h"
+#include "loading/FileGuards.h"
 #include "model/MappingNumbers.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "FlacSeekTable.h"
 
-#include "FileGuards.h"
-#include "FlacDecoding.h"
+#include "loading/FileGuards.h"
+#include "loading/FlacDecoding.h"
 #include "model/RmsAccumulator.h"
 
 #include <FLAC/metadata.h>
