@@ -1,4 +1,4 @@
-#include "kit/FlacSeekTable.h"
+#include "loading/FlacSeekTable.h"
 
 #include "loading/DecodedMonolith.h"
 #include "support/SampleFixtures.h"

@@ -1,5 +1,5 @@
 #include "loading/DecodedMonolith.h"
-#include "kit/FlacSeekTable.h"
+#include "loading/FlacSeekTable.h"
 #include "support/SampleFixtures.h"
 #include "tools/KitProcess.h"
 

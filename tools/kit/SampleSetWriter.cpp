@@ -4,7 +4,7 @@
 #include "SetNames.h"
 #include "SetPlacement.h"
 #include "loading/DecodedMonolith.h"
-#include "FlacSeekTable.h"
+#include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
 #include "model/UntrustedXml.h"
 
