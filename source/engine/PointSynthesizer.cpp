@@ -146,7 +146,7 @@ void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float veloci
         {
             // Only the newest voice of a key keeps a pending release sound.
             for (auto* voice : voices)
-                if (voice->currentlyPlayingNote == midiNoteNumber && voice->isPlayingChannel (midiChannel))
+                if (voice->getCurrentlyPlayingNote() == midiNoteNumber && voice->isPlayingChannel (midiChannel))
                     static_cast<VoicePoint*> (voice)->cancelPendingPlayersOf (layer);
         }
 
@@ -169,27 +169,19 @@ void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vecto
     if (voice == nullptr || points.empty())
         return;
 
-    if (voice->isVoiceActive())
-        voice->releaseNote (voice->currentlyPlayingNote, false, false);
-
     const bool validChannel = midiChannel >= 1 && midiChannel <= 16;
-
-    voice->currentlyPlayingNote = midiNoteNumber;
-    voice->currentPlayingMidiChannel = midiChannel;
-    voice->noteOnTime = ++noteOnCounter;
-    voice->keyIsDown = true;
-    voice->sostenutoPedalDown = false;
-    voice->sustainPedalDown = validChannel && sustainPedalsDown[(size_t) midiChannel];
-    voice->leaving = false;
-
     const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
 
+    VoicePoint::NoteStart start;
+    start.note = midiNoteNumber;
+    start.midiChannel = midiChannel;
+    start.order = ++noteOnCounter;
+    start.sustained = validChannel && sustainPedalsDown[(size_t) midiChannel];
     // The soft pedal colours the notes struck while it is down, for as long as they sound.
-    const float soft = validChannel && ! voice->isReserved ? softDepths[(size_t) midiChannel] : 0.0f;
-    voice->softTone.start (soft, settings.softPedalDepth.get(),
-                           sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
-    voice->dampingTone.reset();
-    voice->undamped = ! voice->isReserved && midiNoteNumber > highestDamperKey;
+    start.softDepth = validChannel ? softDepths[(size_t) midiChannel] : 0.0f;
+    start.sampleRate = sampleRate > 0.0 ? sampleRate : voice->getSampleRate();
+    start.undamped = midiNoteNumber > highestDamperKey;
+    voice->begin (start);
 
     for (auto& point : points)
         voice->startNote (midiNoteNumber, velocity, point.get(), wheel);
@@ -205,27 +197,19 @@ void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool
     {
         auto* voice = static_cast<VoicePoint*> (v);
 
-        if (voice->currentlyPlayingNote != midiNoteNumber || ! voice->isPlayingChannel (midiChannel))
+        if (voice->getCurrentlyPlayingNote() != midiNoteNumber || ! voice->isPlayingChannel (midiChannel))
             continue;
 
-        for (auto& point : voice->points)
-        {
-            if (point->layer != nullptr && point->layer->trigger.get() == SoundLayer::noteOnSingle)
-                break; // single-instance voices ignore note-off
+        if (! voice->answersNoteOff (midiNoteNumber, midiChannel))
+            continue;
 
-            if (point->appliesToNote (midiNoteNumber) && point->appliesToChannel (midiChannel))
-            {
-                voice->keyIsDown = false;
+        voice->setKeyDown (false);
 
-                if (! pedalDown)
-                    voice->releaseNote (midiNoteNumber, allowTailOff, false);
-                else if (! voice->sostenutoPedalDown
-                         && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
-                    dampKeyUpNote (*voice, midiChannel);
-
-                break; // releasing again for further points changes nothing
-            }
-        }
+        if (! pedalDown)
+            voice->releaseNote (midiNoteNumber, allowTailOff, false);
+        else if (! voice->isSostenutoPedalDown()
+                 && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
+            dampKeyUpNote (*voice, midiChannel);
     }
 }
 
@@ -250,7 +234,7 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
                 if (notePoints.size() < notePoints.capacity())
                     notePoints.push_back (point);
 
-            getPointVoice (voiceIndex)->soundLevel = pedalSoundLevel;
+            getPointVoice (voiceIndex)->setSoundLevel (pedalSoundLevel);
             startVoiceWithPoints (getPointVoice (voiceIndex), notePoints, midiChannel, 0, 1.0f);
             notePoints.clear();
         }
@@ -265,8 +249,8 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
         sustainDepths[bit] = 1.0f;
 
         for (auto* voice : voices)
-            if (voice->isPlayingChannel (midiChannel) && voice->keyIsDown)
-                voice->sustainPedalDown = true;
+            if (voice->isPlayingChannel (midiChannel) && voice->isKeyDown())
+                voice->setSustainPedalDown (true);
 
         playPedalLayers (SoundLayer::sustainOn, pedalDownVoiceIndex);
         getPointVoice (pedalUpVoiceIndex)->stopNote (1.0f, false);
@@ -282,12 +266,12 @@ void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
         if (! voice->isPlayingChannel (midiChannel))
             continue;
 
-        voice->sustainPedalDown = false;
+        voice->setSustainPedalDown (false);
 
-        const auto note = voice->currentlyPlayingNote;
+        const auto note = voice->getCurrentlyPlayingNote();
         const bool keyHeld = juce::isPositiveAndBelow (note, 128) && keyboardState.isNoteOn (midiChannel, note);
 
-        if (! keyHeld && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
+        if (! keyHeld && ! voice->isKeyDown() && ! voice->isSostenutoPedalDown())
         {
             voice->setNoteOnFadeSpeed (1.0f); // what the pedal held or slowed fades as released
             voice->releaseNote (note, true, true);
@@ -356,8 +340,8 @@ void PointSynthesizer::catchFadingNotes (int midiChannel)
     for (auto* v : voices)
     {
         auto* voice = static_cast<VoicePoint*> (v);
-        if (! voice->isReserved && voice->currentPlayingMidiChannel == midiChannel && voice->isPlayingButReleased())
-            voice->sustainPedalDown = true;
+        if (! voice->isReserved && voice->getPlayingChannel() == midiChannel && voice->isPlayingButReleased())
+            voice->setSustainPedalDown (true);
     }
 }
 
@@ -366,8 +350,8 @@ void PointSynthesizer::dampKeyUpNotes (int midiChannel)
     for (auto* v : voices)
     {
         auto* voice = static_cast<VoicePoint*> (v);
-        if (! voice->isReserved && voice->isVoiceActive() && voice->currentPlayingMidiChannel == midiChannel
-            && voice->sustainPedalDown && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
+        if (! voice->isReserved && voice->isVoiceActive() && voice->getPlayingChannel() == midiChannel
+            && voice->isSustainPedalDown() && ! voice->isKeyDown() && ! voice->isSostenutoPedalDown())
             dampKeyUpNote (*voice, midiChannel);
     }
 }
@@ -414,30 +398,30 @@ void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
     for (auto* v : voices)
     {
         auto* voice = static_cast<VoicePoint*> (v);
-        if (voice->isReserved || ! voice->isVoiceActive() || voice->currentPlayingMidiChannel != midiChannel)
+        if (voice->isReserved || ! voice->isVoiceActive() || voice->getPlayingChannel() != midiChannel)
             continue; // pedal sounds are not notes
 
         if (isDown)
         {
             // Holds the notes whose keys are down now; notes started later are not held.
-            if (voice->keyIsDown)
-                voice->sostenutoPedalDown = true;
+            if (voice->isKeyDown())
+                voice->setSostenutoPedalDown (true);
 
             continue;
         }
 
-        if (! voice->sostenutoPedalDown)
+        if (! voice->isSostenutoPedalDown())
             continue;
 
-        voice->sostenutoPedalDown = false;
+        voice->setSostenutoPedalDown (false);
 
         // Released like a sustain-pedal release, unless the key or the sustain pedal still holds it.
-        if (! voice->keyIsDown && ! voice->sustainPedalDown && ! sustainPedalsDown[(size_t) midiChannel])
-            voice->releaseNote (voice->currentlyPlayingNote, true, true);
-        else if (! voice->keyIsDown && sustainPedalsDown[(size_t) midiChannel]
+        if (! voice->isKeyDown() && ! voice->isSustainPedalDown() && ! sustainPedalsDown[(size_t) midiChannel])
+            voice->releaseNote (voice->getCurrentlyPlayingNote(), true, true);
+        else if (! voice->isKeyDown() && sustainPedalsDown[(size_t) midiChannel]
                  && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
         {
-            voice->sustainPedalDown = true; // now only the sustain pedal holds it, as far as it is down
+            voice->setSustainPedalDown (true); // now only the sustain pedal holds it, as far as it is down
             dampKeyUpNote (*voice, midiChannel);
         }
     }
@@ -453,7 +437,7 @@ void PointSynthesizer::releaseSingleInstancesIfAlone()
     {
         auto* voice = static_cast<VoicePoint*> (v);
         if (voice->isVoiceActive())
-            voice->releaseNote (voice->currentlyPlayingNote, true, false);
+            voice->releaseNote (voice->getCurrentlyPlayingNote(), true, false);
     }
 }
 
@@ -493,7 +477,7 @@ bool PointSynthesizer::renderVoiceRange (juce::AudioBuffer<float>& outputAudio, 
             continue;
 
         // A note whose string is lifted is that string's own sound: the string hears the rest.
-        const int note = voice->currentlyPlayingNote;
+        const int note = voice->getCurrentlyPlayingNote();
         const bool own = keepOwnNotes && ! voice->isReserved && juce::isPositiveAndBelow (note, 128)
                          && damperLifts[(size_t) note] > 0.0f;
         if (own)
@@ -525,9 +509,10 @@ void PointSynthesizer::prepareStrings() noexcept
     }
 
     for (int note = 0; note < 128; ++note)
-        damperLifts[(size_t) note] =
-            keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] || note > highestDamperKey ? 1.0f
-                                                                                                               : pedal;
+        damperLifts[(size_t) note] = keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note]
+                                             || note > highestDamperKey
+                                         ? 1.0f
+                                         : pedal;
 
     for (int note = SympatheticStrings::lowestNote; note <= SympatheticStrings::highestNote; ++note)
     {

@@ -20,7 +20,7 @@ void PointSynthesizer::loadMapping (MappingEntry entry)
 
     for (auto* voice : voices)
     {
-        static_cast<VoicePoint*> (voice)->releaseNote (voice->currentlyPlayingNote, false, false);
+        static_cast<VoicePoint*> (voice)->releaseNote (voice->getCurrentlyPlayingNote(), false, false);
         voice->stopNote (0.0f, false);
     }
 

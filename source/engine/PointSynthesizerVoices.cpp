@@ -10,7 +10,7 @@ int PointSynthesizer::countNoteVoices (bool leaving) const noexcept
     int count = 0;
     for (auto* voice : voices)
         if (! static_cast<const VoicePoint*> (voice)->isReserved && voice->isVoiceActive()
-            && (leaving || ! voice->leaving))
+            && (leaving || ! voice->isLeaving()))
             ++count;
     return count;
 }
@@ -48,8 +48,7 @@ void PointSynthesizer::letSurplusVoicesGo()
         if (voice == nullptr)
             break; // single-instance sounds are never stolen, nor let go
 
-        voice->leaving = true;
-        voice->keyIsDown = voice->sustainPedalDown = voice->sostenutoPedalDown = false;
+        voice->leave();
         voice->stopNote (1.0f, false);
     }
 }
