@@ -9,8 +9,6 @@
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
     : playHeadSource (std::move (playHead))
 {
-    outputGain.reset (outputRampSamples);
-    outputGain.setCurrentAndTargetValue (0.0f);
     for (auto& place : stringPlaces)
         place.store (0.5f, std::memory_order_relaxed);
     sampleLoader = std::make_unique<SampleLoader> (
@@ -543,7 +541,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     {
         tuning.acquire();
         letSurplusVoicesGo();
-        skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
+        output.replaySkipped ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 
         QUELLIN_CANNOT_WAIT;
@@ -551,56 +549,11 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     }
     else
     {
-        skippedMidi.note (inputMidi, startSample, numSamples);
+        output.skip (inputMidi, startSample, numSamples);
         advanceSampleClock (numSamples);
     }
 
-    applyOutputLevel (outputAudio, startSample, numSamples);
-}
-
-void PointSynthesizer::applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
-{
-    // The cached setting is always a number; restored state can still hold any, so never amplify
-    // without bound.
-    const auto target = juce::jmin (settings.outputVolume.get(), 24.0f);
-
-    if (! (target == outputGain.getTargetValue()))
-        outputGain.setTargetValue (target);
-
-    const bool cleared = buffer.hasBeenCleared();
-    const int numChannels = buffer.getNumChannels();
-
-    if (! outputGain.isSmoothing())
-    {
-        const auto factor = InstrumentSettings::decibelsToGain (outputGain.getCurrentValue());
-
-        if (cleared || (factor == 1.0f))
-            return;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (factor == 0.0f)
-                juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, startSample), numSamples);
-            else
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, startSample), factor, numSamples);
-        }
-
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto factor = InstrumentSettings::decibelsToGain (outputGain.getNextValue());
-
-        if (cleared || (factor == 1.0f))
-            continue;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* sample = buffer.getWritePointer (ch, startSample + i);
-            *sample = factor == 0.0f ? 0.0f : *sample * factor;
-        }
-    }
+    output.applyLevel (outputAudio, startSample, numSamples);
 }
 
 juce::String PointSynthesizer::getMonolithPath() const

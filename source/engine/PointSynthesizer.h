@@ -1,12 +1,12 @@
 #pragma once
 
+#include "OutputStage.h"
 #include "PedalReading.h"
 #include "PlayerPool.h"
 #include "ReleaseQueue.h"
-#include "SkippedMidi.h"
 #include "SympatheticStrings.h"
-#include "TuningExchange.h"
 #include "Synthesizer.h"
+#include "TuningExchange.h"
 #include "VoicePoint.h"
 #include "loading/MappingFile.h"
 #include "model/InstrumentSettings.h"
@@ -28,7 +28,6 @@ public:
     /** Note voices built: the most the polyphony setting allows, so changing it never allocates. */
     static constexpr int maxNoteVoices = 256;
     static constexpr int numPedalVoices = 2;
-    static constexpr int outputRampSamples = 2000;
 
     /** The play-head source gives the host's play head (tempo) while rendering; it may be empty. */
     explicit PointSynthesizer (std::function<juce::AudioPlayHead*()> playHeadSource = {});
@@ -154,7 +153,9 @@ public:
     const int pedalDownVoiceIndex = 0;
     const int pedalUpVoiceIndex = 1;
     juce::uint32 noteOnCounter = 0;
-    juce::SmoothedValue<float> outputGain;
+
+    /** The output level and the MIDI of skipped blocks. */
+    OutputStage output { settings };
 
     /** Per channel (1..16): how far the sustain pedal lifts the dampers (0 up .. 1 down; a
         switch reads only the ends), and how far the soft pedal is down (0..1). */
@@ -174,9 +175,6 @@ public:
 
     /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */
     std::array<std::bitset<128>, 17> sostenutoDampers {};
-
-    /** Controller state and key releases of blocks rendered silent while `loadLock` was held. */
-    SkippedMidi skippedMidi;
 
     /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
     SympatheticStrings strings;
@@ -214,7 +212,6 @@ private:
     const TuningTable& getTuning() const noexcept override { return tuning.current(); }
     ReleaseQueue& getReleases() noexcept override { return releases; }
 
-    void applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void rebuildLayersFromPreset();
     bool acceptsChannel (int midiChannel) const noexcept;
 
