@@ -11,13 +11,6 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
 {
     for (auto& place : stringPlaces)
         place.store (0.5f, std::memory_order_relaxed);
-    sampleLoader = std::make_unique<SampleLoader> (
-        [this] (float progress)
-        {
-            if (progress >= 1.0f)
-                placeStrings();
-            setLoadingProgress (progress, true);
-        });
 
     // A voice holds at most maxPlayers players, so no note needs more points than that; the audio
     // thread never grows these lists past what is reserved here.
@@ -26,19 +19,21 @@ PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHe
 
     createVoices();
 
-    if (layers.isEmpty())
-    {
-        auto* layer = new SoundLayer (&settings, juce::String ("Layer 1"));
-        settings.preset.appendChild (layer->state, nullptr);
-        layers.add (layer);
-    }
+    loading.addLayerIfNone();
+}
+
+void PointSynthesizer::loaderProgressed (float progress)
+{
+    if (progress >= 1.0f)
+        placeStrings();
+    setLoadingProgress (progress, true);
 }
 
 PointSynthesizer::~PointSynthesizer()
 {
-    sampleLoader.reset();
+    loading.shutDown();
     {
-        const juce::ScopedLock rendering (loadLock);
+        const juce::ScopedLock rendering (getRenderLock());
         clearVoices(); // every player goes back to the pool before it is destroyed
         layers.clear();
     }
@@ -48,7 +43,7 @@ PointSynthesizer::~PointSynthesizer()
 void PointSynthesizer::setCurrentPlaybackSampleRate (double newRate)
 {
     {
-        const juce::ScopedLock rendering (loadLock);
+        const juce::ScopedLock rendering (getRenderLock());
         Synthesizer::setCurrentPlaybackSampleRate (newRate);
         strings.prepare (sampleRate);
     }
@@ -62,7 +57,7 @@ void PointSynthesizer::collectReleasedReferences()
 
 void PointSynthesizer::createVoices()
 {
-    const juce::ScopedLock rendering (loadLock);
+    const juce::ScopedLock rendering (getRenderLock());
     clearVoices();
 
     for (int i = 0; i < numPedalVoices; ++i)
@@ -521,7 +516,7 @@ void PointSynthesizer::prepareStrings() noexcept
 
 void PointSynthesizer::placeStrings()
 {
-    const auto shares = StringPlacement::measure (placedPoints);
+    const auto shares = StringPlacement::measure (loading.getPlacedPoints());
     for (size_t note = 0; note < shares.size(); ++note)
         stringPlaces[note].store (shares[note], std::memory_order_relaxed);
 }
@@ -534,7 +529,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     bool rendering = false;
     {
         QUELLIN_CANNOT_WAIT;
-        rendering = loadLock.tryEnter();
+        rendering = getRenderLock().tryEnter();
     }
 
     if (rendering)
@@ -545,7 +540,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 
         QUELLIN_CANNOT_WAIT;
-        loadLock.exit();
+        getRenderLock().exit();
     }
     else
     {
@@ -556,15 +551,9 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     output.applyLevel (outputAudio, startSample, numSamples);
 }
 
-juce::String PointSynthesizer::getMonolithPath() const
-{
-    const juce::SpinLock::ScopedLockType sl (monolithPathLock);
-    return monolithPath;
-}
-
 void PointSynthesizer::setLoadingProgress (float progress, bool notify)
 {
-    loadingProgress.store (progress, std::memory_order_relaxed);
+    loading.setProgress (progress);
 
     if (onLoadingProgress)
         onLoadingProgress (progress);

@@ -4,11 +4,11 @@
 #include "PedalReading.h"
 #include "PlayerPool.h"
 #include "ReleaseQueue.h"
+#include "SetLoading.h"
 #include "SympatheticStrings.h"
 #include "Synthesizer.h"
 #include "TuningExchange.h"
 #include "VoicePoint.h"
-#include "loading/MappingFile.h"
 #include "model/InstrumentSettings.h"
 #include "model/SamplerSoundPoint.h"
 #include "model/SoundLayer.h"
@@ -89,46 +89,46 @@ public:
     void loadMapping (MappingEntry entry);
 
     /** Relative path of the loaded mapping; empty before the first load. Any thread. */
-    juce::String getLoadedMappingName() const;
+    juce::String getLoadedMappingName() const { return loading.getLoadedMappingName(); }
 
     /** Waits until the loader has finished the current pass (every point filled or given up,
         the monolith released, progress reported); true when it has. Not the loader thread. */
-    bool waitForLoader (int timeoutMilliseconds) const;
+    bool waitForLoader (int timeoutMilliseconds) const { return loading.waitForPass (timeoutMilliseconds); }
 
     /** Current mapping's monolith path. Any thread. */
-    juce::String getMonolithPath() const;
+    juce::String getMonolithPath() const { return loading.getMonolithPath(); }
 
     /** Why the current mapping's recordings were not loaded (its monolith too large for the
         memory that can be had, past the frame limit, unreadable), or empty. Complete once the
         loader's pass is (progress 1). Any thread. */
-    juce::String getLoadProblem() const;
+    juce::String getLoadProblem() const { return loading.getProblem(); }
 
     /** What the current set lacks although it loaded (its monolith ends early or some of its
         frames do not decode; see SampleLoader::getDamage): it plays on, silent there. Complete
         once the loader's pass is. Any thread. */
-    juce::String getLoadDamage() const;
+    juce::String getLoadDamage() const { return loading.getDamage(); }
 
     /** Where the next loads keep their recordings (in memory, from disk, or chosen per set).
         Not the audio thread. */
-    void setStreaming (const StreamingOptions& options);
+    void setStreaming (const StreamingOptions& options) { loading.setStreaming (options); }
 
     /** Frames voices of the current set played silent because their data came late from disk. Any thread but the audio
      * thread. */
-    std::int64_t getLateFrames() const;
+    std::int64_t getLateFrames() const { return loading.getLateFrames(); }
 
     /** True while the loader measures the levels of the streamed set's recordings, which it
         opened with none stored: notes play, at the level of their recordings' first moments.
         Any thread. */
-    bool isMeasuringLevels() const;
+    bool isMeasuringLevels() const { return loading.isMeasuringLevels(); }
 
     /** True when the current set plays from disk. Any thread but the audio thread. */
-    bool isStreaming() const;
+    bool isStreaming() const { return loading.isStreaming(); }
 
     /** What went wrong while the current set streams (its file ended early, a read failed), or
         empty. Any thread but the audio thread. */
-    juce::String getStreamingProblem() const;
+    juce::String getStreamingProblem() const { return loading.getStreamingProblem(); }
 
-    float getLoadingProgress() const noexcept { return loadingProgress.load (std::memory_order_relaxed); }
+    float getLoadingProgress() const noexcept { return loading.getProgress(); }
     void setLoadingProgress (float progress, bool notify);
 
     /** Called with every progress value, on the thread that sets it (the loader's, mostly), for
@@ -136,7 +136,7 @@ public:
     std::function<void (float)> onLoadingProgress;
 
     //--- Message thread: the trees and the layer list. The audio thread reads the settings'
-    //    atomic copies, and walks `layers` only while it holds `loadLock`, which every change of
+    //    atomic copies, and walks `layers` only while it holds the render lock, which every change of
     //    the list holds too.
     InstrumentSettings settings;
     juce::ReferenceCountedArray<SoundLayer, juce::CriticalSection> layers;
@@ -148,7 +148,7 @@ public:
     //    the tables of every key's pitch, each block playing the newest one published.
     TuningExchange tuning;
 
-    //--- Audio thread; other threads touch voices only while they hold `loadLock`.
+    //--- Audio thread; other threads touch voices only while they hold the render lock.
     juce::MidiKeyboardState keyboardState;
     const int pedalDownVoiceIndex = 0;
     const int pedalUpVoiceIndex = 1;
@@ -170,13 +170,13 @@ public:
     float pedalSoundLevel = 1.0f;
 
     /** Keys above this one have no damper (the mapping's highestDamperKey). Written by a mapping
-        load, which holds `loadLock`, as the audio thread does while it reads it. */
+        load, which holds the render lock, as the audio thread does while it reads it. */
     int highestDamperKey = 88;
 
     /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */
     std::array<std::bitset<128>, 17> sostenutoDampers {};
 
-    /** The strings that ring in sympathy; sized when the rate is set, under `loadLock`. */
+    /** The strings that ring in sympathy; sized when the rate is set, under the render lock. */
     SympatheticStrings strings;
     SympatheticStrings::DamperLifts damperLifts {};
 
@@ -185,13 +185,8 @@ public:
 
     //--- Where each key's string sits in the stereo image (see StringPlacement), by MIDI note:
     //    written by the loader thread at the end of its pass, centred by every mapping load (under
-    //    `loadLock`), read by the audio thread.
+    //    the render lock), read by the audio thread.
     std::array<std::atomic<float>, 128> stringPlaces;
-
-    /** The render lock: held by a mapping load for its whole length, and by every other thread
-        that changes voices, players or the rate. The audio thread only tries it and renders
-        silence for a block it cannot get, so voices and players need no lock of their own. */
-    juce::CriticalSection loadLock;
 
     /** Points and samples whose last reference a player or voice gave up. */
     ReleaseQueue releases { 1024 };
@@ -200,11 +195,11 @@ public:
         one being placed and for players held outside the voices (tools, tests). */
     PlayerPool playerPool { (maxNoteVoices + numPedalVoices + 1) * VoicePoint::maxPlayers, releases };
 
-    //--- Written by the sample loader's thread, read anywhere.
-    std::atomic<float> loadingProgress { 0.0f };
+    /** The mapping load, the render lock and the sample loader. */
+    SetLoading loading { settings, layers, releases, [this] (float progress) { loaderProgressed (progress); } };
 
-    //--- Message thread: started by every mapping load.
-    std::unique_ptr<SampleLoader> sampleLoader;
+    /** The render lock (see SetLoading). */
+    juce::CriticalSection& getRenderLock() noexcept { return loading.getRenderLock(); }
 
 private:
     const InstrumentSettings& getSettings() const noexcept override { return settings; }
@@ -212,7 +207,8 @@ private:
     const TuningTable& getTuning() const noexcept override { return tuning.current(); }
     ReleaseQueue& getReleases() noexcept override { return releases; }
 
-    void rebuildLayersFromPreset();
+    /** The loader's thread: at the end of its pass the strings are placed, then it is reported. */
+    void loaderProgressed (float progress);
     bool acceptsChannel (int midiChannel) const noexcept;
 
     /** Catching and continuous modes: notes fading on the channel are held again by the pedal. */
@@ -244,9 +240,6 @@ private:
     void letSurplusVoicesGo();
 
     std::function<juce::AudioPlayHead*()> playHeadSource;
-    juce::String monolithPath;      // under monolithPathLock
-    juce::String loadedMappingName; // under monolithPathLock
-    mutable juce::SpinLock monolithPathLock;
     std::vector<SoundPoint::Ptr> notePoints;
     std::vector<SoundPoint::Ptr> singlePoint;
     int appliedVoiceLimit = InstrumentSettings::defaultPolyphony; // audio thread
@@ -255,10 +248,6 @@ private:
         them, so idle voices cost nothing. A free voice is the first idle one, so at 64 voices
         the count never passes 66. Audio thread, or whoever holds the render lock. */
     int voicesInUse = numPedalVoices;
-
-    /** The sampler points the loader fills, for placing the strings: set by a mapping load while
-        the loader is stopped (message thread), read by the loader thread at the end of its pass. */
-    std::vector<SamplerSoundPoint::Ptr> placedPoints;
 
     JUCE_DECLARE_NON_COPYABLE (PointSynthesizer)
 };
