@@ -96,7 +96,8 @@ private:
         pedal, which sets it by how the pedal moved). */
     float pedalSoundLevel = 1.0f;
 
-    /** Keys above this one have no damper (the mapping's highestDamperKey). */
+    /** Keys above this one have no damper (the mapping's highestDamperKey). Written by a mapping
+        load, which holds the render lock, as the audio thread does while it reads it. */
     int highestDamperKey = 88;
 
     /** Per channel (1..16): the keys whose dampers the sostenuto pedal holds up. */

@@ -76,10 +76,12 @@ private:
 
     juce::CriticalSection renderLock;
 
-    juce::String monolithPath;      // under namesLock
-    juce::String loadedMappingName; // under namesLock
+    //--- Any thread, under namesLock.
+    juce::String monolithPath;
+    juce::String loadedMappingName;
     mutable juce::SpinLock namesLock;
 
+    //--- Written by a mapping load while the loader is stopped, read by the loader thread.
     std::vector<SamplerSoundPoint::Ptr> placedPoints;
 
     //--- Written by the sample loader's thread, read anywhere.

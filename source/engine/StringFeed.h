@@ -84,7 +84,10 @@ private:
     const TuningExchange& tuning;
     const PedalModel& pedals;
 
+    //--- Audio thread; `strings` is sized under the render lock.
     SympatheticStrings strings;
     SympatheticStrings::DamperLifts damperLifts {};
+
+    //--- Relaxed atomics: the loader thread and mapping loads write, the audio thread reads.
     std::array<std::atomic<float>, 128> stringPlaces;
 };
