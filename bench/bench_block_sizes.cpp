@@ -8,10 +8,9 @@
 #include "kit/DemoPiano.h"
 #include "loading/MappingFile.h"
 
+#include <cstring>
 #include <valgrind/callgrind.h>
 #include <valgrind/valgrind.h>
-
-#include <cstring>
 
 namespace
 {
@@ -44,7 +43,7 @@ int soundingPlayers (const PointSynthesizer& synth)
 {
     int count = 0;
     for (int v = 0; v < synth.getNumVoices(); ++v)
-        for (auto& player : synth.getPointVoice (v)->players)
+        for (auto& player : synth.getPointVoice (v)->getPlayers())
             count += player->isStarted && ! player->isFinished ? 1 : 0;
     return count;
 }
@@ -110,7 +109,8 @@ int runUnderCallgrind (const juce::File& folder)
     if (output.isEmpty())
         return 1;
 
-    const auto perFrame = [&] (int length) { return callgrind::instructionsOf (dumps, "block-" + juce::String (length)) / passageFrames; };
+    const auto perFrame = [&] (int length)
+    { return callgrind::instructionsOf (dumps, "block-" + juce::String (length)) / passageFrames; };
     const auto reference = perFrame (512);
     if (reference <= 0.0)
     {
@@ -119,8 +119,8 @@ int runUnderCallgrind (const juce::File& folder)
     }
 
     for (const int length : blockLengths)
-        std::printf ("block %3d: %.0f instructions per output frame, %.3f x the 512-frame cost\n", length, perFrame (length),
-                     perFrame (length) / reference);
+        std::printf ("block %3d: %.0f instructions per output frame, %.3f x the 512-frame cost\n", length,
+                     perFrame (length), perFrame (length) / reference);
     std::printf ("block cost: 64 frames %.3f x, 32 frames %.3f x the 512-frame cost per frame (aim <= 1.1, <= 1.2)\n",
                  perFrame (64) / reference, perFrame (32) / reference);
     return 0;
@@ -132,7 +132,8 @@ int main (int argc, char** argv)
     if (RUNNING_ON_VALGRIND)
         return argc > 2 && std::strcmp (argv[1], "--child") == 0 ? measure (juce::File (argv[2])) : 1;
 
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-block-bench", "");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("quellin-block-bench", "");
     juce::String error;
     if (! folder.createDirectory() || ! kit::writeDemoSet (folder, 1, error))
     {
@@ -144,7 +145,8 @@ int main (int argc, char** argv)
     setenv ("QUELLIN_USER_DATA_DIR", folder.getChildFile ("user").getFullPathName().toRawUTF8(), 1);
     setenv ("QUELLIN_PROGRAMS_DIR", folder.getChildFile ("programs").getFullPathName().toRawUTF8(), 1);
 
-    const int result = argc > 1 && std::strcmp (argv[1], "--native") == 0 ? measure (folder) : runUnderCallgrind (folder);
+    const int result = argc > 1 && std::strcmp (argv[1], "--native") == 0 ? measure (folder)
+                                                                          : runUnderCallgrind (folder);
     folder.deleteRecursively();
     return result;
 }

@@ -36,7 +36,7 @@ int soundingSamplerPlayers (const PointSynthesizer& synth)
 {
     int count = 0;
     for (int v = 0; v < synth.getNumVoices(); ++v)
-        for (auto& player : synth.getPointVoice (v)->players)
+        for (auto& player : synth.getPointVoice (v)->getPlayers())
             if (dynamic_cast<const SamplerSoundPlayer*> (player.get()) != nullptr && player->isStarted
                 && ! player->isFinished)
                 ++count;

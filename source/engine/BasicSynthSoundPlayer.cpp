@@ -33,7 +33,7 @@ void BasicSynthSoundPlayer::start (int note, float velocity, bool withTranspose)
                                          (double) (withTranspose ? synthPoint.transpose.get() : 0) + (double) n - 69.0);
     const auto tuned = followsPlayedNote() ? semitones + voice->context.getTuning().offset (note) : semitones;
     const auto frequency = 440.0 * std::pow (2.0, tuned / 12.0);
-    const auto rate = voice->currentSampleRate > 0.0 ? voice->currentSampleRate : 44100.0;
+    const auto rate = voice->getSampleRate() > 0.0 ? voice->getSampleRate() : 44100.0;
     angleDelta = frequency / rate * juce::MathConstants<double>::twoPi;
 }
 

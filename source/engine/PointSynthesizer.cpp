@@ -1,87 +1,39 @@
 #include "PointSynthesizer.h"
 
-#include "PedalReading.h"
 #include "RealtimeCheck.h"
-#include "StringPlacement.h"
-#include "VelocityCurve.h"
-#include "streaming/SampleLoader.h"
 
 PointSynthesizer::PointSynthesizer (std::function<juce::AudioPlayHead*()> playHead)
     : playHeadSource (std::move (playHead))
 {
-    outputGain.reset (outputRampSamples);
-    outputGain.setCurrentAndTargetValue (0.0f);
-    for (auto& place : stringPlaces)
-        place.store (0.5f, std::memory_order_relaxed);
-    sampleLoader = std::make_unique<SampleLoader> (
-        [this] (float progress)
-        {
-            if (progress >= 1.0f)
-                placeStrings();
-            setLoadingProgress (progress, true);
-        });
-
-    // A voice holds at most maxPlayers players, so no note needs more points than that; the audio
-    // thread never grows these lists past what is reserved here.
-    notePoints.reserve (VoicePoint::maxPlayers);
-    singlePoint.reserve (1);
-
     createVoices();
-
-    if (layers.isEmpty())
-    {
-        auto* layer = new SoundLayer (&settings, juce::String ("Layer 1"));
-        settings.preset.appendChild (layer->state, nullptr);
-        layers.add (layer);
-    }
+    loading.addLayerIfNone();
 }
 
 PointSynthesizer::~PointSynthesizer()
 {
-    sampleLoader.reset();
+    loading.shutDown();
     {
-        const juce::ScopedLock rendering (loadLock);
+        const juce::ScopedLock rendering (getRenderLock());
         clearVoices(); // every player goes back to the pool before it is destroyed
         layers.clear();
     }
     releases.collect();
 }
 
+void PointSynthesizer::createVoices()
+{
+    const juce::ScopedLock rendering (getRenderLock());
+    router.createVoices();
+}
+
 void PointSynthesizer::setCurrentPlaybackSampleRate (double newRate)
 {
     {
-        const juce::ScopedLock rendering (loadLock);
+        const juce::ScopedLock rendering (getRenderLock());
         Synthesizer::setCurrentPlaybackSampleRate (newRate);
         strings.prepare (sampleRate);
     }
     releases.collect();
-}
-
-void PointSynthesizer::collectReleasedReferences()
-{
-    releases.collect();
-}
-
-void PointSynthesizer::createVoices()
-{
-    const juce::ScopedLock rendering (loadLock);
-    clearVoices();
-
-    for (int i = 0; i < numPedalVoices; ++i)
-        addVoice (new VoicePoint (*this, true));
-
-    for (int i = 0; i < maxNoteVoices; ++i)
-        addVoice (new VoicePoint (*this, false));
-
-    voicesInUse = numPedalVoices;
-
-    shouldStealNotes = true;
-}
-
-bool PointSynthesizer::acceptsChannel (int midiChannel) const noexcept
-{
-    const auto wanted = settings.midiChannel.get();
-    return wanted == 0 || wanted == midiChannel;
 }
 
 juce::uint32 PointSynthesizer::getRenderedMillis() const noexcept
@@ -91,456 +43,51 @@ juce::uint32 PointSynthesizer::getRenderedMillis() const noexcept
 
 void PointSynthesizer::handleMidiEvent (const juce::MidiMessage& message)
 {
-    keyboardState.processNextMidiEvent (message);
+    pedals.followKeys (message);
     Synthesizer::handleMidiEvent (message);
 }
 
 void PointSynthesizer::noteOn (int midiChannel, int midiNoteNumber, float velocity)
 {
-    if (! acceptsChannel (midiChannel) || ! tuning.current().isMapped (midiNoteNumber))
-        return; // a key the keyboard mapping leaves out plays nothing
-
-    // The player's keyboard response comes first: everything below sees the bent velocity.
-    velocity = VelocityCurve::bend (velocity, settings.velocityCurve.get());
-
-    // Layers are searched with the shifted note; players are tuned to the played one.
-    const int lookupNote = midiNoteNumber - settings.toneShift.get();
-
-    notePoints.clear();
-
-    for (auto* layer : layers)
-    {
-        const auto trigger = layer->trigger.get();
-
-        if (trigger == SoundLayer::none)
-            continue;
-
-        if (trigger == SoundLayer::noteOnSingle)
-        {
-            bool instanceSounding = false;
-            for (auto* voice : voices)
-                instanceSounding = instanceSounding
-                                   || static_cast<VoicePoint*> (voice)->holdsUnreleasedPlayerOf (layer);
-
-            if (instanceSounding)
-                continue;
-
-            if (auto point = layer->findPoint (midiChannel, lookupNote, velocity))
-            {
-                singlePoint.clear();
-                singlePoint.push_back (point);
-                auto* voice = findFreeVoice (point.get(), midiChannel, midiNoteNumber, shouldStealNotes);
-                startVoiceWithPoints (static_cast<VoicePoint*> (voice), singlePoint, midiChannel, midiNoteNumber,
-                                      velocity);
-                singlePoint.clear();
-            }
-
-            continue;
-        }
-
-        auto point = layer->findPoint (midiChannel, lookupNote, velocity);
-        if (point == nullptr)
-            continue;
-
-        if (trigger == SoundLayer::noteOff || trigger == SoundLayer::noteOffNoSustain)
-        {
-            // Only the newest voice of a key keeps a pending release sound.
-            for (auto* voice : voices)
-                if (voice->currentlyPlayingNote == midiNoteNumber && voice->isPlayingChannel (midiChannel))
-                    static_cast<VoicePoint*> (voice)->cancelPendingPlayersOf (layer);
-        }
-
-        if (notePoints.size() < notePoints.capacity())
-            notePoints.push_back (std::move (point));
-    }
-
-    if (! notePoints.empty())
-    {
-        auto* voice = findFreeVoice (notePoints.front().get(), midiChannel, midiNoteNumber, shouldStealNotes);
-        startVoiceWithPoints (static_cast<VoicePoint*> (voice), notePoints, midiChannel, midiNoteNumber, velocity);
-    }
-
-    notePoints.clear();
-}
-
-void PointSynthesizer::startVoiceWithPoints (VoicePoint* voice, const std::vector<SoundPoint::Ptr>& points,
-                                             int midiChannel, int midiNoteNumber, float velocity)
-{
-    if (voice == nullptr || points.empty())
-        return;
-
-    if (voice->isVoiceActive())
-        voice->releaseNote (voice->currentlyPlayingNote, false, false);
-
-    const bool validChannel = midiChannel >= 1 && midiChannel <= 16;
-
-    voice->currentlyPlayingNote = midiNoteNumber;
-    voice->currentPlayingMidiChannel = midiChannel;
-    voice->noteOnTime = ++noteOnCounter;
-    voice->keyIsDown = true;
-    voice->sostenutoPedalDown = false;
-    voice->sustainPedalDown = validChannel && sustainPedalsDown[(size_t) midiChannel];
-    voice->leaving = false;
-
-    const int wheel = validChannel ? lastPitchWheelValues[midiChannel - 1] : 8192;
-
-    // The soft pedal colours the notes struck while it is down, for as long as they sound.
-    const float soft = validChannel && ! voice->isReserved ? softDepths[(size_t) midiChannel] : 0.0f;
-    voice->softTone.start (soft, settings.softPedalDepth.get(),
-                           sampleRate > 0.0 ? sampleRate : voice->currentSampleRate);
-    voice->dampingTone.reset();
-    voice->undamped = ! voice->isReserved && midiNoteNumber > highestDamperKey;
-
-    for (auto& point : points)
-        voice->startNote (midiNoteNumber, velocity, point.get(), wheel);
+    router.noteOn (midiChannel, midiNoteNumber, velocity);
 }
 
 void PointSynthesizer::noteOff (int midiChannel, int midiNoteNumber, float, bool allowTailOff)
 {
-    // Not filtered by "midichannel": only voices the channel started can match, and a channel
-    // setting changed while a key is held must not keep its note sounding for ever.
-    const bool pedalDown = midiChannel >= 1 && midiChannel <= 16 && sustainPedalsDown[(size_t) midiChannel];
-
-    for (auto* v : voices)
-    {
-        auto* voice = static_cast<VoicePoint*> (v);
-
-        if (voice->currentlyPlayingNote != midiNoteNumber || ! voice->isPlayingChannel (midiChannel))
-            continue;
-
-        for (auto& point : voice->points)
-        {
-            if (point->layer != nullptr && point->layer->trigger.get() == SoundLayer::noteOnSingle)
-                break; // single-instance voices ignore note-off
-
-            if (point->appliesToNote (midiNoteNumber) && point->appliesToChannel (midiChannel))
-            {
-                voice->keyIsDown = false;
-
-                if (! pedalDown)
-                    voice->releaseNote (midiNoteNumber, allowTailOff, false);
-                else if (! voice->sostenutoPedalDown
-                         && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
-                    dampKeyUpNote (*voice, midiChannel);
-
-                break; // releasing again for further points changes nothing
-            }
-        }
-    }
+    pedals.keyUp (midiChannel, midiNoteNumber, allowTailOff);
 }
 
 void PointSynthesizer::handleSustainPedal (int midiChannel, bool isDown)
 {
-    // A press on a filtered channel is ignored; a release always pairs with an accepted press
-    // (the channel's bit), even when "midichannel" changed in between.
-    if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
-        return;
-
-    const auto bit = (size_t) midiChannel;
-
-    const auto playPedalLayers = [this, midiChannel] (SoundLayer::LayerTrigger trigger, int voiceIndex)
-    {
-        for (auto* layer : layers)
-        {
-            if (layer->trigger.get() != trigger || layer->points.isEmpty())
-                continue;
-
-            notePoints.clear();
-            for (auto* point : layer->points)
-                if (notePoints.size() < notePoints.capacity())
-                    notePoints.push_back (point);
-
-            getPointVoice (voiceIndex)->soundLevel = pedalSoundLevel;
-            startVoiceWithPoints (getPointVoice (voiceIndex), notePoints, midiChannel, 0, 1.0f);
-            notePoints.clear();
-        }
-    };
-
-    if (isDown)
-    {
-        if (sustainPedalsDown[bit])
-            return;
-
-        sustainPedalsDown.set (bit);
-        sustainDepths[bit] = 1.0f;
-
-        for (auto* voice : voices)
-            if (voice->isPlayingChannel (midiChannel) && voice->keyIsDown)
-                voice->sustainPedalDown = true;
-
-        playPedalLayers (SoundLayer::sustainOn, pedalDownVoiceIndex);
-        getPointVoice (pedalUpVoiceIndex)->stopNote (1.0f, false);
-        return;
-    }
-
-    if (! sustainPedalsDown[bit])
-        return;
-
-    for (auto* v : voices)
-    {
-        auto* voice = static_cast<VoicePoint*> (v);
-        if (! voice->isPlayingChannel (midiChannel))
-            continue;
-
-        voice->sustainPedalDown = false;
-
-        const auto note = voice->currentlyPlayingNote;
-        const bool keyHeld = juce::isPositiveAndBelow (note, 128) && keyboardState.isNoteOn (midiChannel, note);
-
-        if (! keyHeld && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
-        {
-            voice->setNoteOnFadeSpeed (1.0f); // what the pedal held or slowed fades as released
-            voice->releaseNote (note, true, true);
-        }
-    }
-
-    playPedalLayers (SoundLayer::sustainOff, pedalUpVoiceIndex);
-    sustainPedalsDown.reset (bit);
-    sustainDepths[bit] = 0.0f;
-}
-
-void PointSynthesizer::handleController (int midiChannel, int controllerNumber, int controllerValue)
-{
-    const auto mode = PedalReading::modeOf (settings.pedalMode.get());
-    const bool validChannel = midiChannel >= 1 && midiChannel <= 16;
-
-    if (controllerNumber == 0x43 && validChannel)
-        softDepths[(size_t) midiChannel] = PedalReading::depthOf (controllerValue, mode);
-
-    if (controllerNumber == 0x40 && mode != PedalMode::switched)
-    {
-        auto depth = PedalReading::depthOf (controllerValue, mode);
-        if (mode == PedalMode::continuous && validChannel)
-        {
-            auto& travel = pedalTravels[(size_t) midiChannel];
-            depth = travel.read (controllerValue, getSampleClock(), sampleRate);
-            pedalSoundLevel = travel.soundLevel();
-        }
-
-        handleSustainPedalDepth (midiChannel, depth);
-        pedalSoundLevel = 1.0f;
-        return; // the voices ignore controllers
-    }
-
-    Synthesizer::handleController (midiChannel, controllerNumber, controllerValue);
+    pedals.sustain (midiChannel, isDown);
 }
 
 void PointSynthesizer::handleSustainPedalDepth (int midiChannel, float depth)
 {
-    if (midiChannel < 1 || midiChannel > 16)
-        return;
-
-    const auto bit = (size_t) midiChannel;
-
-    if (! (depth > 0.0f))
-    {
-        handleSustainPedal (midiChannel, false);
-        return;
-    }
-
-    if (! sustainPedalsDown[bit])
-    {
-        if (! acceptsChannel (midiChannel))
-            return;
-
-        handleSustainPedal (midiChannel, true);
-        catchFadingNotes (midiChannel);
-    }
-
-    sustainDepths[bit] = juce::jmin (depth, 1.0f);
-    dampKeyUpNotes (midiChannel);
+    pedals.sustainDepth (midiChannel, depth);
 }
 
-void PointSynthesizer::catchFadingNotes (int midiChannel)
+void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
 {
-    for (auto* v : voices)
-    {
-        auto* voice = static_cast<VoicePoint*> (v);
-        if (! voice->isReserved && voice->currentPlayingMidiChannel == midiChannel && voice->isPlayingButReleased())
-            voice->sustainPedalDown = true;
-    }
+    pedals.sostenuto (midiChannel, isDown);
 }
 
-void PointSynthesizer::dampKeyUpNotes (int midiChannel)
+void PointSynthesizer::handleController (int midiChannel, int controllerNumber, int controllerValue)
 {
-    for (auto* v : voices)
-    {
-        auto* voice = static_cast<VoicePoint*> (v);
-        if (! voice->isReserved && voice->isVoiceActive() && voice->currentPlayingMidiChannel == midiChannel
-            && voice->sustainPedalDown && ! voice->keyIsDown && ! voice->sostenutoPedalDown)
-            dampKeyUpNote (*voice, midiChannel);
-    }
-}
-
-void PointSynthesizer::dampKeyUpNote (VoicePoint& voice, int midiChannel)
-{
-    const auto depth = sustainDepths[(size_t) midiChannel];
-
-    // Fully down holds: a note not yet fading keeps its envelope running as under a switch pedal,
-    // one already fading (caught, or slowed by half pedalling) stays at its level.
-    if (depth >= 1.0f)
-        voice.setNoteOnFadeSpeed (0.0f);
-    else
-        voice.dampNoteOn (depth);
+    if (! pedals.controller (midiChannel, controllerNumber, controllerValue))
+        Synthesizer::handleController (midiChannel, controllerNumber, controllerValue);
 }
 
 void PointSynthesizer::allNotesOff (int midiChannel, bool allowTailOff)
 {
     Synthesizer::allNotesOff (midiChannel, allowTailOff);
-
-    if (midiChannel >= 1 && midiChannel <= 16)
-        sustainDepths[(size_t) midiChannel] = 0.0f;
-    else
-        sustainDepths.fill (0.0f);
+    pedals.allNotesOff (midiChannel);
 }
 
-float PointSynthesizer::sustainLift (int midiChannel) const noexcept
+SynthesizerVoice* PointSynthesizer::findFreeVoice (SoundPoint* sound, int midiChannel, int midiNoteNumber,
+                                                   bool stealIfNoneAvailable)
 {
-    return sustainPedalsDown[(size_t) midiChannel] ? sustainDepths[(size_t) midiChannel] : 0.0f;
-}
-
-void PointSynthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
-{
-    if (midiChannel < 1 || midiChannel > 16 || (isDown && ! acceptsChannel (midiChannel)))
-        return;
-
-    // The dampers it holds up: those of the keys down now, whether or not they sound.
-    auto& held = sostenutoDampers[(size_t) midiChannel];
-    held.reset();
-    for (int note = 0; isDown && note < 128; ++note)
-        if (keyboardState.isNoteOn (midiChannel, note))
-            held.set ((size_t) note);
-
-    for (auto* v : voices)
-    {
-        auto* voice = static_cast<VoicePoint*> (v);
-        if (voice->isReserved || ! voice->isVoiceActive() || voice->currentPlayingMidiChannel != midiChannel)
-            continue; // pedal sounds are not notes
-
-        if (isDown)
-        {
-            // Holds the notes whose keys are down now; notes started later are not held.
-            if (voice->keyIsDown)
-                voice->sostenutoPedalDown = true;
-
-            continue;
-        }
-
-        if (! voice->sostenutoPedalDown)
-            continue;
-
-        voice->sostenutoPedalDown = false;
-
-        // Released like a sustain-pedal release, unless the key or the sustain pedal still holds it.
-        if (! voice->keyIsDown && ! voice->sustainPedalDown && ! sustainPedalsDown[(size_t) midiChannel])
-            voice->releaseNote (voice->currentlyPlayingNote, true, true);
-        else if (! voice->keyIsDown && sustainPedalsDown[(size_t) midiChannel]
-                 && PedalReading::modeOf (settings.pedalMode.get()) != PedalMode::switched)
-        {
-            voice->sustainPedalDown = true; // now only the sustain pedal holds it, as far as it is down
-            dampKeyUpNote (*voice, midiChannel);
-        }
-    }
-}
-
-void PointSynthesizer::releaseSingleInstancesIfAlone()
-{
-    for (auto* voice : voices)
-        if (voice->isVoiceActive() && static_cast<VoicePoint*> (voice)->holdsPlayerOtherThanSingleInstance())
-            return;
-
-    for (auto* v : voices)
-    {
-        auto* voice = static_cast<VoicePoint*> (v);
-        if (voice->isVoiceActive())
-            voice->releaseNote (voice->currentlyPlayingNote, true, false);
-    }
-}
-
-void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
-{
-    const auto level = settings.resonanceLevel.get();
-    bool anyEnded = false;
-
-    if (! strings.isEngaged (level))
-        anyEnded = renderVoiceRange (outputAudio, startSample, numSamples, false);
-    else
-    {
-        prepareStrings();
-
-        // In pieces the strings take with each sounding key's own note apart.
-        for (int done = 0; done < numSamples; done += SympatheticStrings::chunkSamples)
-        {
-            const int n = juce::jmin (SympatheticStrings::chunkSamples, numSamples - done);
-            anyEnded = renderVoiceRange (outputAudio, startSample + done, n, true) || anyEnded;
-            strings.process (outputAudio, startSample + done, n, damperLifts, level);
-        }
-    }
-
-    if (anyEnded)
-        releaseSingleInstancesIfAlone();
-}
-
-bool PointSynthesizer::renderVoiceRange (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples,
-                                         bool keepOwnNotes)
-{
-    bool anyEnded = false;
-    for (int i = 0; i < voicesInUse; ++i)
-    {
-        // Every voice is a VoicePoint (final): the calls need no table look-up.
-        auto* voice = getPointVoice (i);
-        if (! voice->isVoiceActive())
-            continue;
-
-        // A note whose string is lifted is that string's own sound: the string hears the rest.
-        const int note = voice->currentlyPlayingNote;
-        const bool own = keepOwnNotes && ! voice->isReserved && juce::isPositiveAndBelow (note, 128)
-                         && damperLifts[(size_t) note] > 0.0f;
-        if (own)
-            strings.beginNote (outputAudio, startSample, numSamples);
-        voice->renderNextBlock (outputAudio, startSample, numSamples);
-        if (own)
-            strings.endNote (note, outputAudio, startSample, numSamples);
-
-        anyEnded = voice->takePlayerEnded() || anyEnded;
-    }
-    return anyEnded;
-}
-
-double PointSynthesizer::stringFrequency (int key) const noexcept
-{
-    return tuning.current().frequency (key) * std::pow (2.0, settings.detuneCents.get() / 1200.0);
-}
-
-void PointSynthesizer::prepareStrings() noexcept
-{
-    // A string's damper is up while its key is down or the sostenuto pedal holds it, and as far
-    // as a sustain pedal is down.
-    float pedal = 0.0f;
-    std::bitset<128> held;
-    for (int channel = 1; channel <= 16; ++channel)
-    {
-        pedal = juce::jmax (pedal, sustainLift (channel));
-        held |= sostenutoDampers[(size_t) channel];
-    }
-
-    for (int note = 0; note < 128; ++note)
-        damperLifts[(size_t) note] =
-            keyboardState.isNoteOnForChannels (0xffff, note) || held[(size_t) note] || note > highestDamperKey ? 1.0f
-                                                                                                               : pedal;
-
-    for (int note = SympatheticStrings::lowestNote; note <= SympatheticStrings::highestNote; ++note)
-    {
-        strings.tune (note, stringFrequency (note));
-        strings.place (note, stringPlaces[(size_t) note].load (std::memory_order_relaxed));
-    }
-}
-
-void PointSynthesizer::placeStrings()
-{
-    const auto shares = StringPlacement::measure (placedPoints);
-    for (size_t note = 0; note < shares.size(); ++note)
-        stringPlaces[note].store (shares[note], std::memory_order_relaxed);
+    return router.findFreeVoice (sound, midiChannel, midiNoteNumber, stealIfNoneAvailable);
 }
 
 void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, const juce::MidiBuffer& inputMidi,
@@ -551,82 +98,70 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     bool rendering = false;
     {
         QUELLIN_CANNOT_WAIT;
-        rendering = loadLock.tryEnter();
+        rendering = getRenderLock().tryEnter();
     }
 
     if (rendering)
     {
         tuning.acquire();
-        letSurplusVoicesGo();
-        skippedMidi.replay ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
+        router.letSurplusVoicesGo();
+        output.replaySkipped ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
 
         QUELLIN_CANNOT_WAIT;
-        loadLock.exit();
+        getRenderLock().exit();
     }
     else
     {
-        skippedMidi.note (inputMidi, startSample, numSamples);
+        output.skip (inputMidi, startSample, numSamples);
         advanceSampleClock (numSamples);
     }
 
-    applyOutputLevel (outputAudio, startSample, numSamples);
+    output.applyLevel (outputAudio, startSample, numSamples);
 }
 
-void PointSynthesizer::applyOutputLevel (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)
 {
-    // The cached setting is always a number; restored state can still hold any, so never amplify
-    // without bound.
-    const auto target = juce::jmin (settings.outputVolume.get(), 24.0f);
-
-    if (! (target == outputGain.getTargetValue()))
-        outputGain.setTargetValue (target);
-
-    const bool cleared = buffer.hasBeenCleared();
-    const int numChannels = buffer.getNumChannels();
-
-    if (! outputGain.isSmoothing())
-    {
-        const auto factor = InstrumentSettings::decibelsToGain (outputGain.getCurrentValue());
-
-        if (cleared || (factor == 1.0f))
-            return;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            if (factor == 0.0f)
-                juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, startSample), numSamples);
-            else
-                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch, startSample), factor, numSamples);
-        }
-
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto factor = InstrumentSettings::decibelsToGain (outputGain.getNextValue());
-
-        if (cleared || (factor == 1.0f))
-            continue;
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto* sample = buffer.getWritePointer (ch, startSample + i);
-            *sample = factor == 0.0f ? 0.0f : *sample * factor;
-        }
-    }
+    const bool anyEnded = strings.render (outputAudio, startSample, numSamples,
+                                          [this] (juce::AudioBuffer<float>& out, int start, int count, StringFeed* feed)
+                                          { return router.renderVoices (out, start, count, feed); });
+    if (anyEnded)
+        router.releaseSingleInstancesIfAlone();
 }
 
-juce::String PointSynthesizer::getMonolithPath() const
+void PointSynthesizer::loadMapping (MappingEntry entry)
 {
-    const juce::SpinLock::ScopedLockType sl (monolithPathLock);
-    return monolithPath;
+    // Held throughout: the audio thread renders silence instead of seeing half-built layers.
+    const juce::ScopedLock holding (getRenderLock());
+
+    mappingTree = entry.mapping;
+    pedals.readDampers (entry.mapping);
+    loading.name (entry);
+    setLoadingProgress (0.0f, true);
+
+    for (auto* voice : voices)
+    {
+        static_cast<VoicePoint*> (voice)->releaseNote (voice->getCurrentlyPlayingNote(), false, false);
+        voice->stopNote (0.0f, false);
+    }
+
+    createVoices();
+    loading.stopLoader();
+    loading.replaceLayers (entry.mapping);
+    strings.centre();
+    loading.startLoader (entry.monolithPath);
+}
+
+void PointSynthesizer::loaderProgressed (float progress)
+{
+    if (progress >= 1.0f)
+        strings.place (loading.getPlacedPoints());
+    setLoadingProgress (progress, true);
 }
 
 void PointSynthesizer::setLoadingProgress (float progress, bool notify)
 {
-    loadingProgress.store (progress, std::memory_order_relaxed);
+    loading.setProgress (progress);
 
     if (onLoadingProgress)
         onLoadingProgress (progress);

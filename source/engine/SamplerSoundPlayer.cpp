@@ -67,7 +67,7 @@ void SamplerSoundPlayer::captureRegion() noexcept
 
 double SamplerSoundPlayer::outputRate() const noexcept
 {
-    return voice->currentSampleRate > 0.0 ? voice->currentSampleRate : 44100.0;
+    return voice->getSampleRate() > 0.0 ? voice->getSampleRate() : 44100.0;
 }
 
 float SamplerSoundPlayer::targetGain() const noexcept
@@ -119,9 +119,10 @@ double SamplerSoundPlayer::getPitchRatio (double noteValue, int key) const
 
     // The key's tuning comes before the instrument's Detune and bend; in the tuning of old states
     // it is 0 and adds nothing.
-    const double n = followsPlayedNote() ? samplerPoint.detuneCents.get() * 0.01 + noteValue + voice->context.getTuning().offset (key)
-                                               + settings.detuneCents.get() * 0.01
-                                         : (double) root;
+    const double n = followsPlayedNote()
+                         ? samplerPoint.detuneCents.get() * 0.01 + noteValue + voice->context.getTuning().offset (key)
+                               + settings.detuneCents.get() * 0.01
+                         : (double) root;
 
     // The interval rarely changes between blocks; its power is the costly part of a small block.
     const double semitones = n - root;
@@ -141,9 +142,10 @@ double SamplerSoundPlayer::getPitchRatio (double noteValue, int key) const
 
 double SamplerSoundPlayer::getBentPitchRatio() const
 {
-    const int wheel = voice->pitchWheelPosition;
+    const int wheel = voice->getPitchWheel();
     const double bend = wheel == 8192 ? 0.0 : ((double) wheel / 16383.0 - 0.5) * 2.0;
-    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber, noteNumber);
+    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber,
+                                      noteNumber);
     return directionFlipped ? -ratio : ratio;
 }
 
@@ -327,7 +329,7 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->pitchWheelPosition,
+    if (const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->getPitchWheel(),
                                    directionFlipped, outputRate(), voice->context.getTuning().serial };
         ! (inputs == preparedFor))
         prepareBlock (inputs);

@@ -4,7 +4,8 @@
 #include "VoicePoint.h"
 
 SoundPlayer::SoundPlayer (SoundPoint::Ptr pointToPlay, VoicePoint& voiceToPlayIn)
-    : point (std::move (pointToPlay)), voice (&voiceToPlayIn)
+    : point (std::move (pointToPlay)),
+      voice (&voiceToPlayIn)
 {
     envelope.setSampleRate (envelopeSampleRate());
     envelope.setParameters ({ 0.1f, 0.1f, 1.0f, 0.1f });
@@ -24,7 +25,7 @@ void SoundPlayer::handOverReferences (ReleaseQueue& releases) noexcept
 double SoundPlayer::envelopeSampleRate() const noexcept
 {
     // Voices have no rate until playback is prepared; envelopes still need a finite one.
-    return voice->currentSampleRate > 0.0 ? voice->currentSampleRate : 44100.0;
+    return voice->getSampleRate() > 0.0 ? voice->getSampleRate() : 44100.0;
 }
 
 SoundLayer::LayerTrigger SoundPlayer::getTrigger() const noexcept
@@ -38,8 +39,14 @@ bool SoundPlayer::followsPlayedNote() const noexcept
     return point->shouldRepitch.get() && trigger != SoundLayer::sustainOn && trigger != SoundLayer::sustainOff;
 }
 
-void SoundPlayer::startNote (int, float, int) { isStarted = true; }
-void SoundPlayer::startDeferred (int, float, bool) { isStarted = true; }
+void SoundPlayer::startNote (int, float, int)
+{
+    isStarted = true;
+}
+void SoundPlayer::startDeferred (int, float, bool)
+{
+    isStarted = true;
+}
 
 void SoundPlayer::stopNote (float, bool allowTailOff)
 {
@@ -67,7 +74,7 @@ void SoundPlayer::stopNote (float, bool allowTailOff)
 void SoundPlayer::noteReleased (int note, float velocity, bool allowTailOff, bool fromPedal)
 {
     isReleased = true;
-    const bool pedalHeld = voice->sustainPedalDown || voice->sostenutoPedalDown;
+    const bool pedalHeld = voice->isSustainPedalDown() || voice->isSostenutoPedalDown();
 
     if (! allowTailOff)
     {
@@ -117,8 +124,7 @@ void SoundPlayer::noteReleased (int note, float velocity, bool allowTailOff, boo
         case SoundLayer::sustainOn:
         case SoundLayer::sustainOff:
         case SoundLayer::none:
-        default:
-            break;
+        default: break;
     }
 }
 

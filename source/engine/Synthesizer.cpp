@@ -159,7 +159,8 @@ void Synthesizer::handleController (int midiChannel, int controllerNumber, int c
 void Synthesizer::handleAftertouch (int midiChannel, int midiNoteNumber, int aftertouchValue)
 {
     for (auto* voice : voices)
-        if (voice->currentlyPlayingNote == midiNoteNumber && (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
+        if (voice->getCurrentlyPlayingNote() == midiNoteNumber
+            && (midiChannel <= 0 || voice->isPlayingChannel (midiChannel)))
             voice->aftertouchChanged (aftertouchValue);
 }
 
@@ -186,8 +187,8 @@ void Synthesizer::handleSostenutoPedal (int midiChannel, bool isDown)
             continue;
 
         if (isDown)
-            voice->sostenutoPedalDown = true;
-        else if (voice->sostenutoPedalDown)
+            voice->setSostenutoPedalDown (true);
+        else if (voice->isSostenutoPedalDown())
             voice->stopNote (1.0f, true);
     }
 }
@@ -223,19 +224,19 @@ SynthesizerVoice* Synthesizer::pickVoiceToSteal (SoundPoint* sound, bool include
     // Idle voices are no candidates: they exist beyond the polyphony, which only sounding voices fill.
     for (auto* voice : voices)
     {
-        if (! voice->isVoiceActive() || ! voice->canPlaySound (sound) || (voice->leaving && ! includeLeaving))
+        if (! voice->isVoiceActive() || ! voice->canPlaySound (sound) || (voice->isLeaving() && ! includeLeaving))
             continue;
 
         stealCandidates.push_back (voice);
 
         if (! voice->isPlayingButReleased())
         {
-            const auto note = voice->currentlyPlayingNote;
+            const auto note = voice->getCurrentlyPlayingNote();
 
-            if (low == nullptr || note < low->currentlyPlayingNote)
+            if (low == nullptr || note < low->getCurrentlyPlayingNote())
                 low = voice;
 
-            if (top == nullptr || note > top->currentlyPlayingNote)
+            if (top == nullptr || note > top->getCurrentlyPlayingNote())
                 top = voice;
         }
     }
@@ -259,7 +260,7 @@ SynthesizerVoice* Synthesizer::pickVoiceToSteal (SoundPoint* sound, bool include
     if (auto* v = firstWhere ([] (SynthesizerVoice* voice) { return voice->isPlayingButReleased(); }))
         return v;
 
-    if (auto* v = firstWhere ([] (SynthesizerVoice* voice) { return ! voice->keyIsDown; }))
+    if (auto* v = firstWhere ([] (SynthesizerVoice* voice) { return ! voice->isKeyDown(); }))
         return v;
 
     if (auto* v = firstWhere ([] (SynthesizerVoice*) { return true; }))

@@ -31,6 +31,30 @@ bool VoicePoint::canPlaySound (SoundPoint*)
     return ! isReserved && ! isSingleInstance();
 }
 
+void VoicePoint::begin (const NoteStart& start)
+{
+    if (isVoiceActive())
+        releaseNote (currentlyPlayingNote, false, false);
+
+    beginNote (start.note, start.midiChannel, start.order, start.sustained);
+    softTone.start (isReserved ? 0.0f : start.softDepth, context.getSettings().softPedalDepth.get(), start.sampleRate);
+    dampingTone.reset();
+    undamped = ! isReserved && start.undamped;
+}
+
+bool VoicePoint::answersNoteOff (int note, int midiChannel) const
+{
+    for (auto& point : points)
+    {
+        if (point->layer != nullptr && point->layer->trigger.get() == SoundLayer::noteOnSingle)
+            return false;
+
+        if (point->appliesToNote (note) && point->appliesToChannel (midiChannel))
+            return true;
+    }
+    return false;
+}
+
 void VoicePoint::startNote (int note, float velocity, SoundPoint* point, int pitchWheel)
 {
     noteVelocity127 = (int) (velocity * 127.0f);

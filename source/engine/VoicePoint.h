@@ -26,7 +26,28 @@ public:
     void controllerMoved (int, int) override {}
     void renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples) override;
 
+    /** How a note (or pedal event) begins: what the synthesizer knows of it beyond its points. */
+    struct NoteStart
+    {
+        int note = -1;
+        int midiChannel = 0;
+        juce::uint32 order = 0;  // the note-on count, for stealing the oldest
+        bool sustained = false;  // the channel's sustain pedal is down
+        float softDepth = 0.0f;  // the channel's soft pedal, 0..1
+        double sampleRate = 0.0; // for the soft pedal's colour
+        bool undamped = false;   // the key has no damper
+    };
+
+    /** Takes a note, cutting the one it held: its key down, its colours fresh. A pedal voice
+        takes neither the soft pedal's colour nor a missing damper: those are the notes'. Then
+        startNote for each of its points. */
+    void begin (const NoteStart& start);
+
     void releaseNote (int note, bool allowTailOff, bool fromPedal);
+
+    /** A key-up of the note on the channel reaches this voice: one of its points plays that key
+        there and the voice is no single-instance sound (those ignore note-off). */
+    bool answersNoteOff (int note, int midiChannel) const;
 
     /** Has a player of the layer that has not received its release yet. */
     bool holdsUnreleasedPlayerOf (const SoundLayer* layer) const;
@@ -46,14 +67,23 @@ public:
         pedal that catches them), 1 lets them fade as released. */
     void setNoteOnFadeSpeed (float speed);
 
+    /** The level the voice's sounds play at (pedal noises by how the pedal moved); 1 unless set. */
+    void setSoundLevel (float level) noexcept { soundLevel = level; }
+
     /** The first point's layer plays one instance at a time. */
     bool isSingleInstance() const;
 
     /** True once after a render in which one of the voice's players ended. */
     bool takePlayerEnded() noexcept { return std::exchange (playerEnded, false); }
 
+    const PlayerArray& getPlayers() const noexcept { return players; }
+    int getPitchWheel() const noexcept { return pitchWheelPosition; }
+
+    /** Read by the players the voice's points create. */
     VoiceContext& context;
     const bool isReserved;
+
+private:
     int pitchWheelPosition = 8192;
     std::vector<SoundPoint::Ptr> points;
     PlayerArray players;
@@ -71,10 +101,8 @@ public:
         play its release sounds as after a pedalled note. Set for each note when it starts. */
     bool undamped = false;
 
-    /** The level the voice's sounds play at (pedal noises by how the pedal moved). */
     float soundLevel = 1.0f;
 
-private:
     void startPoint (SoundPoint* point, int note, float velocity, int pitchWheel);
     void take (SoundPlayer::Ptr player) override;
     void addPlayer (SoundPoint::Ptr point, SoundPlayer::Ptr player);

@@ -1,4 +1,5 @@
 #include "model/MultiPoint.h"
+
 #include "support/Instrument.h"
 #include "support/SynthInspection.h"
 
@@ -18,7 +19,8 @@ std::vector<juce::ValueTree> ownPitchSines (std::initializer_list<int> notes, do
     return out;
 }
 
-juce::ValueTree multiLayer (const juce::String& trigger, MultiPoint::MultiType type, std::vector<juce::ValueTree> sounds)
+juce::ValueTree multiLayer (const juce::String& trigger, MultiPoint::MultiType type,
+                            std::vector<juce::ValueTree> sounds)
 {
     return layer (trigger, trigger, { kit::multiNode (60, 100, type, sounds) });
 }
@@ -71,12 +73,12 @@ TEST (MultiPoints, MoreSubPointsThanAVoiceHoldsKeepTheNewest)
     EXPECT_TRUE (allFinite (out));
 
     const auto* voice = inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 60));
-    ASSERT_EQ (voice->players.size(), (size_t) VoicePoint::maxPlayers);
+    ASSERT_EQ (voice->getPlayers().size(), (size_t) VoicePoint::maxPlayers);
 
     auto* multi = dynamic_cast<MultiPoint*> (inst.synth.layers[0]->points[0].get());
     const auto holds = [&] (int subPoint)
     {
-        for (const auto& player : voice->players)
+        for (const auto& player : voice->getPlayers())
             if (player->point.get() == multi->subLayer().points[subPoint].get())
                 return true;
         return false;

@@ -35,7 +35,7 @@ TEST (NoteRelease, WithoutPedalReleasesNoteAndStartsBothReleaseSounds)
     inst.play ({ { 0, noteOff (60) } }, 480);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 1);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 1);
-    EXPECT_FALSE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->keyIsDown);
+    EXPECT_FALSE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->isKeyDown());
 }
 
 TEST (NoteRelease, PedalHoldsTheNoteAndItsReleaseStartsOnlyTheSustainedReleaseSound)
@@ -60,9 +60,9 @@ TEST (NoteRelease, HeldKeyKeepsSoundingWhenThePedalRises)
 {
     Instrument inst { notes() };
     inst.play ({ { 0, noteOn (60) }, { 1000, pedal (true) }, { 2000, pedal (false) } }, 4800);
-    EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->keyIsDown);
+    EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->isKeyDown());
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
-    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 60))->players[0]->isReleased);
+    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 60))->getPlayers()[0]->isReleased);
 }
 
 TEST (NoteRelease, APedalTapLeavesFadesThatAlreadyRunAlone)
@@ -100,7 +100,7 @@ TEST (NoteRelease, ReleaseFadesOverTheReleaseTimeAndFreesTheVoice)
     EXPECT_NEAR (peak (out, 4800 + 2400 - 100, 200), held * 0.5f, held * 0.05f) << "half way through the release";
     EXPECT_EQ (peak (out, 4800 + 4900, 4000), 0.0f);
     EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0);
-    EXPECT_EQ (inst.synth.getVoice (2)->currentPlayingMidiChannel, 0);
+    EXPECT_EQ (inst.synth.getVoice (2)->getPlayingChannel(), 0);
 }
 
 TEST (NoteRelease, ReleaseSoundIsSofterTheLongerTheKeyWasHeld)
@@ -176,12 +176,13 @@ TEST (PedalLayers, PedalSoundsPlayOnTheirOwnVoicesOncePerPress)
     EXPECT_FALSE (synth.getVoice (synth.pedalUpVoiceIndex)->isVoiceActive()) << "no release without a press";
 
     inst.play ({ { 0, pedal (true) } }, 480);
-    const auto firstStart = synth.getVoice (synth.pedalDownVoiceIndex)->noteOnTime;
+    const auto firstStart = synth.getVoice (synth.pedalDownVoiceIndex)->getStartOrder();
     EXPECT_TRUE (synth.getVoice (synth.pedalDownVoiceIndex)->isVoiceActive());
     EXPECT_EQ (inspect::soundingPlayers (synth, SoundLayer::sustainOn), 1);
 
     inst.play ({ { 0, pedal (true) } }, 480);
-    EXPECT_EQ (synth.getVoice (synth.pedalDownVoiceIndex)->noteOnTime, firstStart) << "a repeated press starts nothing";
+    EXPECT_EQ (synth.getVoice (synth.pedalDownVoiceIndex)->getStartOrder(), firstStart)
+        << "a repeated press starts nothing";
 
     inst.play ({ { 0, pedal (false) } }, 480);
     EXPECT_TRUE (synth.getVoice (synth.pedalUpVoiceIndex)->isVoiceActive());
@@ -232,14 +233,14 @@ TEST (ChannelFilter, OnlyTheChosenChannelPlaysAndPitchWheelIsNotFiltered)
     ASSERT_GE (v, 0);
 
     inst.play ({ { 0, noteOff (60, 1) } }, 480);
-    EXPECT_TRUE (inst.synth.getVoice (v)->keyIsDown) << "note-off on another channel is ignored";
+    EXPECT_TRUE (inst.synth.getVoice (v)->isKeyDown()) << "note-off on another channel is ignored";
 
     inst.play ({ { 0, juce::MidiMessage::pitchWheel (1, 0) } }, 480);
-    EXPECT_EQ (inst.synth.getPointVoice (v)->pitchWheelPosition, 8192) << "wheel on channel 1 misses a channel-3 voice";
-    EXPECT_EQ (inst.synth.getPointVoice (v + 1)->pitchWheelPosition, 0) << "idle voices answer every channel";
+    EXPECT_EQ (inst.synth.getPointVoice (v)->getPitchWheel(), 8192) << "wheel on channel 1 misses a channel-3 voice";
+    EXPECT_EQ (inst.synth.getPointVoice (v + 1)->getPitchWheel(), 0) << "idle voices answer every channel";
 
     inst.play ({ { 0, juce::MidiMessage::pitchWheel (3, 16383) } }, 480);
-    EXPECT_EQ (inst.synth.getPointVoice (v)->pitchWheelPosition, 16383);
+    EXPECT_EQ (inst.synth.getPointVoice (v)->getPitchWheel(), 16383);
 }
 
 TEST (AllNotesOff, ControllersStopTheChannelsVoicesWithoutTailAndClearItsPedal)
@@ -328,7 +329,7 @@ TEST (SampleRateChange, StopsEveryNote)
     inst.synth.setCurrentPlaybackSampleRate (44100.0);
     inst.play ({}, 960);
     EXPECT_EQ (inspect::activeNoteVoices (inst.synth), 0);
-    EXPECT_DOUBLE_EQ (inst.synth.getVoice (5)->currentSampleRate, 44100.0);
+    EXPECT_DOUBLE_EQ (inst.synth.getVoice (5)->getSampleRate(), 44100.0);
 }
 
 TEST (Sostenuto, MarkedVoicesIgnoreKeyReleases)
@@ -336,7 +337,7 @@ TEST (Sostenuto, MarkedVoicesIgnoreKeyReleases)
     Instrument inst { notes() };
     inst.play ({ { 0, noteOn (60) }, { 100, juce::MidiMessage::controllerEvent (1, 66, 127) }, { 200, noteOff (60) } },
                480);
-    EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->sostenutoPedalDown);
+    EXPECT_TRUE (inst.synth.getVoice (inspect::voicePlayingNote (inst.synth, 60))->isSostenutoPedalDown());
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
 }
 } // namespace
@@ -352,8 +353,10 @@ double ringAfterRelease (int key, const juce::var& highestDamperKey)
         said.push_back ({ Ids::highestDamperKey, highestDamperKey });
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (rate);
-    loadInMemory (synth, mapping ({ layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.05 } }) }) }, said));
-    const auto out = render (synth, { { 0, noteOn (key, 127) }, { (int) (0.3 * rate), noteOff (key) } }, (int) (1.0 * rate));
+    loadInMemory (synth,
+                  mapping ({ layer ("notes", "Note On", { sine (60, 100, { { Ids::release, 0.05 } }) }) }, said));
+    const auto out = render (synth, { { 0, noteOn (key, 127) }, { (int) (0.3 * rate), noteOff (key) } },
+                             (int) (1.0 * rate));
     const int window = (int) (0.2 * rate);
     return rms (out, 0, (int) (0.8 * rate), window) / rms (out, 0, (int) (0.1 * rate), window);
 }
@@ -396,7 +399,8 @@ TEST (UndampedKeys, AnUndampedKeyPlaysItsReleaseSoundAsAfterThePedal)
                       layer ("rel ns", "Note Off (No Sustain)", { sine (96, 100, { { Ids::release, 5.0 } }) }) };
     inst.play ({ { 0, noteOn (96) }, { 2400, noteOff (96) } }, 4800);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOn), 1);
-    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+    EXPECT_FALSE (
+        inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->getPlayers()[0]->releaseFadeStarted);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOff), 1);
     EXPECT_EQ (inspect::soundingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
     EXPECT_EQ (inspect::pendingPlayers (inst.synth, SoundLayer::noteOffNoSustain), 0);
@@ -404,7 +408,8 @@ TEST (UndampedKeys, AnUndampedKeyPlaysItsReleaseSoundAsAfterThePedal)
     // Neither the pedal nor half pedalling damps it.
     inst.setting (Ids::pedalmode, 2);
     inst.play ({ { 0, controllerChange (64, 60) }, { 2400, controllerChange (64, 0) } }, 4800);
-    EXPECT_FALSE (inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->players[0]->releaseFadeStarted);
+    EXPECT_FALSE (
+        inst.synth.getPointVoice (inspect::voicePlayingNote (inst.synth, 96))->getPlayers()[0]->releaseFadeStarted);
 }
 
 TEST (UndampedKeys, TheirStringsRingInSympathy)
@@ -422,7 +427,8 @@ TEST (UndampedKeys, TheirStringsRingInSympathy)
         fixtures::loadAndWait (rig.synth, { said, rig.synth.getMonolithPath() });
         rig.setting (Ids::notesearchmode, (int) NoteSearchMode::preferBelow); // C6 itself plays nothing
         rig.setting (Ids::resonance, 1.0f);
-        const auto out = rig.play ({ { 0, noteOn (60, 110) }, { (int) (0.5 * rate), noteOff (60) } }, (int) (1.5 * rate));
+        const auto out = rig.play ({ { 0, noteOn (60, 110) }, { (int) (0.5 * rate), noteOff (60) } },
+                                   (int) (1.5 * rate));
         // After C4's release, against that partial while C4 sounds.
         return toneAmplitude (out, 0, (int) (0.8 * rate), (int) (0.5 * rate), 4 * c4, rate)
                / toneAmplitude (out, 0, (int) (0.1 * rate), (int) (0.3 * rate), 4 * c4, rate);

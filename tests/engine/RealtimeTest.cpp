@@ -66,12 +66,13 @@ TEST (Realtime, RenderNeverWaitsForAMappingLoad)
 
     // A mapping load on another thread holds the render lock while this block is due.
     juce::WaitableEvent held, done;
-    std::thread loader ([&]
-    {
-        const juce::ScopedLock loading (synth.loadLock);
-        held.signal();
-        done.wait (10000);
-    });
+    std::thread loader (
+        [&]
+        {
+            const juce::ScopedLock loading (synth.getRenderLock());
+            held.signal();
+            done.wait (10000);
+        });
     held.wait (10000);
     synth.renderNextBlock (block, midi, 0, 256);
     done.signal();
@@ -87,18 +88,25 @@ namespace
 using namespace build;
 using Events = std::vector<juce::MidiMessage>;
 
-juce::MidiMessage cc (int number, int value) { return juce::MidiMessage::controllerEvent (1, number, value); }
+juce::MidiMessage cc (int number, int value)
+{
+    return juce::MidiMessage::controllerEvent (1, number, value);
+}
 
 /** Oscillators at their own notes that end 10 ms after their release. */
 std::vector<juce::ValueTree> sines (int first, int count)
 {
     std::vector<juce::ValueTree> out;
     for (int i = 0; i < count; ++i)
-        out.push_back (sine (first + i, 100, { { Ids::shouldRepitch, false }, { Ids::release, 0.01 }, { Ids::gain, 0.01 } }));
+        out.push_back (
+            sine (first + i, 100, { { Ids::shouldRepitch, false }, { Ids::release, 0.01 }, { Ids::gain, 0.01 } }));
     return out;
 }
 
-juce::ValueTree notes (const juce::String& trigger = "Note On") { return layer (trigger, trigger, { sine (60, 100, { { Ids::release, 0.01 } }) }); }
+juce::ValueTree notes (const juce::String& trigger = "Note On")
+{
+    return layer (trigger, trigger, { sine (60, 100, { { Ids::release, 0.01 } }) });
+}
 
 juce::ValueTree multi (MultiPoint::MultiType type, int count)
 {
@@ -141,10 +149,17 @@ const std::vector<Scenario> scenarios {
     { "note starts", { notes() }, { chord ({ 60 }, true), chord ({ 64 }, true), chord ({ 60, 64 }, false) } },
     { "chords and the wheel",
       { notes(), notes ("Note On") },
-      { chord ({ 48, 60, 64, 67, 72 }, true), { juce::MidiMessage::pitchWheel (1, 12000) }, chord ({ 48, 60, 64, 67, 72 }, false) } },
+      { chord ({ 48, 60, 64, 67, 72 }, true),
+        { juce::MidiMessage::pitchWheel (1, 12000) },
+        chord ({ 48, 60, 64, 67, 72 }, false) } },
     { "sustain pedal with pedal sounds",
       { notes(), notes ("Sustain On"), notes ("Sustain Off") },
-      { { cc (64, 127) }, chord ({ 60, 62 }, true), chord ({ 60, 62 }, false), { noteOn (60) }, { cc (64, 0) }, { noteOff (60) } } },
+      { { cc (64, 127) },
+        chord ({ 60, 62 }, true),
+        chord ({ 60, 62 }, false),
+        { noteOn (60) },
+        { cc (64, 0) },
+        { noteOff (60) } } },
     { "sostenuto",
       { notes() },
       { chord ({ 60 }, true), { cc (66, 127) }, { noteOff (60), noteOn (62) }, { noteOff (62) }, { cc (66, 0) } } },
@@ -155,7 +170,9 @@ const std::vector<Scenario> scenarios {
     { "multi points",
       { multi (MultiPoint::all, 3), multi (MultiPoint::roundRobin, 3), multi (MultiPoint::random, 3) },
       { chord ({ 60 }, true), chord ({ 60 }, false), chord ({ 62 }, true), chord ({ 62 }, false) } },
-    { "more players than a voice holds", { multi (MultiPoint::all, 70) }, { chord ({ 60 }, true), chord ({ 60 }, true), chord ({ 60 }, false) } },
+    { "more players than a voice holds",
+      { multi (MultiPoint::all, 70) },
+      { chord ({ 60 }, true), chord ({ 60 }, true), chord ({ 60 }, false) } },
     { "more layers than a voice holds", manyNoteLayers (70), { chord ({ 60 }, true), chord ({ 60 }, false) } },
     { "a pedal layer with more points than a voice holds",
       { notes(), kit::layerNode ("pedal", "Sustain On", sines (30, 70)) },
@@ -166,7 +183,12 @@ const std::vector<Scenario> scenarios {
     { "all notes off", { notes() }, { chord ({ 60, 64 }, true), { cc (64, 127) }, { cc (123, 0) }, { cc (64, 0) } } },
     { "half pedalling under the soft pedal with resonance",
       { notes(), notes ("Note Off"), notes ("Sustain On") },
-      { { cc (67, 127) }, chord ({ 60, 64 }, true), { cc (64, 50) }, chord ({ 60, 64 }, false), { cc (64, 127) }, { cc (64, 30) },
+      { { cc (67, 127) },
+        chord ({ 60, 64 }, true),
+        { cc (64, 50) },
+        chord ({ 60, 64 }, false),
+        { cc (64, 127) },
+        { cc (64, 30) },
         { cc (64, 0), cc (67, 0) } },
       { { Ids::pedalmode, 2 }, { Ids::resonance, 0.7 }, { Ids::velocitycurve, 2.0 } } },
     { "a catching pedal with resonance",
@@ -225,12 +247,13 @@ TEST_P (RealtimeScenario, NeitherAllocatesNorFreesInAnyBlock)
     EXPECT_EQ (synth.releases.overflows(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Cases, RealtimeScenario, testing::ValuesIn (scenarios),
-                          [] (const auto& info)
-                          {
-                              auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
-                              return name.replace (" ", "_").toStdString();
-                          });
+INSTANTIATE_TEST_SUITE_P (
+    Cases, RealtimeScenario, testing::ValuesIn (scenarios),
+    [] (const auto& info)
+    {
+        auto name = juce::String (info.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ");
+        return name.replace (" ", "_").toStdString();
+    });
 } // namespace
 
 namespace
@@ -239,7 +262,9 @@ TEST (Realtime, APointDroppedWhileSoundingIsFreedOffTheAudioThread)
 {
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (48000.0);
-    build::loadInMemory (synth, build::mapping ({ build::layer ("notes", "Note On", { build::sine (60, 100, { { Ids::release, 0.01 } }) }) }));
+    build::loadInMemory (
+        synth,
+        build::mapping ({ build::layer ("notes", "Note On", { build::sine (60, 100, { { Ids::release, 0.01 } }) }) }));
 
     juce::AudioBuffer<float> block (2, 256);
     juce::MidiBuffer start, stop, none;
@@ -249,7 +274,7 @@ TEST (Realtime, APointDroppedWhileSoundingIsFreedOffTheAudioThread)
 
     {
         // The editor's way: the list changes under the render lock; the voice keeps the point.
-        const juce::ScopedLock rendering (synth.loadLock);
+        const juce::ScopedLock rendering (synth.getRenderLock());
         synth.layers[0]->points.clear();
     }
 

@@ -23,14 +23,16 @@ TEST (SamplePitch, RatiosFromRootNoteAndRates)
 
     for (const auto& c : cases)
     {
-        SamplerRig rig (sineWave (220, 1.0, c.sourceRate), c.sourceRate, c.outputRate, 60, { { Ids::shouldRepitch, c.repitch } });
+        SamplerRig rig (sineWave (220, 1.0, c.sourceRate), c.sourceRate, c.outputRate, 60,
+                        { { Ids::shouldRepitch, c.repitch } });
         auto* player = rig.start (c.note);
         ASSERT_NE (player, nullptr) << c.what;
         EXPECT_NEAR (player->pitchRatio, c.expectedRatio, 1e-6) << c.what;
 
         const auto out = rig.play ({}, 8192);
         // The recording advances `ratio` source frames per output frame.
-        EXPECT_NEAR (measureFrequency (out, 0, 1000, 7000, c.outputRate), 220.0 * c.expectedRatio * c.outputRate / c.sourceRate, 0.5)
+        EXPECT_NEAR (measureFrequency (out, 0, 1000, 7000, c.outputRate),
+                     220.0 * c.expectedRatio * c.outputRate / c.sourceRate, 0.5)
             << c.what;
     }
 }
@@ -40,7 +42,7 @@ TEST (SamplePitch, PitchWheelBendsByTheRange)
     SamplerRig rig (sineWave (220, 2.0, 48000), 48000, 48000, 60);
     rig.play ({ { 0, noteOn (60) } }, 512);
     const int v = inspect::voicePlayingNote (rig.synth, 60);
-    auto* player = dynamic_cast<SamplerSoundPlayer*> (rig.synth.getPointVoice (v)->players[0].get());
+    auto* player = dynamic_cast<SamplerSoundPlayer*> (rig.synth.getPointVoice (v)->getPlayers()[0].get());
     EXPECT_DOUBLE_EQ (player->getBentPitchRatio(), 1.0) << "centre is exactly unbent";
 
     const auto out = rig.play ({ { 0, juce::MidiMessage::pitchWheel (1, 16383) } }, 9600);
@@ -52,7 +54,10 @@ TEST (SampleLoop, ForwardLoopSeamHasNoClick)
 {
     // A 220 Hz sine whose loop is not a whole number of periods: only the crossfade hides the seam.
     SamplerRig rig (sineWave (220, 1.0, 48000), 48000, 48000, 60,
-                    { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6123 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 1 } });
+                    { { Ids::loopStart, 0.3 },
+                      { Ids::loopEnd, 0.6123 },
+                      { Ids::loopCrossfadeSeconds, 0.05 },
+                      { Ids::loopMode, 1 } });
     auto* player = rig.start (60);
     ASSERT_NE (player, nullptr);
     EXPECT_NEAR (player->loopStartPosition, 0.3 * 48000, 1.0);
@@ -68,8 +73,9 @@ TEST (SampleLoop, ForwardLoopSeamHasNoClick)
 
 TEST (SampleLoop, PingPongTurnsAndReversesTheRatio)
 {
-    SamplerRig rig (sineWave (220, 1.0, 48000), 48000, 48000, 60,
-                    { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.02 }, { Ids::loopMode, 2 } });
+    SamplerRig rig (
+        sineWave (220, 1.0, 48000), 48000, 48000, 60,
+        { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.02 }, { Ids::loopMode, 2 } });
     auto* player = rig.start (60);
     ASSERT_NE (player, nullptr);
 
@@ -102,7 +108,10 @@ TEST (SampleReverse, StartsTheLeadIntoTheSampleAndRunsBackToItsStart)
         double bpm;
         double expectedStart;
     };
-    const Case cases[] = { { 1, 120.0, 1.5 * 44100 }, { 2, 90.7, 29400 }, { 3, 90.0, 29400 * 1.5 }, { 4, 90.0, 29400 * 1.3333334 },
+    const Case cases[] = { { 1, 120.0, 1.5 * 44100 },
+                           { 2, 90.7, 29400 },
+                           { 3, 90.0, 29400 * 1.5 },
+                           { 4, 90.0, 29400 * 1.3333334 },
                            { 2, 0.0, 22050 } };
 
     for (const auto& c : cases)
@@ -192,8 +201,10 @@ TEST (SampleCompression, AmountPullsTheLevelTowardTheSampleRms)
     const float sampleRms = std::sqrt ((0.25f + 0.0025f) / 2.0f);
     const float quietRatio = rms (full, 0, 60000, 20000) / rms (plain, 0, 60000, 20000);
     EXPECT_NEAR (quietRatio, sampleRms / 0.05f, 0.1f) << "the quiet passage rises to the sample's RMS";
-    EXPECT_NEAR (rms (half, 0, 60000, 20000) / rms (plain, 0, 60000, 20000), 1.0f + (sampleRms / 0.05f - 1.0f) * 0.5f, 0.1f);
-    EXPECT_NEAR (rms (full, 0, 10000, 20000) / rms (plain, 0, 10000, 20000), sampleRms / 0.5f, 0.02f) << "the loud one falls";
+    EXPECT_NEAR (rms (half, 0, 60000, 20000) / rms (plain, 0, 60000, 20000), 1.0f + (sampleRms / 0.05f - 1.0f) * 0.5f,
+                 0.1f);
+    EXPECT_NEAR (rms (full, 0, 10000, 20000) / rms (plain, 0, 10000, 20000), sampleRms / 0.5f, 0.02f)
+        << "the loud one falls";
 }
 
 TEST (SampleChannels, MonoAndStereoSourcesIntoMonoAndStereoOutputs)
@@ -234,8 +245,12 @@ TEST (SampleRenderPaths, SteadyStretchesRenderLikeTheFullPath)
     const auto playInBlocks = [] (int blockSize, int loopMode, int reverse)
     {
         SamplerRig rig (sineWave (220, 1.0, 48000, 0.5f, 2, 0.7f), 48000, 48000, 60,
-                        { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.05 },
-                          { Ids::loopMode, loopMode }, { Ids::decay, 1.0 }, { Ids::sustain, 0.3 } });
+                        { { Ids::loopStart, 0.3 },
+                          { Ids::loopEnd, 0.6 },
+                          { Ids::loopCrossfadeSeconds, 0.05 },
+                          { Ids::loopMode, loopMode },
+                          { Ids::decay, 1.0 },
+                          { Ids::sustain, 0.3 } });
         rig.setting (Ids::reversesamplers, reverse);
         rig.setting (Ids::reversesamplelength, 0.9);
         return render (rig.synth, { { 0, noteOn (64, 90) }, { 60000, noteOff (64) } }, 96000, blockSize);
@@ -246,7 +261,8 @@ TEST (SampleRenderPaths, SteadyStretchesRenderLikeTheFullPath)
         const int loopMode = mode % 3, reverse = mode / 3; // the last one runs backwards
         const auto full = playInBlocks (7, loopMode, reverse);
         const auto steady = playInBlocks (512, loopMode, reverse);
-        EXPECT_LT (maxDifference (full, steady), 1e-6f) << "loop mode " << loopMode << (reverse != 0 ? ", reversed" : "");
+        EXPECT_LT (maxDifference (full, steady), 1e-6f)
+            << "loop mode " << loopMode << (reverse != 0 ? ", reversed" : "");
         EXPECT_GT (peak (steady, 0, 96000), 0.0f);
     }
 }
@@ -259,7 +275,10 @@ namespace
 TEST (SampleRealtime, SampleVoicesRenderWithoutAllocating)
 {
     SamplerRig rig (sineWave (220, 1.0, 48000, 0.5f, 2), 48000, 48000, 60,
-                    { { Ids::loopStart, 0.3 }, { Ids::loopEnd, 0.6 }, { Ids::loopCrossfadeSeconds, 0.05 }, { Ids::loopMode, 2 },
+                    { { Ids::loopStart, 0.3 },
+                      { Ids::loopEnd, 0.6 },
+                      { Ids::loopCrossfadeSeconds, 0.05 },
+                      { Ids::loopMode, 2 },
                       { Ids::release, 0.02 } });
     rig.synth.settings.settings.setProperty (Ids::forwardcompressvoices, 0.7, nullptr);
     for (int n = 0; n < 16; ++n)

@@ -39,7 +39,7 @@ void renderWhileLocked (PointSynthesizer& synth, const Events& events, bool relo
     std::thread loader (
         [&]
         {
-            const juce::ScopedLock loading (synth.loadLock);
+            const juce::ScopedLock loading (synth.getRenderLock());
             held.signal();
             rendered.wait (10000);
             if (reload)

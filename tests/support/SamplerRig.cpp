@@ -22,7 +22,7 @@ SamplerSoundPlayer* SamplerRig::start (int note, float velocity)
 {
     synth.noteOn (1, note, velocity);
     const int v = inspect::voicePlayingNote (synth, note);
-    return v < 0 ? nullptr : dynamic_cast<SamplerSoundPlayer*> (synth.getPointVoice (v)->players.back().get());
+    return v < 0 ? nullptr : dynamic_cast<SamplerSoundPlayer*> (synth.getPointVoice (v)->getPlayers().back().get());
 }
 
 juce::AudioBuffer<float> SamplerRig::play (const std::vector<TimedEvent>& events, int numSamples, int channels)

@@ -9,7 +9,7 @@ int countPlayers (const PointSynthesizer& synth, Predicate predicate)
 {
     int count = 0;
     for (int i = 0; i < synth.getNumVoices(); ++i)
-        for (auto& player : synth.getPointVoice (i)->players)
+        for (auto& player : synth.getPointVoice (i)->getPlayers())
             if (predicate (*player))
                 ++count;
     return count;
@@ -31,7 +31,7 @@ int pendingPlayers (const PointSynthesizer& synth, SoundLayer::LayerTrigger trig
 int voicePlayingNote (const PointSynthesizer& synth, int note)
 {
     for (int i = PointSynthesizer::numPedalVoices; i < synth.getNumVoices(); ++i)
-        if (synth.getVoice (i)->isVoiceActive() && synth.getVoice (i)->currentlyPlayingNote == note)
+        if (synth.getVoice (i)->isVoiceActive() && synth.getVoice (i)->getCurrentlyPlayingNote() == note)
             return i;
     return -1;
 }
