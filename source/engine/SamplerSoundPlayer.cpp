@@ -119,9 +119,10 @@ double SamplerSoundPlayer::getPitchRatio (double noteValue, int key) const
 
     // The key's tuning comes before the instrument's Detune and bend; in the tuning of old states
     // it is 0 and adds nothing.
-    const double n = followsPlayedNote() ? samplerPoint.detuneCents.get() * 0.01 + noteValue + voice->context.getTuning().offset (key)
-                                               + settings.detuneCents.get() * 0.01
-                                         : (double) root;
+    const double n = followsPlayedNote()
+                         ? samplerPoint.detuneCents.get() * 0.01 + noteValue + voice->context.getTuning().offset (key)
+                               + settings.detuneCents.get() * 0.01
+                         : (double) root;
 
     // The interval rarely changes between blocks; its power is the costly part of a small block.
     const double semitones = n - root;
@@ -143,7 +144,8 @@ double SamplerSoundPlayer::getBentPitchRatio() const
 {
     const int wheel = voice->pitchWheelPosition;
     const double bend = wheel == 8192 ? 0.0 : ((double) wheel / 16383.0 - 0.5) * 2.0;
-    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber, noteNumber);
+    const auto ratio = getPitchRatio (voice->context.getSettings().pitchBendRange.get() * bend + noteNumber,
+                                      noteNumber);
     return directionFlipped ? -ratio : ratio;
 }
 
@@ -327,9 +329,7 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->pitchWheelPosition,
-                                   directionFlipped, outputRate(), voice->context.getTuning().serial };
-        ! (inputs == preparedFor))
+    if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
         prepareBlock (inputs);
 
     // A streamed note plays what has been read and keeps time, silent, through the rest.
@@ -450,22 +450,41 @@ void SamplerSoundPlayer::renderPlanned (const Channels& io, int from, int numSam
     }
 }
 
+SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexcept
+{
+    const auto& settings = voice->context.getSettings();
+    PreparedFor inputs;
+    inputs.wheel = voice->pitchWheelPosition;
+    inputs.flipped = directionFlipped;
+    inputs.repitch = samplerPoint.shouldRepitch.get();
+    inputs.trigger = (int) getTrigger();
+    inputs.outputRate = outputRate();
+    inputs.tuning = voice->context.getTuning().serial;
+    inputs.detune = settings.detuneCents.get();
+    inputs.bendRange = settings.pitchBendRange.get();
+    inputs.pointDetune = samplerPoint.detuneCents.get();
+    inputs.root = samplerPoint.rootMidiNote.get();
+    inputs.sourceRate = samplerPoint.sourceSampleRate.get();
+    inputs.gain = targetGain();
+    inputs.compress = reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
+                                                      : settings.forwardCompressVoices.get();
+    inputs.crossfadeSeconds = samplerPoint.loopCrossfadeSeconds.get();
+    return inputs;
+}
+
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
 {
     preparedFor = inputs;
     carried.frames = 0; // the gain, pitch or seam may change
 
-    const auto& settings = voice->context.getSettings();
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
     // or the fade would reach across the seam and every seam would jump.
     crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
-                                    (double) samplerPoint.sourceSampleRate.get()
-                                        * samplerPoint.loopCrossfadeSeconds.get());
-    smoothedGain.setTargetValue (targetGain());
-    compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
-                                                                   : settings.forwardCompressVoices.get());
-    compressible = getTrigger() == SoundLayer::noteOn;
+                                    (double) inputs.sourceRate * inputs.crossfadeSeconds);
+    smoothedGain.setTargetValue (inputs.gain);
+    compressAmount.setTargetValue (inputs.compress);
+    compressible = inputs.trigger == (int) SoundLayer::noteOn;
 }
 
 void SamplerSoundPlayer::renderOneSample (const Channels& io, int offset) noexcept
