@@ -452,24 +452,24 @@ void SamplerSoundPlayer::renderPlanned (const Channels& io, int from, int numSam
 
 SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexcept
 {
+    // Read every block by every player: one look at each value, no calls it can do without.
     const auto& settings = voice->context.getSettings();
-    PreparedFor inputs;
-    inputs.wheel = voice->pitchWheelPosition;
-    inputs.flipped = directionFlipped;
-    inputs.repitch = samplerPoint.shouldRepitch.get();
-    inputs.trigger = (int) getTrigger();
-    inputs.outputRate = outputRate();
-    inputs.tuning = voice->context.getTuning().serial;
-    inputs.detune = settings.detuneCents.get();
-    inputs.bendRange = settings.pitchBendRange.get();
-    inputs.pointDetune = samplerPoint.detuneCents.get();
-    inputs.root = samplerPoint.rootMidiNote.get();
-    inputs.sourceRate = samplerPoint.sourceSampleRate.get();
-    inputs.gain = targetGain();
-    inputs.compress = reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
-                                                      : settings.forwardCompressVoices.get();
-    inputs.crossfadeSeconds = samplerPoint.loopCrossfadeSeconds.get();
-    return inputs;
+    const auto* layer = samplerPoint.layer;
+    return { voice->pitchWheelPosition,
+             directionFlipped,
+             samplerPoint.shouldRepitch.get(),
+             (int) (layer != nullptr ? layer->trigger.get() : SoundLayer::noteOn),
+             outputRate(),
+             voice->context.getTuning().serial,
+             settings.detuneCents.get(),
+             settings.pitchBendRange.get(),
+             samplerPoint.detuneCents.get(),
+             samplerPoint.rootMidiNote.get(),
+             samplerPoint.sourceSampleRate.get(),
+             targetGain(),
+             reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
+                                             : settings.forwardCompressVoices.get(),
+             samplerPoint.loopCrossfadeSeconds.get() };
 }
 
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
