@@ -1,8 +1,8 @@
 // What a host's block length costs: processBlock instructions per output frame of the same dense
-// pedalled passage of the demo piano, rendered in blocks of 512, 128, 64 and 32 frames (events
+// pedalled passage of the demo piano, rendered in blocks of 512, 128, 64, 32 and 16 frames (events
 // at the same frames in every case). Counted by callgrind: run natively, the program runs itself
-// again under valgrind and reads one dump per block length. Aim: 64-frame blocks at most 1.1
-// times, 32-frame blocks at most 1.2 times the cost per frame of 512-frame blocks.
+// again under valgrind and reads one dump per block length. Aim: 32-frame blocks at most 1.1
+// times, 16-frame blocks at most 1.25 times the cost per frame of 512-frame blocks.
 #include "CallgrindSupport.h"
 #include "plugin/Sampler1AudioProcessor.h"
 #include "kit/DemoPiano.h"
@@ -16,7 +16,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int passageFrames = (int) (4.0 * rate);
-constexpr int blockLengths[] = { 512, 128, 64, 32 };
+constexpr int blockLengths[] = { 512, 128, 64, 32, 16 };
 
 /** Under the sustain pedal, a five-note chord every 0.2 s, each key released after 0.15 s: the
     pedal keeps them all sounding, some 40 players and more. */
@@ -119,10 +119,10 @@ int runUnderCallgrind (const juce::File& folder)
     }
 
     for (const int length : blockLengths)
-        std::printf ("block %3d: %.0f instructions per output frame, %.3f x the 512-frame cost\n", length,
-                     perFrame (length), perFrame (length) / reference);
-    std::printf ("block cost: 64 frames %.3f x, 32 frames %.3f x the 512-frame cost per frame (aim <= 1.1, <= 1.2)\n",
-                 perFrame (64) / reference, perFrame (32) / reference);
+        std::printf ("block %3d: %.0f instructions per output frame, %.3f x the 512-frame cost\n", length, perFrame (length),
+                     perFrame (length) / reference);
+    std::printf ("block cost: 32 frames %.3f x, 16 frames %.3f x the 512-frame cost per frame (aim <= 1.1, <= 1.25)\n",
+                 perFrame (32) / reference, perFrame (16) / reference);
     return 0;
 }
 } // namespace

@@ -256,8 +256,8 @@ int runUnderCallgrind (const juce::File& folder)
     std::printf ("render cost: %.2f instr per stereo voice-frame at 16 bits, %.2f as floats, %.2f streamed at 16 bits; "
                  "mix loop %.2f\n",
                  held16.render, heldFloat.render, streamed.render, held16.mix);
-    std::printf ("summary: 16-bit frames cost %.3fx the float frames' instructions, streamed %.3fx (targets <= 1.1), "
-                 "render %.2fx the bare mix loop (target <= 1.5)\n",
+    std::printf ("summary: 16-bit frames cost %.3fx the float frames' instructions (target <= 1), streamed %.3fx, "
+                 "render %.2fx the bare mix loop (target <= 1.1)\n",
                  held16.render / heldFloat.render, streamed.render / heldFloat.render, held16.render / held16.mix);
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "SampleRun.h"
 
+#include "FrameVectors.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 
 namespace
 {
@@ -32,27 +33,95 @@ inline void readFrame (const Sample* left, const Sample* right, double x, float&
     r = stereoSource ? readInUnits (right, x) : l;
 }
 
-/** A 16-bit stereo frame converts its four values (two per channel) in one vector step; the
-    arithmetic is interpolateAt's, lane by lane, so the result is the same float. */
-template <>
-inline void readFrame<std::int16_t, true> (const std::int16_t* left, const std::int16_t* right, double x, float& l,
-                                           float& r) noexcept
+/** Four frames of a run, read, blended, weighed and mixed as four lanes: the position, envelope,
+    fade-in and seam weight still step one frame at a time (each value is the per-sample path's
+    own), everything from the reads to the mix goes four at once. */
+template <typename Sample, bool stereoSource, bool stereoOutput, bool fadingIn, SeamBlend seam>
+struct FourFrames
 {
-    const auto i = (std::int64_t) x;
-    const auto f = (float) (x - (double) i);
+    const Sample* left;
+    const Sample* right;
+    double r;
+    float gain, levelStep;
+    frameVectors::Floats velocityLeft, velocityRight;
+    SeamPartner seamPartner;
+    double blendFrames, span;
 
-    std::int32_t leftPair, rightPair;
-    std::memcpy (&leftPair, left + i, sizeof leftPair);
-    std::memcpy (&rightPair, right + i, sizeof rightPair);
-    const auto pairs = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 (leftPair), _mm_cvtsi32_si128 (rightPair));
-    const auto values = _mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (pairs, pairs), 16)); // aL bL aR bR
+    /** Both channels' reads at four positions, in the frames' units. */
+    static void read (const Sample* left, const Sample* right, const double (&x)[4], frameVectors::Floats& l,
+                      frameVectors::Floats& rr) noexcept
+    {
+        namespace fv = frameVectors;
+        fv::Indices at;
+        const auto fraction = fv::fractions (x[0], x[1], x[2], x[3], at);
+        fv::Floats value, step;
+        fv::pairs (left, at, value, step);
+        l = fv::interpolate (value, fraction, step);
+        if constexpr (stereoSource)
+        {
+            fv::pairs (right, at, value, step);
+            rr = fv::interpolate (value, fraction, step);
+        }
+        else
+        {
+            rr = l;
+        }
+    }
 
-    const auto a = _mm_shuffle_ps (values, values, _MM_SHUFFLE (2, 0, 2, 0));
-    const auto b = _mm_shuffle_ps (values, values, _MM_SHUFFLE (3, 1, 3, 1));
-    const auto read = _mm_add_ps (a, _mm_mul_ps (_mm_set1_ps (f), _mm_sub_ps (b, a)));
-    l = _mm_cvtss_f32 (read);
-    r = _mm_cvtss_f32 (_mm_shuffle_ps (read, read, _MM_SHUFFLE (1, 1, 1, 1)));
-}
+    void render (float* outLeft, float* outRight, double& p, float& level, float& fadeIn) const noexcept
+    {
+        namespace fv = frameVectors;
+        double x[4];
+        for (double& each : x)
+        {
+            each = p;
+            p += r;
+        }
+
+        float k[4];
+        for (float& each : k)
+        {
+            if constexpr (fadingIn)
+                fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
+            level += levelStep;
+            each = gain * (fadingIn ? level * fadeIn : level);
+        }
+        const auto weight = fv::lanes (k[0], k[1], k[2], k[3]);
+
+        fv::Floats l, rr;
+        read (left, right, x, l, rr);
+
+        if constexpr (seam != SeamBlend::none)
+        {
+            double partner[4];
+            float w[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const double d = seamPartner.distance (seam, x[i]);
+                partner[i] = seamPartner.partner (d);
+                w[i] = SeamPartner::weight (seam, x[i], d, seamPartner.edge, blendFrames, span);
+            }
+            fv::Floats pl, pr;
+            read (left, right, partner, pl, pr);
+            const auto share = fv::lanes (w[0], w[1], w[2], w[3]);
+            const auto rest = fv::sub (fv::broadcast (1.0f), share);
+            l = fv::add (fv::mul (pl, share), fv::mul (l, rest));
+            rr = stereoSource ? fv::add (fv::mul (pr, share), fv::mul (rr, rest)) : l;
+        }
+
+        const auto outL = fv::mul (l, fv::mul (weight, velocityLeft));
+        const auto outR = fv::mul (rr, fv::mul (weight, velocityRight));
+        if constexpr (stereoOutput)
+        {
+            fv::store (outLeft, fv::add (fv::load (outLeft), outL));
+            fv::store (outRight, fv::add (fv::load (outRight), outR));
+        }
+        else
+        {
+            fv::store (outLeft, fv::add (fv::load (outLeft), fv::mul (fv::add (outL, outR), fv::broadcast (0.5f))));
+        }
+    }
+};
 
 // Every expression below is the per-sample path's own, in the same order, so a run adds exactly
 // the values that path would.
@@ -73,7 +142,21 @@ void render (SampleRun& run, int count) noexcept
     float level = run.level;
     float fadeIn = run.fadeIn;
 
-    for (int s = 0; s < count; ++s)
+    int s = 0;
+    const FourFrames<Sample, stereoSource, stereoOutput, fadingIn, seam> four { left,
+                                                                                right,
+                                                                                r,
+                                                                                gain,
+                                                                                levelStep,
+                                                                                frameVectors::broadcast (velocityLeft),
+                                                                                frameVectors::broadcast (velocityRight),
+                                                                                seamPartner,
+                                                                                blendFrames,
+                                                                                span };
+    for (; s + 4 <= count; s += 4)
+        four.render (outLeft + s, stereoOutput ? outRight + s : nullptr, p, level, fadeIn);
+
+    for (; s < count; ++s)
     {
         float l, rr;
         readFrame<Sample, stereoSource> (left, right, p, l, rr);

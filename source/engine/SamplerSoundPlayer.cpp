@@ -329,9 +329,7 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
                         buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const PreparedFor inputs { cachedValuesGeneration.load (std::memory_order_acquire), voice->getPitchWheel(),
-                                   directionFlipped, outputRate(), voice->context.getTuning().serial };
-        ! (inputs == preparedFor))
+    if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
         prepareBlock (inputs);
 
     // A streamed note plays what has been read and keeps time, silent, through the rest.
@@ -452,22 +450,41 @@ void SamplerSoundPlayer::renderPlanned (const Channels& io, int from, int numSam
     }
 }
 
+SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexcept
+{
+    // Read every block by every player: one look at each value, no calls it can do without.
+    const auto& settings = voice->context.getSettings();
+    const auto* layer = samplerPoint.layer;
+    return { voice->getPitchWheel(),
+             directionFlipped,
+             samplerPoint.shouldRepitch.get(),
+             (int) (layer != nullptr ? layer->trigger.get() : SoundLayer::noteOn),
+             outputRate(),
+             voice->context.getTuning().serial,
+             settings.detuneCents.get(),
+             settings.pitchBendRange.get(),
+             samplerPoint.detuneCents.get(),
+             samplerPoint.rootMidiNote.get(),
+             samplerPoint.sourceSampleRate.get(),
+             targetGain(),
+             reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
+                                             : settings.forwardCompressVoices.get(),
+             samplerPoint.loopCrossfadeSeconds.get() };
+}
+
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
 {
     preparedFor = inputs;
     carried.frames = 0; // the gain, pitch or seam may change
 
-    const auto& settings = voice->context.getSettings();
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
     // or the fade would reach across the seam and every seam would jump.
     crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
-                                    (double) samplerPoint.sourceSampleRate.get()
-                                        * samplerPoint.loopCrossfadeSeconds.get());
-    smoothedGain.setTargetValue (targetGain());
-    compressAmount.setTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
-                                                                   : settings.forwardCompressVoices.get());
-    compressible = getTrigger() == SoundLayer::noteOn;
+                                    (double) inputs.sourceRate * inputs.crossfadeSeconds);
+    smoothedGain.setTargetValue (inputs.gain);
+    compressAmount.setTargetValue (inputs.compress);
+    compressible = inputs.trigger == (int) SoundLayer::noteOn;
 }
 
 void SamplerSoundPlayer::renderOneSample (const Channels& io, int offset) noexcept

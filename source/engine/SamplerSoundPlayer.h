@@ -34,18 +34,25 @@ public:
     mutable double lastSemitones = std::numeric_limits<double>::quiet_NaN(),
                    lastSemitonePower = 1.0; // getPitchRatio's last power of two
 
-    // What prepareBlock derived, and from what: the same inputs give the same block settings.
+    /** What prepareBlock derives the block settings from: the voice's wheel and direction, the
+        output rate, the tuning and the model values themselves, so the same inputs give the same
+        settings and a change anywhere else (another point, another voice) keeps the carried run. */
     struct PreparedFor
     {
-        unsigned int generation = 0;
         int wheel = -1;
         bool flipped = false;
+        bool repitch = false;
+        int trigger = -1;
         double outputRate = 0.0;
         std::uint32_t tuning = 0; // the tuning table's serial: a retuned key retunes its sounding note
+        int detune = 0, bendRange = 0, pointDetune = 0, root = 0, sourceRate = 0;
+        float gain = 0.0f, compress = 0.0f, crossfadeSeconds = 0.0f;
         bool operator== (const PreparedFor& o) const noexcept
         {
-            return generation == o.generation && wheel == o.wheel && flipped == o.flipped && outputRate == o.outputRate
-                   && tuning == o.tuning;
+            return wheel == o.wheel && flipped == o.flipped && repitch == o.repitch && trigger == o.trigger
+                   && outputRate == o.outputRate && tuning == o.tuning && detune == o.detune && bendRange == o.bendRange
+                   && pointDetune == o.pointDetune && root == o.root && sourceRate == o.sourceRate && gain == o.gain
+                   && compress == o.compress && crossfadeSeconds == o.crossfadeSeconds;
         }
     };
     PreparedFor preparedFor;
@@ -119,6 +126,8 @@ private:
 
     /** Renders up to `numSamples` frames of the carried run; returns how many it rendered. */
     int continueCarriedRun (const Channels& io, int numSamples) noexcept;
+
+    PreparedFor currentInputs() const noexcept;
 
     /** When the block's inputs changed: the bent pitch, the seam's crossfade length and the gains' targets. */
     void prepareBlock (const PreparedFor& inputs) noexcept;

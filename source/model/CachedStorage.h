@@ -3,13 +3,6 @@
 #include <atomic>
 #include <type_traits>
 
-/** Counts changes of every scalar copy below (and of the other values the engine derives block
-    settings from), so the audio thread can tell with one load that what it derived from them
-    still holds. Bumped with release after the new value is stored; read with acquire. */
-inline std::atomic<unsigned int> cachedValuesGeneration { 0 };
-
-inline void noteCachedValueChanged() noexcept { cachedValuesGeneration.fetch_add (1, std::memory_order_release); }
-
 /** The copy a cached value keeps. Scalar copies are relaxed atomics: the message or loader
     thread replaces them while the audio thread reads them, and each is a single store.
     Other types (text) are plain values, read only off the audio thread. */
@@ -19,11 +12,7 @@ class CachedStorage
 public:
     explicit CachedStorage (const T& initial = T()) : value (initial) {}
     T load() const noexcept { return value.load (std::memory_order_relaxed); }
-    void store (const T& v) noexcept
-    {
-        value.store (v, std::memory_order_relaxed);
-        noteCachedValueChanged();
-    }
+    void store (const T& v) noexcept { value.store (v, std::memory_order_relaxed); }
 
 private:
     std::atomic<T> value;

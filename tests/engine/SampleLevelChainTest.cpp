@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 // A constant recording: the output is the level chain itself.
@@ -18,7 +20,9 @@ TEST (SampleLevelChain, LayerGainTimesLevelTimesPointGainTimesNormalisingGain)
     {
         float layerGain, levelFactor, pointGain;
     };
-    const Case cases[] = { { 1.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 1.0f }, { 1.0f, 0.25f, 1.0f }, { 1.0f, 1.0f, 0.8f }, { 0.5f, 0.25f, 0.8f } };
+    const Case cases[] = {
+        { 1.0f, 1.0f, 1.0f }, { 0.5f, 1.0f, 1.0f }, { 1.0f, 0.25f, 1.0f }, { 1.0f, 1.0f, 0.8f }, { 0.5f, 0.25f, 0.8f }
+    };
 
     for (const auto& c : cases)
     {
@@ -32,6 +36,32 @@ TEST (SampleLevelChain, LayerGainTimesLevelTimesPointGainTimesNormalisingGain)
         // Normalised to 0.01 (the recording's RMS is its level).
         EXPECT_NEAR (out.getSample (0, 2000), 0.01f * c.layerGain * c.levelFactor * c.pointGain, 1e-6f)
             << c.layerGain << " x " << c.levelFactor << " x " << c.pointGain;
+    }
+}
+
+TEST (SampleLevelChain, EveryLevelReachesASoundingNote)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (SamplerRig&)> change; // halves the level
+    };
+    const Case cases[] = {
+        { "layer level", [] (SamplerRig& rig) { rig.synth.layers[0]->setLevel (0.5f); } },
+        { "layer gain", [] (SamplerRig& rig) { rig.synth.layers[0]->state.setProperty (Ids::gain, 0.5f, nullptr); } },
+        { "point gain",
+          [] (SamplerRig& rig) { rig.synth.layers[0]->points[0]->state.setProperty (Ids::gain, 0.5f, nullptr); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SamplerRig rig (constantLevel (0.25f), 48000, 48000, 60);
+        rig.start (60);
+        EXPECT_FLOAT_EQ (rig.play ({}, 4800).getSample (0, 4000), 0.01f) << c.what;
+
+        // The note glides to its new level over its gain's smoothing, well inside 2000 samples.
+        c.change (rig);
+        EXPECT_NEAR (rig.play ({}, 4800).getSample (0, 3000), 0.005f, 1e-6f) << c.what;
     }
 }
 
