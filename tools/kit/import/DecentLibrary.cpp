@@ -1,5 +1,6 @@
 #include "DecentLibrary.h"
 
+#include "RelativePath.h"
 #include "model/UntrustedXml.h"
 
 namespace kit::import::decent
@@ -42,28 +43,12 @@ ZipLibrary::~ZipLibrary() = default;
 
 juce::String pathInside (const juce::String& folder, const juce::String& path)
 {
-    const auto p = path.replaceCharacter ('\\', '/');
-    if (p.isEmpty() || p.startsWithChar ('/') || (p.length() >= 2 && p[1] == ':'))
+    if (path.isEmpty())
         return {};
     juce::StringArray parts;
     parts.addTokens (folder.replaceCharacter ('\\', '/'), "/", "");
     parts.removeEmptyStrings();
-    juce::StringArray more;
-    more.addTokens (p, "/", "");
-    for (const auto& part : more)
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..")
-        {
-            if (parts.isEmpty())
-                return {};
-            parts.remove (parts.size() - 1);
-            continue;
-        }
-        parts.add (part);
-    }
-    return parts.joinIntoString ("/");
+    return walkRelativePath (parts, path) ? parts.joinIntoString ("/") : juce::String();
 }
 
 bool ZipLibrary::open (std::unique_ptr<juce::InputStream> archive, juce::String& error, const ZipLimits& limits)

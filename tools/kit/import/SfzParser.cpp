@@ -1,6 +1,7 @@
 #include "SfzParser.h"
 
 #include "NoteNames.h"
+#include "RelativePath.h"
 #include "platform/RegularFile.h"
 #include "model/UntrustedXml.h"
 
@@ -403,26 +404,8 @@ private:
 
 juce::String pathInside (const juce::String& includeName)
 {
-    const auto name = includeName.replaceCharacter ('\\', '/');
-    if (name.startsWithChar ('/') || (name.length() >= 2 && name[1] == ':'))
-        return {};
     juce::StringArray parts;
-    for (const auto& part : juce::StringArray::fromTokens (name, "/", ""))
-    {
-        if (part.isEmpty() || part == ".")
-            continue;
-        if (part == "..")
-        {
-            if (parts.isEmpty())
-                return {};
-            parts.remove (parts.size() - 1);
-            continue;
-        }
-        parts.add (part);
-    }
-    // Judged again once the dots are gone: "sub/../c:x" must not become a drive.
-    const auto inside = parts.joinIntoString ("/");
-    return inside.length() >= 2 && inside[1] == ':' ? juce::String() : inside;
+    return walkRelativePath (parts, includeName) ? parts.joinIntoString ("/") : juce::String();
 }
 
 bool FolderSources::read (const juce::String& name, size_t maxBytes, std::string& text, bool& quotable,
