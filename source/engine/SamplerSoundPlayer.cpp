@@ -3,6 +3,7 @@
 #include "ReleaseQueue.h"
 #include "VoicePoint.h"
 #include "model/InstrumentSettings.h"
+#include "model/LoopRule.h"
 #include "model/MappingNumbers.h"
 #include "model/TuningTable.h"
 #include "streaming/SliceStream.h"
@@ -206,9 +207,9 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     if (pitchRatio < 0.0)
         loopMode = LoopMode::loopOff;
 
-    // Without a loop of its own (a crossfade but no loop points makes start = end) a point plays
-    // as with loops off instead of buzzing on a loop of its first frames.
-    if (! (samplerPoint.loopEnd.get() > samplerPoint.loopStart.get()))
+    // Without a loop of its own a point plays as with loops off instead of buzzing on a loop of its
+    // first frames.
+    if (! LoopRule::isLoop (samplerPoint.loopStart.get(), samplerPoint.loopEnd.get()))
         loopMode = LoopMode::loopOff;
 
     position = getStartPosition (pitchRatio);
@@ -228,19 +229,11 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
 
     // Loop points are positions in the source: seconds times the source rate.
     const auto offset = settings.sampleOffset.get();
-    const int s = regionStart, e = regionEnd;
-
-    // Limited before they become frame counts: a far position (a large offset) must not overflow one.
-    const auto framesWithin = [] (float at, int lowest, int highest) {
-        return ! ((double) at >= lowest) ? lowest : (double) at >= highest ? highest : (int) at;
-    };
-
-    const int end = framesWithin ((offset + samplerPoint.loopEnd.get()) * (float) rate, s, juce::jmax (s, e));
-    loopEndPosition = (float) end;
-
-    const int start = framesWithin ((offset + samplerPoint.loopStart.get()) * (float) rate, s,
-                                    juce::jmax (s, (int) (loopEndPosition - (float) shortestLoopFrames)));
-    loopStartPosition = (float) start;
+    const auto loop = LoopRule::framesWithin ((offset + samplerPoint.loopStart.get()) * (float) rate,
+                                              (offset + samplerPoint.loopEnd.get()) * (float) rate, regionStart,
+                                              regionEnd);
+    loopStartPosition = (float) loop.start;
+    loopEndPosition = (float) loop.end;
 
     compressAmount.reset ((int) (outputRate() * 0.02));
     compressAmount.setCurrentAndTargetValue (reverseType != ReverseType::off ? settings.reverseCompressVoices.get()

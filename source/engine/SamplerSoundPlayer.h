@@ -76,9 +76,6 @@ public:
     /** Every sample plays normalised: its RMS level (the loudest channel's) at this level, before the gains. */
     static constexpr float levelReference = 0.01f;
 
-    /** A loop shorter than this many source frames has its start moved back. */
-    static constexpr int shortestLoopFrames = 1000;
-
     /** With loops off the sound fades out over its last this many output samples, whatever its
         pitch, and is silent for the last few of them, so the cut at the data's end is inaudible. */
     static constexpr double endFadeSamples = 200.0;

@@ -1,5 +1,6 @@
 #include "SamplerSoundPoint.h"
 
+#include "LoopRule.h"
 #include "MappingNumbers.h"
 #include "SoundLayer.h"
 
@@ -96,10 +97,10 @@ void SamplerSoundPoint::installLoopConstraints()
 
             const auto before = juce::jmin (juce::jmax (loopStart.get() - reg.start, 0.0f), v);
             const auto after = juce::jmax (reg.end - loopEnd.get(), 0.0f);
-            const auto length = loopEnd.get() - loopStart.get();
-
             // Never longer than a loop; a point without one keeps its value (its loop defaults hang on it).
-            return length > 0.0f ? juce::jmin (before, after, length) : juce::jmin (before, after);
+            return LoopRule::isLoop (loopStart.get(), loopEnd.get())
+                       ? juce::jmin (before, after, loopEnd.get() - loopStart.get())
+                       : juce::jmin (before, after);
         });
 }
 

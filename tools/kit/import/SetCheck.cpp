@@ -9,6 +9,7 @@
 #include "loading/MonolithHeader.h"
 #include "loading/MonolithShortfall.h"
 #include "model/Identifiers.h"
+#include "model/LoopRule.h"
 #include "model/MappingNumbers.h"
 #include "model/NoteVel.h"
 #include "model/RmsAccumulator.h"
@@ -305,12 +306,13 @@ bool checkSampler (Context& c, const juce::String& where, const juce::ValueTree&
         const double loopStart = (double) s[Ids::loopStart] * rate, loopEnd = (double) s[Ids::loopEnd] * rate;
         const double regionStart = (double) s[Ids::startSample];
         const double regionEnd = s.hasProperty (Ids::endSample) ? (double) s[Ids::endSample] : (double) length;
-        if (loopStart < regionStart || loopEnd > regionEnd || loopEnd > length)
+        const auto fault = LoopRule::judge (loopStart, loopEnd, regionStart, regionEnd, (double) length);
+        if (fault == LoopRule::Fault::outsideSlice)
             c.problems.add (where + ": loop " + juce::String (loopStart, 0) + ".." + juce::String (loopEnd, 0)
                             + " lies outside the slice");
-        else if (loopEnd - loopStart < shortestLoopFrames)
+        else if (fault == LoopRule::Fault::tooShort)
             c.problems.add (where + ": loop of " + juce::String (loopEnd - loopStart, 0) + " frames is shorter than "
-                            + juce::String (shortestLoopFrames));
+                            + juce::String (LoopRule::shortestFrames));
     }
 
     return true;

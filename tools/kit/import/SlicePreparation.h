@@ -3,13 +3,14 @@
 #include "SourceInstrument.h"
 #include "engine/SamplerSoundPlayer.h"
 #include "kit/SampleSetWriter.h"
+#include "model/LoopRule.h"
 
 /** Turns one region into its monolith slice: the recording's frames as they are, a loop kept as a
     loop. */
 namespace kit::import
 {
 /** The instrument moves a loop start back when a loop is shorter than this many source frames. */
-constexpr int shortestLoopFrames = SamplerSoundPlayer::shortestLoopFrames;
+constexpr int shortestLoopFrames = LoopRule::shortestFrames;
 
 struct SlicePlan
 {
