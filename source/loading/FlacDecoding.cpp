@@ -1,5 +1,7 @@
 #include "FlacDecoding.h"
 
+#include "FlacFileInput.h"
+
 #include <FLAC/stream_decoder.h>
 #include <cmath>
 #include <cstdio>
@@ -16,11 +18,6 @@ namespace
 {
 constexpr int maxChannels = 64;
 
-/** The most input read without a frame decoding: metadata with a few large pictures before the
-    first frame, or a damaged stretch. A stream of garbage after a valid header (a sparse file of
-    zeros, say) stops here instead of being searched to its end for the next frame. */
-constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
-
 /** The most frames missing() remembers apart; past it the last stretch grows over the rest. */
 constexpr size_t maxMissingStretches = 4096;
 
@@ -31,8 +28,7 @@ struct Decoding
     const Progress& keepGoing;
     MissingFrames* missingFrames = nullptr;
     std::vector<float> scratch;
-    std::FILE* file = nullptr;
-    juce::int64 bytesSinceFrame = 0;
+    FlacFileInput input {};
     juce::int64 fileBytes = 0;
     juce::int64 claimed = 0;
     int channels = 0;
@@ -109,22 +105,6 @@ bool isSilence (const FLAC__int32* const buffer[], int channels, unsigned count)
     return true;
 }
 
-FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
-{
-    auto& d = *static_cast<Decoding*> (client);
-    if (d.bytesSinceFrame > maxBytesWithoutFrame)
-    {
-        *bytes = 0;
-        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-    }
-    *bytes = std::fread (buffer, 1, *bytes, d.file);
-    d.bytesSinceFrame += (juce::int64) *bytes;
-    if (*bytes > 0)
-        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    return std::ferror (d.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT
-                                : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-}
-
 FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                       const FLAC__int32* const buffer[], void* client)
 {
@@ -189,7 +169,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     }
 
     d.frames += (int) header.blocksize;
-    d.bytesSinceFrame = 0;
+    d.input.bytesSinceFrame = 0;
 
     if (d.frames >= d.nextReport)
     {
@@ -301,12 +281,12 @@ bool run (Decoding& d, const juce::File& file)
         return false;
 
     d.fileBytes = file.getSize();
-    d.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
+    d.input.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
 
     bool ok = false;
-    if (d.file != nullptr
-        && FLAC__stream_decoder_init_stream (decoder, read, nullptr, nullptr, nullptr, nullptr, write, metadata, error,
-                                             &d)
+    if (d.input.file != nullptr
+        && FLAC__stream_decoder_init_stream (decoder, FlacFileInput::readFor<Decoding>, nullptr, nullptr, nullptr,
+                                             nullptr, write, metadata, error, &d)
                == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__stream_decoder_process_until_end_of_stream (decoder);
@@ -315,8 +295,8 @@ bool run (Decoding& d, const juce::File& file)
     }
 
     FLAC__stream_decoder_delete (decoder);
-    if (d.file != nullptr)
-        std::fclose (d.file);
+    if (d.input.file != nullptr)
+        std::fclose (d.input.file);
     return ok;
 }
 } // namespace

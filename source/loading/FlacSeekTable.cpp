@@ -2,6 +2,7 @@
 
 #include "loading/FileGuards.h"
 #include "loading/FlacDecoding.h"
+#include "loading/FlacFileInput.h"
 #include "model/RmsAccumulator.h"
 
 #include <FLAC/metadata.h>
@@ -151,11 +152,10 @@ std::vector<FlacSeekPoint> checkedPoints (const FLAC__StreamMetadata_SeekTable& 
 
 struct Pass
 {
-    std::FILE* file = nullptr;
+    FlacFileInput input {};
     juce::int64 audioStart = 0;
     juce::int64 frameStart = -1; // byte offset of the frame being decoded; -1 when not known
     juce::int64 nextSample = 0;  // the loader's index of the next frame's first sample
-    juce::int64 bytesSinceFrame = 0;
     unsigned channels = 0, bits = 0;
     juce::String problem;
 
@@ -218,33 +218,14 @@ struct Pass
         levels.add (values.data(), (int) channels, (int) header.blocksize);
 
         nextSample = end;
-        bytesSinceFrame = 0;
+        input.bytesSinceFrame = 0;
         return true;
     }
 };
 
-/** Input read without a frame decoding, past which the file counts as damaged (as the loader's). */
-constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
-
-FLAC__StreamDecoderReadStatus passRead (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
-{
-    auto& pass = *static_cast<Pass*> (client);
-    if (pass.bytesSinceFrame > maxBytesWithoutFrame)
-    {
-        *bytes = 0;
-        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-    }
-    *bytes = std::fread (buffer, 1, *bytes, pass.file);
-    pass.bytesSinceFrame += (juce::int64) *bytes;
-    if (*bytes > 0)
-        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    return std::ferror (pass.file) ? FLAC__STREAM_DECODER_READ_STATUS_ABORT
-                                   : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
-}
-
 FLAC__StreamDecoderTellStatus passTell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
 {
-    const auto position = ::ftello (static_cast<Pass*> (client)->file);
+    const auto position = ::ftello (static_cast<Pass*> (client)->input.file);
     if (position < 0)
         return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
     *offset = (FLAC__uint64) position;
@@ -274,8 +255,8 @@ bool decodeAll (Pass& pass)
         return false;
 
     bool ok = false;
-    if (FLAC__stream_decoder_init_stream (decoder, passRead, nullptr, passTell, nullptr, nullptr, passWrite, nullptr,
-                                          passError, &pass)
+    if (FLAC__stream_decoder_init_stream (decoder, FlacFileInput::readFor<Pass>, nullptr, passTell, nullptr, nullptr,
+                                          passWrite, nullptr, passError, &pass)
         == FLAC__STREAM_DECODER_INIT_STATUS_OK)
     {
         FLAC__uint64 position = 0;
@@ -435,7 +416,7 @@ bool addSeekPoints (const juce::File& flac, const std::vector<juce::Range<juce::
     }
 
     Pass pass (recordings);
-    pass.file = original.stream;
+    pass.input.file = original.stream;
     for (const auto& recording : recordings)
         pass.starts.push_back (std::max ((juce::int64) 0, recording.getStart()));
     std::sort (pass.starts.begin(), pass.starts.end());
