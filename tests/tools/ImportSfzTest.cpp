@@ -1,6 +1,4 @@
 #include "kit/import/ImportSet.h"
-#include "model/MultiPoint.h"
-#include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 #include "support/SampleFixtures.h"
 #include "support/Sanitizers.h"
@@ -115,25 +113,7 @@ TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
     EXPECT_EQ (differing, 0);
 
     // The round robin starts at position 1 and goes on in order.
-    for (auto* layer : player.processor.synth.layers)
-        if (layer->getName() == "notes")
-        {
-            auto point = layer->findPoint (1, 76, 0.5f);
-            auto* multi = dynamic_cast<MultiPoint*> (point.get());
-            ASSERT_NE (multi, nullptr);
-            EXPECT_EQ (multi->multiType.get(), MultiPoint::roundRobin);
-            const auto sigs = signatures();
-            std::vector<int> order;
-            for (int turn = 1; turn <= 3; ++turn)
-            {
-                auto* sampler = dynamic_cast<SamplerSoundPoint*> (multi->points[turn % 3].get());
-                ASSERT_NE (sampler, nullptr);
-                for (int s = 4; s <= 6; ++s)
-                    if (std::abs (sampler->sample->frames.getSample (0, 10) - sigs[(size_t) s][10]) < 2e-3f)
-                        order.push_back (s);
-            }
-            EXPECT_EQ (order, (std::vector<int> { 4, 5, 6 }));
-        }
+    EXPECT_EQ (probe::roundRobinOrder (player, "notes", 76, 0.5f, signatures()), (std::vector<int> { 4, 5, 6 }));
 }
 
 TEST_F (ImportSfz, ADefinesValueIsOneWordAndTheRestOfItsLineIsRead)
