@@ -1,6 +1,6 @@
 #include "ParameterLayout.h"
 
-#include "ParameterTable.h"
+#include "model/ParameterTable.h"
 
 #include <charconv>
 

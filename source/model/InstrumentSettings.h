@@ -3,6 +3,7 @@
 #include "AtomicCachedValue.h"
 #include "Enumerations.h"
 #include "Identifiers.h"
+#include "ParameterTable.h"
 
 /** The synthesizer's two root nodes, "preset" (the loaded mapping) and "settings" (the
     performance settings), with typed copies of every setting the engine reads. */
@@ -27,26 +28,36 @@ public:
     juce::CachedValue<juce::String> name;
     juce::CachedValue<juce::String> monolithPath;
 
+    // Settings that are no parameter: written by the processor, or only restored.
     AtomicCachedValue<NoteSearchMode> noteSearchMode;
-    AtomicCachedValue<int> toneShift;
     AtomicCachedValue<bool> useGlobalADSR;
     AtomicCachedValue<float> forwardCompressVoices;
     AtomicCachedValue<float> reverseCompressVoices;
-    AtomicCachedValue<float> velocitySensitivity;
-    AtomicCachedValue<float> outputVolume;
-    AtomicCachedValue<int> detuneCents;
-    AtomicCachedValue<int> midiChannel;
-    AtomicCachedValue<int> pitchBendRange;
-    AtomicCachedValue<float> sampleOffset;
-    AtomicCachedValue<ReverseType> reverseSamplers;
-    AtomicCachedValue<float> reverseSampleLength;
-    AtomicCachedValue<float> reverseSampleLengthBpm;
-    AtomicCachedValue<float> attack, decay, sustain, release; // the global envelope; sustain in dB
-    AtomicCachedValue<int> pedalMode;            // how the sustain pedal reads (PedalMode)
-    AtomicCachedValue<float> softPedalDepth;     // dB quieter, and as much darker, under the soft pedal
-    AtomicCachedValue<float> resonanceLevel;     // 0..1; 0 leaves the strings out
-    AtomicCachedValue<float> velocityCurve;      // exponent on the played velocity; 1 is linear
-    AtomicCachedValue<int> polyphony;            // note voices that may sound at once
+
+    // The parameters' settings, each bound to its property with the parameter's default.
+    AtomicCachedValue<int> toneShift { settings, parameterInfo (Ids::toneshift) };
+    AtomicCachedValue<float> velocitySensitivity { settings, parameterInfo (Ids::velsens) };
+    AtomicCachedValue<float> outputVolume { settings, parameterInfo (Ids::outputvol) };
+    AtomicCachedValue<int> detuneCents { settings, parameterInfo (Ids::detunecents) };
+    AtomicCachedValue<int> midiChannel { settings, parameterInfo (Ids::midichannel) };
+    AtomicCachedValue<int> pitchBendRange { settings, parameterInfo (Ids::pitchbendrange) };
+    AtomicCachedValue<float> sampleOffset { settings, parameterInfo (Ids::sampleoffset) };
+    AtomicCachedValue<ReverseType> reverseSamplers { settings, parameterInfo (Ids::reversesamplers) };
+    AtomicCachedValue<float> reverseSampleLength { settings, parameterInfo (Ids::reversesamplelength) };
+    AtomicCachedValue<float> reverseSampleLengthBpm { settings, parameterInfo (Ids::reversesamplelengthbpm) };
+    // The global envelope; sustain in dB.
+    AtomicCachedValue<float> attack { settings, parameterInfo (Ids::attack) };
+    AtomicCachedValue<float> decay { settings, parameterInfo (Ids::decay) };
+    AtomicCachedValue<float> sustain { settings, parameterInfo (Ids::sustain) };
+    AtomicCachedValue<float> release { settings, parameterInfo (Ids::release) };
+    // How the sustain pedal reads (PedalMode); dB quieter, and as much darker, under the soft
+    // pedal; 0..1 of the strings, 0 leaving them out; the exponent on the played velocity, 1
+    // linear; the note voices that may sound at once.
+    AtomicCachedValue<int> pedalMode { settings, parameterInfo (Ids::pedalmode) };
+    AtomicCachedValue<float> softPedalDepth { settings, parameterInfo (Ids::softpedal) };
+    AtomicCachedValue<float> resonanceLevel { settings, parameterInfo (Ids::resonance) };
+    AtomicCachedValue<float> velocityCurve { settings, parameterInfo (Ids::velocitycurve) };
+    AtomicCachedValue<int> polyphony { settings, parameterInfo (Ids::polyphony) };
 
     /** Una corda as a pianist expects it: clearly softer and mellower, not muted. */
     static constexpr float defaultSoftPedalDepth = 4.0f;

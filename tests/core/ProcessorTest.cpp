@@ -1,5 +1,5 @@
 #include "core/ParameterLayout.h"
-#include "core/ParameterTable.h"
+#include "model/ParameterTable.h"
 #include "plugin/Sampler1AudioProcessor.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"

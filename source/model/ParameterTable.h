@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Identifiers.h"
+
+#include <array>
+#include <functional>
+#include <type_traits>
+
+/** What a parameter drives on the instrument besides its own property on the settings node. */
+enum class ParameterEffect
+{
+    none,
+    layerVolume,      // the level of the layers named for the parameter
+    voiceCompression, // rewrites both voice-compression settings from the two amounts
+    loopMode,         // the loop mode of the note layers' sampler points
+    tuning            // the tuning table of every key
+};
+
+/** How the host sees a parameter. */
+enum class ParameterKind
+{
+    continuous,
+    stepped,     // whole numbers from start to end
+    choice,      // an index into `choices`
+    syncedLength // beats, powers of two from 1/16 to 16, written as the reverse mode asks
+};
+
+struct ParameterInfo
+{
+    const juce::Identifier& id;
+    const char* name;
+    ParameterKind kind;
+    float start, end, interval, skew; // the legal range, as the host's normalised range maps it
+    float defaultValue;
+    std::array<const char*, 12> choices; // the texts of a choice, the unused ones null
+    ParameterEffect effect;              // the setting it feeds besides the settings node's property
+
+    /** What a cached setting bound to the parameter needs (see ConstrainedCachedValue): its
+        property, and the parameter's default while the property is absent. The range is left to
+        the host's side; a setting reads a property beyond it as it stands. */
+    const juce::Identifier& property() const noexcept { return id; }
+
+    template <typename T>
+    T fallbackAs() const noexcept
+    {
+        if constexpr (std::is_enum_v<T>)
+            return static_cast<T> ((int) defaultValue);
+        else
+            return (T) defaultValue;
+    }
+
+    template <typename T>
+    std::function<T (T)> constrainer() const
+    {
+        return {};
+    }
+};
+
+/** The instrument's parameters in host order: each one's id, name, range, default and what it
+    feeds. The layout the host sees is built from it, the settings the engine reads are bound
+    through it (so a setting and its parameter share one default), and every other place (the
+    bindings, the saved state, the editor) names parameters through its identifiers, so a
+    parameter's route from host to engine can be read from here. */
+constexpr size_t numParameters = 30;
+const std::array<ParameterInfo, numParameters>& parameterTable();
+
+/** The table's entry for a parameter id; the id must be one of the table's. */
+const ParameterInfo& parameterInfo (const juce::Identifier& id);
