@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ADSRSlider.h"
 #include "TextFunctions.h"
 #include "model/Identifiers.h"
 
@@ -12,8 +13,8 @@
 namespace PanelHelpers
 {
 /** Binds the slider to the parameter; none when the parameter does not exist. */
-inline std::unique_ptr<juce::SliderParameterAttachment> attach (juce::AudioProcessorValueTreeState& tree, const juce::Identifier& id,
-                                                                juce::Slider& slider)
+inline std::unique_ptr<juce::SliderParameterAttachment> attach (juce::AudioProcessorValueTreeState& tree,
+                                                                const juce::Identifier& id, juce::Slider& slider)
 {
     if (auto* parameter = tree.getParameter (id.toString()))
         return std::make_unique<juce::SliderParameterAttachment> (*parameter, slider, nullptr);
@@ -26,27 +27,19 @@ inline void setTexts (juce::Slider& slider, juce::String (*toText) (double), dou
     slider.valueFromTextFunction = fromText;
 }
 
-inline void useTimeTexts (juce::Slider& s) { setTexts (s, TextFunctions::timeTextFromValue, TextFunctions::timeValueFromText); }
-inline void useDecibelTexts (juce::Slider& s) { setTexts (s, TextFunctions::decibelTextFromValue, TextFunctions::decibelValueFromText); }
+inline void useTimeTexts (juce::Slider& s)
+{
+    setTexts (s, TextFunctions::timeTextFromValue, TextFunctions::timeValueFromText);
+}
+inline void useDecibelTexts (juce::Slider& s)
+{
+    setTexts (s, TextFunctions::decibelTextFromValue, TextFunctions::decibelValueFromText);
+}
 
 inline void makeLabel (juce::Label& label, const juce::String& name, const juce::String& text)
 {
     label.setName (name);
     label.setText (text, juce::dontSendNotification);
-}
-
-/** A panel's label: its component name and its text. */
-struct LabelText
-{
-    juce::Label& label;
-    const char* name;
-    const char* text;
-};
-
-inline void makeLabels (std::initializer_list<LabelText> labels)
-{
-    for (const auto& l : labels)
-        makeLabel (l.label, l.name, l.text);
 }
 
 using SliderAttachments = std::vector<std::unique_ptr<juce::SliderParameterAttachment>>;
@@ -58,5 +51,54 @@ inline void attachAll (juce::AudioProcessorValueTreeState& tree,
 {
     for (const auto& [id, slider] : bindings)
         out.push_back (attach (tree, id, *slider));
+}
+
+/** A panel's label, its component name and text, and the parameter of the control it names
+    (none for a control that has no parameter of its own). */
+struct Labelled
+{
+    juce::Label& label;
+    const char* name;
+    const char* text;
+    juce::Identifier parameter {};
+    juce::Slider* control = nullptr;
+};
+
+/** Names every label and binds every labelled control to its parameter, in order. */
+inline void makeLabelled (juce::AudioProcessorValueTreeState& tree, std::initializer_list<Labelled> labels,
+                          SliderAttachments& out)
+{
+    for (const auto& l : labels)
+    {
+        makeLabel (l.label, l.name, l.text);
+        if (l.control != nullptr)
+            out.push_back (attach (tree, l.parameter, *l.control));
+    }
+}
+
+/** A vertical bar with no text box: its value shows in a popup while dragged or hovered, a hover's
+    for the given milliseconds (-1: as long as the mouse stays). */
+inline void makeBar (juce::Slider& slider, juce::Component* popupParent, int popupMilliseconds)
+{
+    slider.setSliderStyle (juce::Slider::LinearBarVertical);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    slider.setPopupDisplayEnabled (true, true, popupParent, popupMilliseconds);
+}
+
+/** A row of the settings column, dark on light: its label above its control, whose value text
+    (an envelope-style slider's) is `valueTextHeight` high. */
+inline void showSettingsRow (juce::Component& parent, juce::Label& label, juce::Component& control, int valueTextHeight)
+{
+    control.getProperties().set ("isDark", true);
+    control.getProperties().set ("sliderColour", "ffda8261");
+    if (auto* slider = dynamic_cast<ADSRSlider*> (&control))
+    {
+        slider->valueLabel.getProperties().set ("textDark", true);
+        slider->valueLabel.getProperties().set ("fontHeight", valueTextHeight);
+    }
+    label.getProperties().set ("textDark", true);
+    label.getProperties().set ("fontHeight", 12);
+    parent.addAndMakeVisible (label);
+    parent.addAndMakeVisible (control);
 }
 } // namespace PanelHelpers

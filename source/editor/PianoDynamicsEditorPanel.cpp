@@ -90,28 +90,21 @@ void GlobalADSRViewer::paint (juce::Graphics& g)
 }
 
 PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (InstrumentProcessor& p)
-    : processor (p), viewer (p), presetTree (p.synth.settings.preset), settingsTree (p.synth.settings.settings)
+    : processor (p),
+      viewer (p),
+      presetTree (p.synth.settings.preset),
+      settingsTree (p.synth.settings.settings)
 {
-    makeLabels ({ { attackLabel, "attacklabel", "attack" },
-                  { decayLabel, "decaylabel", "decay" },
-                  { sustainLabel, "sustainlabel", "sustain" },
-                  { releaseLabel, "releaselabel", "release" },
-                  { hammerLabel, "hammervolLabel", "hammers" },
-                  { pedalLabel, "pedalVolLabel", "pedal" },
-                  { noiseLabel, "noiseVolLabel", "noise" },
-                  { notesLabel, "noteVolLabel", "notes" } });
-
-    auto& tree = processor.parameters;
-    attachAll (tree,
-               { { Ids::attack, &attackSlider },
-                 { Ids::decay, &decaySlider },
-                 { Ids::sustain, &sustainSlider },
-                 { Ids::release, &releaseSlider },
-                 { Ids::hammervol, &hammerSlider },
-                 { Ids::pedalvol, &pedalSlider },
-                 { Ids::noisevol, &noiseSlider },
-                 { Ids::notevol, &notesSlider } },
-               attachments);
+    makeLabelled (processor.parameters,
+                  { { attackLabel, "attacklabel", "attack", Ids::attack, &attackSlider },
+                    { decayLabel, "decaylabel", "decay", Ids::decay, &decaySlider },
+                    { sustainLabel, "sustainlabel", "sustain", Ids::sustain, &sustainSlider },
+                    { releaseLabel, "releaselabel", "release", Ids::release, &releaseSlider },
+                    { hammerLabel, "hammervolLabel", "hammers", Ids::hammervol, &hammerSlider },
+                    { pedalLabel, "pedalVolLabel", "pedal", Ids::pedalvol, &pedalSlider },
+                    { noiseLabel, "noiseVolLabel", "noise", Ids::noisevol, &noiseSlider },
+                    { notesLabel, "noteVolLabel", "notes", Ids::notevol, &notesSlider } },
+                  attachments);
 
     envelopeSliders = { &attackSlider, &sustainSlider, &decaySlider, &releaseSlider };
     envelopeLabels = { &attackLabel, &sustainLabel, &decayLabel, &releaseLabel };
@@ -126,9 +119,7 @@ PianoDynamicsEditorPanel::PianoDynamicsEditorPanel (InstrumentProcessor& p)
         label.getProperties().set ("fontHeight", 16);
         label.getProperties().set ("textDark", true);
         slider.getProperties().set ("isDark", true);
-        slider.setSliderStyle (juce::Slider::LinearBarVertical);
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        slider.setPopupDisplayEnabled (true, true, this, -1);
+        makeBar (slider, this, -1);
         slider.onValueChange = [this] { resized(); };
         useDecibelTexts (slider);
         addAndMakeVisible (label);

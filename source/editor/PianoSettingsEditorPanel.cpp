@@ -7,41 +7,34 @@
 using namespace PanelHelpers;
 
 PianoSettingsEditorPanel::PianoSettingsEditorPanel (InstrumentProcessor& processor)
-    : settingsButton (processor), tuning (processor)
+    : settingsButton (processor),
+      tuning (processor)
 {
     addAndMakeVisible (tuning);
-    makeLabels ({ { detuneLabel, "detuneLabel", "detune" },
-                  { velocityLabel, "velocityLabel", "velocity sensitivity" },
-                  { velocityCurveLabel, "velocityCurveLabel", "velocity curve" },
-                  { pitchBendLabel, "pitchBendLabel", "pitch bend range" },
-                  { compressVoicesLabel, "compressVoicesLabel", "forward compression" },
-                  { reverseCompressLabel, "reverseCompressLabel", "reverse compression" },
-                  { midiChannelLabel, "midiChannelLabel", "MIDI channel" },
-                  { settingsLabel, "settingsLabel", "default settings" },
-                  { pedalLabel, "pedalLabel", "sustain pedal" },
-                  { softPedalLabel, "softPedalLabel", "soft pedal" },
-                  { resonanceLabel, "resonanceLabel", "resonance" },
-                  { polyphonyLabel, "polyphonyLabel", "polyphony" } });
+    makeLabelled (
+        processor.parameters,
+        { { detuneLabel, "detuneLabel", "detune", Ids::detunecents, &detuneSlider },
+          { velocityLabel, "velocityLabel", "velocity sensitivity", Ids::velsens, &velocitySlider },
+          { velocityCurveLabel, "velocityCurveLabel", "velocity curve", Ids::velocitycurve, &velocityCurveSlider },
+          { pitchBendLabel, "pitchBendLabel", "pitch bend range", Ids::pitchbendrange, &pitchBendSlider },
+          { compressVoicesLabel, "compressVoicesLabel", "forward compression", Ids::forwardcompressamount,
+            &forwardCompressSlider },
+          { reverseCompressLabel, "reverseCompressLabel", "reverse compression", Ids::reversecompressamount,
+            &reverseCompressSlider },
+          { midiChannelLabel, "midiChannelLabel", "MIDI channel", Ids::midichannel, &midiChannelSlider },
+          { settingsLabel, "settingsLabel", "default settings" },
+          { pedalLabel, "pedalLabel", "sustain pedal", Ids::pedalmode, &pedalSlider },
+          { softPedalLabel, "softPedalLabel", "soft pedal", Ids::softpedal, &softPedalSlider },
+          { resonanceLabel, "resonanceLabel", "resonance", Ids::resonance, &resonanceSlider },
+          { polyphonyLabel, "polyphonyLabel", "polyphony", Ids::polyphony, &polyphonySlider } },
+        attachments);
 
-    auto& tree = processor.parameters;
-    attachAll (tree,
-               { { Ids::detunecents, &detuneSlider },
-                 { Ids::pitchbendrange, &pitchBendSlider },
-                 { Ids::velsens, &velocitySlider },
-                 { Ids::midichannel, &midiChannelSlider },
-                 { Ids::forwardcompressamount, &forwardCompressSlider },
-                 { Ids::reversecompressamount, &reverseCompressSlider },
-                 { Ids::velocitycurve, &velocityCurveSlider },
-                 { Ids::pedalmode, &pedalSlider },
-                 { Ids::softpedal, &softPedalSlider },
-                 { Ids::resonance, &resonanceSlider },
-                 { Ids::polyphony, &polyphonySlider } },
-               attachments);
-
-    rows = { &detuneSlider, &pitchBendSlider, &forwardCompressSlider, &reverseCompressSlider, &velocitySlider,
-             &velocityCurveSlider, &pedalSlider, &softPedalSlider, &resonanceSlider, &midiChannelSlider, &settingsButton };
-    rowLabels = { &detuneLabel, &pitchBendLabel, &compressVoicesLabel, &reverseCompressLabel, &velocityLabel,
-                  &velocityCurveLabel, &pedalLabel, &softPedalLabel, &resonanceLabel, &midiChannelLabel, &settingsLabel };
+    rows = { &detuneSlider,    &pitchBendSlider,     &forwardCompressSlider, &reverseCompressSlider,
+             &velocitySlider,  &velocityCurveSlider, &pedalSlider,           &softPedalSlider,
+             &resonanceSlider, &midiChannelSlider,   &settingsButton };
+    rowLabels = { &detuneLabel,    &pitchBendLabel,     &compressVoicesLabel, &reverseCompressLabel,
+                  &velocityLabel,  &velocityCurveLabel, &pedalLabel,          &softPedalLabel,
+                  &resonanceLabel, &midiChannelLabel,   &settingsLabel };
 
     // Two small numbers share a row, so that the panel keeps room for a label and a control each.
     rowPartners.assign (rows.size(), {});
@@ -57,24 +50,8 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (InstrumentProcessor& process
             labels.push_back (label);
         }
 
-    for (auto* control : controls)
-    {
-        control->getProperties().set ("isDark", true);
-        control->getProperties().set ("sliderColour", "ffda8261");
-        if (auto* slider = dynamic_cast<ADSRSlider*> (control))
-        {
-            slider->valueLabel.getProperties().set ("textDark", true);
-            slider->valueLabel.getProperties().set ("fontHeight", valueTextHeight);
-        }
-    }
-
     for (size_t i = 0; i < controls.size(); ++i)
-    {
-        labels[i]->getProperties().set ("textDark", true);
-        labels[i]->getProperties().set ("fontHeight", 12);
-        addAndMakeVisible (*labels[i]);
-        addAndMakeVisible (*controls[i]);
-    }
+        showSettingsRow (*this, *labels[i], *controls[i], valueTextHeight);
 
     detuneSlider.getProperties().set ("centred", true);
     detuneSlider.setMouseDragSensitivity (2400);
@@ -85,7 +62,8 @@ PianoSettingsEditorPanel::PianoSettingsEditorPanel (InstrumentProcessor& process
     setTexts (midiChannelSlider, TextFunctions::midiChannelTextFromValue, TextFunctions::midiChannelValueFromText);
     setTexts (forwardCompressSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
     setTexts (reverseCompressSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
-    setTexts (velocityCurveSlider, TextFunctions::velocityCurveTextFromValue, TextFunctions::velocityCurveValueFromText);
+    setTexts (velocityCurveSlider, TextFunctions::velocityCurveTextFromValue,
+              TextFunctions::velocityCurveValueFromText);
     setTexts (softPedalSlider, TextFunctions::softPedalTextFromValue, TextFunctions::softPedalValueFromText);
     setTexts (resonanceSlider, TextFunctions::percentTextFromValue, TextFunctions::percentValueFromText);
     setTexts (polyphonySlider, TextFunctions::voicesTextFromValue, TextFunctions::voicesValueFromText);

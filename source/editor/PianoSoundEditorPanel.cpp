@@ -7,19 +7,17 @@
 using namespace PanelHelpers;
 
 PianoSoundEditorPanel::PianoSoundEditorPanel (InstrumentProcessor& processor)
-    : sampleSetList (processor), reverseSlider (processor)
+    : sampleSetList (processor),
+      reverseSlider (processor)
 {
-    auto& tree = processor.parameters;
-    startAttachment = attach (tree, Ids::sampleoffset, startSlider);
-    loopAttachment = attach (tree, Ids::loop, loopButton);
-    toneAttachment = attach (tree, Ids::toneshift, toneSlider);
-    volumeAttachment = attach (tree, Ids::outputvol, volumeSlider);
-
-    makeLabels ({ { samplesetLabel, "samplesetLabel", "sound" },
-                  { startLabel, "startlabel", "start" },
-                  { toneshiftLabel, "toneshiftLabel", "tone" },
-                  { reverseLabel, "reverseLabel", "reverse" },
-                  { outputvolLabel, "outputvolLabel", "volume" } });
+    makeLabelled (processor.parameters,
+                  { { samplesetLabel, "samplesetLabel", "sound" },
+                    { startLabel, "startlabel", "start", Ids::sampleoffset, &startSlider },
+                    { toneshiftLabel, "toneshiftLabel", "tone", Ids::toneshift, &toneSlider },
+                    { reverseLabel, "reverseLabel", "reverse" },
+                    { outputvolLabel, "outputvolLabel", "volume", Ids::outputvol, &volumeSlider } },
+                  attachments);
+    attachments.push_back (attach (processor.parameters, Ids::loop, loopButton));
 
     columns = { &sampleSetList, &startGroup, &toneSlider, &reverseSlider, &volumeSlider };
     labels = { &samplesetLabel, &startLabel, &toneshiftLabel, &reverseLabel, &outputvolLabel };
@@ -37,9 +35,7 @@ PianoSoundEditorPanel::PianoSoundEditorPanel (InstrumentProcessor& processor)
 
     for (auto* slider : { &toneSlider, &volumeSlider, &startSlider })
     {
-        slider->setSliderStyle (juce::Slider::LinearBarVertical);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        slider->setPopupDisplayEnabled (true, true, this, 2000);
+        makeBar (*slider, this, 2000);
         slider->onValueChange = [this] { resized(); };
     }
     startSlider.getProperties().set ("isDark", false);
@@ -55,10 +51,7 @@ PianoSoundEditorPanel::PianoSoundEditorPanel (InstrumentProcessor& processor)
 
 PianoSoundEditorPanel::~PianoSoundEditorPanel()
 {
-    startAttachment.reset();
-    loopAttachment.reset();
-    toneAttachment.reset();
-    volumeAttachment.reset();
+    attachments.clear();
 }
 
 void PianoSoundEditorPanel::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PanelHelpers.h"
 #include "PianoSlider.h"
 #include "PianoToggleButton.h"
 #include "ReverseSlider.h"
@@ -25,5 +26,5 @@ public:
     juce::Label samplesetLabel, startLabel, toneshiftLabel, reverseLabel, outputvolLabel;
     std::vector<juce::Component*> columns;
     std::vector<juce::Label*> labels;
-    std::unique_ptr<juce::SliderParameterAttachment> startAttachment, loopAttachment, toneAttachment, volumeAttachment;
+    PanelHelpers::SliderAttachments attachments;
 };

@@ -5,20 +5,18 @@
 #include "TextFunctions.h"
 #include "core/InstrumentProcessor.h"
 
-using PanelHelpers::attach;
+using namespace PanelHelpers;
 
 ReverseSlider::ReverseSlider (InstrumentProcessor& p) : processor (p)
 {
-    lengthAttachment = attach (processor.parameters, Ids::reversesamplelength, lengthSlider);
-    lengthBpmAttachment = attach (processor.parameters, Ids::reversesamplelengthbpm, lengthBpmSlider);
-    modeAttachment = attach (processor.parameters, Ids::reversesamplers, modeButton);
+    attachAll (processor.parameters,
+               { { Ids::reversesamplelength, &lengthSlider },
+                 { Ids::reversesamplelengthbpm, &lengthBpmSlider },
+                 { Ids::reversesamplers, &modeButton } },
+               attachments);
 
     for (auto* slider : { &lengthSlider, &lengthBpmSlider })
-    {
-        slider->setSliderStyle (juce::Slider::LinearBarVertical);
-        slider->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        slider->setPopupDisplayEnabled (true, true, this, -1);
-    }
+        makeBar (*slider, this, -1);
 
     lengthSlider.textFromValueFunction = [] (double v) { return TextFunctions::timeTextFromValue (v); };
     lengthSlider.valueFromTextFunction = [] (const juce::String& t) { return TextFunctions::timeValueFromText (t); };
@@ -35,15 +33,22 @@ ReverseSlider::ReverseSlider (InstrumentProcessor& p) : processor (p)
         if (onChange)
             onChange();
     };
-    lengthSlider.onValueChange = [this] { if (onChange) onChange(); };
-    lengthBpmSlider.onValueChange = [this] { if (onChange) onChange(); };
+    lengthSlider.onValueChange = [this]
+    {
+        if (onChange)
+            onChange();
+    };
+    lengthBpmSlider.onValueChange = [this]
+    {
+        if (onChange)
+            onChange();
+    };
 }
 
 ReverseSlider::~ReverseSlider()
 {
-    modeAttachment.reset();
-    lengthBpmAttachment.reset();
-    lengthAttachment.reset();
+    while (! attachments.empty()) // the mode first, as always
+        attachments.pop_back();
 }
 
 void ReverseSlider::updateVisibility()
@@ -90,6 +95,16 @@ void ReverseSlider::paint (juce::Graphics& g)
     };
 
     const int innerH = juce::jmax (0, h - 2), innerW = juce::jmax (0, w - 2);
-    dashes (innerH, [&] (int o, int len) { g.fillRect (x + 1, y + 1 + o, 1, len); g.fillRect (x + juce::jmax (0, w - 2), y + 1 + o, 1, len); });
-    dashes (innerW, [&] (int o, int len) { g.fillRect (x + 1 + o, y + 1, len, 1); g.fillRect (x + 1 + o, y + juce::jmax (0, h - 2), len, 1); });
+    dashes (innerH,
+            [&] (int o, int len)
+            {
+                g.fillRect (x + 1, y + 1 + o, 1, len);
+                g.fillRect (x + juce::jmax (0, w - 2), y + 1 + o, 1, len);
+            });
+    dashes (innerW,
+            [&] (int o, int len)
+            {
+                g.fillRect (x + 1 + o, y + 1, len, 1);
+                g.fillRect (x + 1 + o, y + juce::jmax (0, h - 2), len, 1);
+            });
 }

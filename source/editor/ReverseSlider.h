@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PanelHelpers.h"
 #include "PianoSlider.h"
 #include "PianoToggleButton.h"
 
@@ -24,7 +25,6 @@ public:
     PianoSlider lengthSlider;
     PianoSlider lengthBpmSlider;
     PianoToggleButton modeButton;
-    std::unique_ptr<juce::SliderParameterAttachment> lengthAttachment, lengthBpmAttachment;
-    std::unique_ptr<juce::SliderParameterAttachment> modeAttachment;
+    PanelHelpers::SliderAttachments attachments; // length, synced length, mode
     PianoSlider* activeSlider = &lengthSlider;
 };

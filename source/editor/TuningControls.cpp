@@ -9,37 +9,20 @@ using namespace PanelHelpers;
 
 TuningControls::TuningControls (InstrumentProcessor& p) : processor (p)
 {
-    makeLabels ({ { referenceLabel, "referenceLabel", "reference pitch (A4)" },
-                  { temperamentLabel, "temperamentLabel", "temperament" },
-                  { keyLabel, "keyLabel", "temperament key" },
-                  { stretchLabel, "stretchLabel", "stretch" },
-                  { scaleLabel, "scaleLabel", "scale file (.scl)" },
-                  { mappingLabel, "mappingLabel", "keyboard map (.kbm)" } });
-
-    attachAll (p.parameters,
-               { { Ids::referencepitch, &referenceSlider },
-                 { Ids::temperament, &temperamentSlider },
-                 { Ids::temperamentkey, &keySlider },
-                 { Ids::stretch, &stretchSlider } },
-               attachments);
+    makeLabelled (p.parameters,
+                  { { referenceLabel, "referenceLabel", "reference pitch (A4)", Ids::referencepitch, &referenceSlider },
+                    { temperamentLabel, "temperamentLabel", "temperament", Ids::temperament, &temperamentSlider },
+                    { keyLabel, "keyLabel", "temperament key", Ids::temperamentkey, &keySlider },
+                    { stretchLabel, "stretchLabel", "stretch", Ids::stretch, &stretchSlider },
+                    { scaleLabel, "scaleLabel", "scale file (.scl)" },
+                    { mappingLabel, "mappingLabel", "keyboard map (.kbm)" } },
+                  attachments);
 
     rows = { &referenceSlider, &temperamentSlider, &keySlider, &stretchSlider, &scaleButton, &mappingButton };
     rowLabels = { &referenceLabel, &temperamentLabel, &keyLabel, &stretchLabel, &scaleLabel, &mappingLabel };
 
     for (size_t i = 0; i < rows.size(); ++i)
-    {
-        rows[i]->getProperties().set ("isDark", true);
-        rows[i]->getProperties().set ("sliderColour", "ffda8261");
-        if (auto* slider = dynamic_cast<ADSRSlider*> (rows[i]))
-        {
-            slider->valueLabel.getProperties().set ("textDark", true);
-            slider->valueLabel.getProperties().set ("fontHeight", PianoSettingsEditorPanel::valueTextHeight);
-        }
-        rowLabels[i]->getProperties().set ("textDark", true);
-        rowLabels[i]->getProperties().set ("fontHeight", 12);
-        addAndMakeVisible (*rowLabels[i]);
-        addAndMakeVisible (*rows[i]);
-    }
+        showSettingsRow (*this, *rowLabels[i], *rows[i], PianoSettingsEditorPanel::valueTextHeight);
 
     setTexts (referenceSlider, TextFunctions::hertzTextFromValue, TextFunctions::hertzValueFromText);
     setTexts (stretchSlider, TextFunctions::stretchTextFromValue, TextFunctions::stretchValueFromText);
