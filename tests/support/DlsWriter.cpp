@@ -110,6 +110,18 @@ void addScriptSlots (const juce::File& gig, uint32_t slotBytes)
     riff.Save();
 }
 
+Wave distinctWave (int index, double amplitude)
+{
+    constexpr double rate = 44100.0;
+    Wave out ((size_t) rate / 2);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = (int16_t) (amplitude * 32767.0
+                            * std::sin (0.9 * index
+                                        + juce::MathConstants<double>::twoPi * 150.0 * (1.0 + 0.21 * index) * (double) i
+                                              / rate));
+    return out;
+}
+
 bool writeDls (const juce::File& path, const std::vector<Wave>& waves)
 {
     if (waves.size() < 3)
@@ -137,6 +149,38 @@ bool writeDls (const juce::File& path, const std::vector<Wave>& waves)
 
     file.Save (path.getFullPathName().toStdString());
     writeWaves (samples, waves);
+    return true;
+}
+
+bool writeOneToneDls (const juce::File& path, const Wave& wave)
+{
+    DLS::File file;
+    auto* sample = file.AddSample();
+    setFormat (sample, wave);
+    auto* region = file.AddInstrument()->AddRegion();
+    region->SetKeyRange (0, 127);
+    region->UnityNote = 60;
+    region->SetSample (sample);
+    file.Save (path.getFullPathName().toStdString());
+    writeWaves<DLS::Sample> ({ sample }, { wave });
+    return true;
+}
+
+bool writeOneToneGig (const juce::File& path, const Wave& wave,
+                      const std::function<void (gig::DimensionRegion&)>& shape)
+{
+    gig::File file;
+    auto* sample = file.AddSample();
+    setFormat (sample, wave);
+    auto* region = file.AddInstrument()->AddRegion();
+    region->SetKeyRange (0, 127);
+    auto* dimension = region->pDimensionRegions[0];
+    dimension->pSample = sample;
+    dimension->UnityNote = 60;
+    if (shape)
+        shape (*dimension);
+    file.Save (path.getFullPathName().toStdString());
+    writeWaves<gig::Sample> ({ sample }, { wave });
     return true;
 }
 

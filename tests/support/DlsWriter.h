@@ -1,13 +1,23 @@
 #pragma once
 
+#include <functional>
 #include <juce_core/juce_core.h>
 #include <vector>
+
+namespace gig
+{
+class DimensionRegion;
+}
 
 /** Writes small DLS and GigaSampler files with libgig for the import tests and the fuzzers' seeds:
     16-bit mono waves, one instrument. */
 namespace dlstest
 {
 using Wave = std::vector<int16_t>;
+
+/** Half a second of 16-bit mono 44.1 kHz sine at `amplitude` (of full scale) that a test can
+    tell apart from the others by its first frames: its own pitch and phase for each index. */
+Wave distinctWave (int index, double amplitude);
 
 /** "Spinet": keys 36-59 play wave 0; keys 60-84 play wave 1 up to velocity 90, wave 2 above. */
 bool writeDls (const juce::File& path, const std::vector<Wave>& waves);
@@ -16,6 +26,13 @@ bool writeDls (const juce::File& path, const std::vector<Wave>& waves);
     release trigger (waves 2 for the note, 3 for the release); keys 73-80 a stereo pair split by
     sample channel (waves 4 left, 5 right). */
 bool writeGig (const juce::File& path, const std::vector<Wave>& waves);
+
+/** One wave over every key and velocity, its root key 60. */
+bool writeOneToneDls (const juce::File& path, const Wave& wave);
+
+/** The same as a GigaSampler file; `shape` may set the region's envelope before it is written. */
+bool writeOneToneGig (const juce::File& path, const Wave& wave,
+                      const std::function<void (gig::DimensionRegion&)>& shape = {});
 
 /** Overwrites `width` bytes (1, 2 or 4, little-endian) at `offset` into the body of the file's
     `nth` chunk `id` (a LIST counts by its type: its body starts after the type); false when

@@ -203,18 +203,12 @@ TEST_F (ImportDecentSampler, LevelsFollowTheVolumesOfGroupsGroupAndSampleLinearO
                    { 66, 40, 1, -3.0 - six - 6.0 },
                    { 54, 100, 2, -3.0 + six },
                    { 66, 100, 3, -3.0 + six - six } };
-    double low = 1000.0, high = -1000.0;
-    for (const auto& p : probes)
-    {
-        // Level in proportion to the velocity, as the player's default ampVelTrack plays it.
-        const double expected = juce::Decibels::gainToDecibels (amplitudes[p.index] / std::sqrt (2.0) * p.vel / 127.0)
-                                + p.volumeDb;
-        const double difference = probe::heldLevelDb (player, p.key, p.vel) - expected;
-        low = juce::jmin (low, difference);
-        high = juce::jmax (high, difference);
-    }
-    std::printf ("Decent Sampler level difference spread: %.3f dB\n", high - low);
-    EXPECT_LT (high - low, 1.0);
+    std::vector<probe::ExpectedLevel> expected;
+    for (const auto& p : probes) // in proportion to the velocity, as the player's default ampVelTrack plays it
+        expected.push_back ({ p.key, p.vel, probe::sineLevelDb (amplitudes[p.index], p.vel / 127.0) + p.volumeDb });
+    const auto spread = probe::heldLevelSpread (player, expected);
+    std::printf ("Decent Sampler level difference spread: %.3f dB\n", spread);
+    EXPECT_LT (spread, 1.0);
 }
 
 TEST_F (ImportDecentSampler, KeyTrackingVelocityTrackingTriggersAndNamesFollowThePreset)
@@ -353,6 +347,12 @@ TEST_F (ImportDecentSampler, HostileLibrariesAreRefusedWithAClearError)
     const auto wav = bytesOf (samples().getChildFile ("a.wav"));
     const auto bundle = folder / "Evil.dsbundle";
     ASSERT_TRUE (bundle.getChildFile ("Presets").createDirectory());
+    const auto library = [this] (const char* name, const juce::MemoryBlock& zip)
+    {
+        const auto file = folder / (juce::String (name) + ".dslibrary");
+        file.replaceWithData (zip.getData(), zip.getSize());
+        return file;
+    };
     const struct
     {
         const char* what;
@@ -360,55 +360,37 @@ TEST_F (ImportDecentSampler, HostileLibrariesAreRefusedWithAClearError)
         const char* expected;
     } cases[] = {
         { "an entry outside the library",
-          [&]
-          {
-              const auto zip = zipfixture::archive ({ { "p.dspreset", preset }, { "../../evil.wav", wav } });
-              (folder / "escape.dslibrary").replaceWithData (zip.getData(), zip.getSize());
-              return folder / "escape.dslibrary";
+          [&] {
+              return library ("escape", zipfixture::archive ({ { "p.dspreset", preset }, { "../../evil.wav", wav } }));
           },
           "outside the library" },
         { "an absolute entry",
-          [&]
-          {
-              const auto zip = zipfixture::archive ({ { "p.dspreset", preset }, { "/tmp/evil.wav", wav } });
-              (folder / "absolute.dslibrary").replaceWithData (zip.getData(), zip.getSize());
-              return folder / "absolute.dslibrary";
+          [&] {
+              return library ("absolute", zipfixture::archive ({ { "p.dspreset", preset }, { "/tmp/evil.wav", wav } }));
           },
           "outside the library" },
         { "a bomb",
           [&]
           {
               zipfixture::Entry bomb { "Samples/a.wav", std::string (10000, '\0'), true, 3LL << 29 };
-              const auto zip = zipfixture::archive ({ { "p.dspreset", preset }, bomb });
-              (folder / "bomb.dslibrary").replaceWithData (zip.getData(), zip.getSize());
-              return folder / "bomb.dslibrary";
+              return library ("bomb", zipfixture::archive ({ { "p.dspreset", preset }, bomb }));
           },
           "zip bomb" },
         { "a preset inflating to more than its entry says",
           [&]
           {
               zipfixture::Entry liar { "p.dspreset", preset + std::string (20 << 20, ' '), true, 1000 };
-              const auto zip = zipfixture::archive ({ liar });
-              (folder / "liar.dslibrary").replaceWithData (zip.getData(), zip.getSize());
-              return folder / "liar.dslibrary";
+              return library ("liar", zipfixture::archive ({ liar }));
           },
           "more than the archive's directory says" },
-        { "100,000 entries",
-          [&]
-          {
-              const auto zip = zipfixture::manyEntries (100000);
-              (folder / "many.dslibrary").replaceWithData (zip.getData(), zip.getSize());
-              return folder / "many.dslibrary";
-          },
+        { "100,000 entries", [&] { return library ("many", zipfixture::manyEntries (100000)); },
           "more than 20000 entries" },
         { "a link entry",
           [&]
           {
               zipfixture::Entry link { "Samples/a.wav", "/etc/passwd" };
               link.link = true;
-              const auto zip = zipfixture::archive ({ { "p.dspreset", preset }, link });
-              (folder / "link.dslibrary").replaceWithData (zip.getData(), zip.getSize());
-              return folder / "link.dslibrary";
+              return library ("link", zipfixture::archive ({ { "p.dspreset", preset }, link }));
           },
           "holds a link" },
         { "a sample path leaving the bundle",

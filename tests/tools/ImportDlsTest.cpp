@@ -7,19 +7,6 @@
 
 namespace
 {
-constexpr int frames = 22050;
-
-std::vector<int16_t> tone (int index, double amplitude)
-{
-    std::vector<int16_t> out (frames);
-    for (int i = 0; i < frames; ++i)
-        out[(size_t) i] = (int16_t) (amplitude * 32767.0
-                                     * std::sin (0.9 * index
-                                                 + juce::MathConstants<double>::twoPi * 150.0 * (1.0 + 0.21 * index) * i
-                                                       / 44100.0));
-    return out;
-}
-
 const double amplitudes[] = { 0.5, 0.25, 0.4 };
 
 TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
@@ -27,8 +14,9 @@ TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;
     TempFolder folder;
-    const std::vector<dlstest::Wave> waves { tone (0, amplitudes[0]), tone (1, amplitudes[1]),
-                                             tone (2, amplitudes[2]) };
+    const std::vector<dlstest::Wave> waves { dlstest::distinctWave (0, amplitudes[0]),
+                                             dlstest::distinctWave (1, amplitudes[1]),
+                                             dlstest::distinctWave (2, amplitudes[2]) };
     ASSERT_TRUE (dlstest::writeDls (folder / "spinet.dls", waves));
 
     juce::StringArray lines;
@@ -50,15 +38,11 @@ TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
             differing += notes[(size_t) key][(size_t) vel] != std::vector<int> { key < 60 ? 0 : vel <= 90 ? 1 : 2 };
     EXPECT_EQ (differing, 0);
 
-    double low = 1000.0, high = -1000.0;
+    std::vector<probe::ExpectedLevel> expected;
     for (const auto& [key, vel, index] : { std::tuple { 48, 100, 0 }, { 72, 80, 1 }, { 72, 110, 2 } })
-    {
-        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0) * std::pow (vel / 127.0, 2.0));
-        const double difference = probe::heldLevelDb (player, key, vel) - expected;
-        low = juce::jmin (low, difference);
-        high = juce::jmax (high, difference);
-    }
-    std::printf ("DLS per-key level difference spread: %.3f dB\n", high - low);
-    EXPECT_LT (high - low, 1.0); // velocity points sit within half a decibel of every velocity
+        expected.push_back ({ key, vel, probe::sineLevelDb (amplitudes[index], std::pow (vel / 127.0, 2.0)) });
+    const auto spread = probe::heldLevelSpread (player, expected);
+    std::printf ("DLS per-key level difference spread: %.3f dB\n", spread);
+    EXPECT_LT (spread, 1.0); // velocity points sit within half a decibel of every velocity
 }
 } // namespace

@@ -118,17 +118,13 @@ TEST_F (ImportFolder, EveryKeyAndVelocityPlaysTheRecordingItsNameGives)
                 ++differing;
     EXPECT_EQ (differing, 0);
 
-    double low = 1000.0, high = -1000.0;
+    std::vector<probe::ExpectedLevel> expected;
     for (const auto& [key, vel, index] :
          { std::tuple { 48, 30, 0 }, { 48, 110, 1 }, { 52, 100, 2 }, { 57, 90, 3 }, { 60, 100, 4 } })
-    {
-        const double expected = juce::Decibels::gainToDecibels (files[index].amplitude / std::sqrt (2.0) * vel / 127.0);
-        const double difference = probe::heldLevelDb (player, key, vel) - expected;
-        low = juce::jmin (low, difference);
-        high = juce::jmax (high, difference);
-    }
-    std::printf ("folder per-key level difference spread: %.3f dB\n", high - low);
-    EXPECT_LT (high - low, 0.5);
+        expected.push_back ({ key, vel, probe::sineLevelDb (files[index].amplitude, vel / 127.0) });
+    const auto spread = probe::heldLevelSpread (player, expected);
+    std::printf ("folder per-key level difference spread: %.3f dB\n", spread);
+    EXPECT_LT (spread, 0.5);
 }
 
 TEST_F (ImportFolder, PatternsNameOtherSchemesAndRoundRobins)

@@ -8,19 +8,6 @@
 
 namespace
 {
-constexpr int frames = 22050;
-
-std::vector<int16_t> tone (int index)
-{
-    std::vector<int16_t> out (frames);
-    for (int i = 0; i < frames; ++i)
-        out[(size_t) i] = (int16_t) (12000.0
-                                     * std::sin (0.7 * index
-                                                 + juce::MathConstants<double>::twoPi * 120.0 * (1.0 + 0.17 * index) * i
-                                                       / 44100.0));
-    return out;
-}
-
 TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
 {
     juce::ScopedJuceInitialiser_GUI framework;
@@ -28,7 +15,7 @@ TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
     TempFolder folder;
     std::vector<dlstest::Wave> waves;
     for (int i = 0; i < 6; ++i)
-        waves.push_back (tone (i));
+        waves.push_back (dlstest::distinctWave (i, 0.37));
     ASSERT_TRUE (dlstest::writeGig (folder / "grand.gig", waves));
 
     juce::StringArray lines;

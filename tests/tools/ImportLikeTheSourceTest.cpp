@@ -1,6 +1,7 @@
 #include "kit/import/ImportSet.h"
 #include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
+#include "support/DlsWriter.h"
 #include "support/SampleFixtures.h"
 #include "support/Sf2Writer.h"
 #include "tools/ImportProbe.h"
@@ -147,17 +148,7 @@ std::vector<int16_t> pcm16 (const std::vector<float>& tone)
 juce::File writeDls (const juce::File& folder, const std::vector<float>& tone)
 {
     const auto path = folder.getChildFile ("tone.dls");
-    DLS::File file;
-    auto* sample = file.AddSample();
-    sample->Channels = 1, sample->BitDepth = 16, sample->FrameSize = 2, sample->SamplesPerSecond = rate;
-    sample->Resize (tone.size());
-    auto* region = file.AddInstrument()->AddRegion();
-    region->SetKeyRange (0, 127);
-    region->UnityNote = 60;
-    region->SetSample (sample);
-    file.Save (path.getFullPathName().toStdString());
-    auto data = pcm16 (tone);
-    sample->Write (data.data(), data.size());
+    EXPECT_TRUE (dlstest::writeOneToneDls (path, pcm16 (tone)));
     return path;
 }
 
@@ -319,21 +310,13 @@ juce::File writeDlsWithDecay (const juce::File& folder, const std::vector<float>
 juce::File writeGigWithDecay (const juce::File& folder, const std::vector<float>& tone)
 {
     const auto path = folder.getChildFile ("tone.gig");
-    gig::File file;
-    auto* sample = file.AddSample();
-    sample->Channels = 1, sample->BitDepth = 16, sample->FrameSize = 2, sample->SamplesPerSecond = rate;
-    sample->Resize (tone.size());
-    auto* region = file.AddInstrument()->AddRegion();
-    region->SetKeyRange (0, 127);
-    auto* dr = region->pDimensionRegions[0];
-    dr->pSample = sample;
-    dr->UnityNote = 60;
-    dr->EG1Decay1 = 20.0;
-    dr->EG1Sustain = 0;
-    dr->EG1InfiniteSustain = true;
-    file.Save (path.getFullPathName().toStdString());
-    const auto data = pcm16 (tone);
-    sample->Write ((void*) data.data(), data.size());
+    EXPECT_TRUE (dlstest::writeOneToneGig (path, pcm16 (tone),
+                                           [] (gig::DimensionRegion& region)
+                                           {
+                                               region.EG1Decay1 = 20.0;
+                                               region.EG1Sustain = 0;
+                                               region.EG1InfiniteSustain = true;
+                                           }));
     return path;
 }
 

@@ -177,6 +177,23 @@ double heldLevelDb (Player& player, int note, int velocity)
     return juce::Decibels::gainToDecibels ((double) audio.getRMSLevel (0, from, audio.getNumSamples() - from), -200.0);
 }
 
+double sineLevelDb (double amplitude, double gain)
+{
+    return juce::Decibels::gainToDecibels (amplitude / std::sqrt (2.0) * gain);
+}
+
+double heldLevelSpread (Player& player, const std::vector<ExpectedLevel>& notes)
+{
+    double low = 1000.0, high = -1000.0;
+    for (const auto& n : notes)
+    {
+        const double difference = heldLevelDb (player, n.note, n.velocity) - n.db;
+        low = juce::jmin (low, difference);
+        high = juce::jmax (high, difference);
+    }
+    return high - low;
+}
+
 void setParameter (Player& player, const char* id, float value)
 {
     auto* parameter = player.processor.parameters.getParameter (id);

@@ -50,6 +50,20 @@ double levelDb (const juce::AudioBuffer<float>& audio, double rate, double from,
 /** RMS of channel 0 between 0.1 s and 0.3 s of a held note, in decibels. */
 double heldLevelDb (Player& player, int note, int velocity);
 
+/** The RMS level, in decibels, of a sine of the peak amplitude played at the gain. */
+double sineLevelDb (double amplitude, double gain);
+
+/** A note to hold and the level (dB, as heldLevelDb measures it) it should play at. */
+struct ExpectedLevel
+{
+    int note, velocity;
+    double db;
+};
+
+/** How far the held levels stray from what each note should play at, whatever the set's overall
+    gain: the highest less the lowest difference, in decibels. */
+double heldLevelSpread (Player& player, const std::vector<ExpectedLevel>& notes);
+
 /** Sets a processor parameter by its real value. */
 void setParameter (Player& player, const char* id, float value);
 } // namespace probe

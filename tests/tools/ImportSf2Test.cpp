@@ -146,7 +146,7 @@ TEST_F (ImportSf2, EveryKeyAndVelocityPlaysTheRecordingTheSourceAssigns)
 TEST_F (ImportSf2, LevelsBetweenKeysAreThoseOfTheRecordingsAndTheirAttenuation)
 {
     probe::Player player (result.mappingFile);
-    double low = 1000.0, high = -1000.0;
+    std::vector<probe::ExpectedLevel> expected;
     const int probes[][2] = { { 30, 100 }, { 44, 50 }, { 44, 120 }, { 54, 100 }, { 61, 100 },
                               { 68, 20 },  { 68, 80 }, { 68, 127 }, { 83, 100 }, { 100, 100 } };
     for (const auto& [key, vel] : probes)
@@ -154,15 +154,14 @@ TEST_F (ImportSf2, LevelsBetweenKeysAreThoseOfTheRecordingsAndTheirAttenuation)
         const int sample = font.assigned (key, vel);
         const auto& frames = font.samples[(size_t) sample].frames;
         const float peakAmplitude = *std::max_element (frames.begin(), frames.end());
-        // A sine's RMS, the source's attenuation, and the format's default velocity curve.
-        const double expected = juce::Decibels::gainToDecibels (
-            peakAmplitude / std::sqrt (2.0) * font.attenuationGain (sample) * std::pow (vel / 127.0, 2.0));
-        const double difference = probe::heldLevelDb (player, key, vel) - expected;
-        low = juce::jmin (low, difference);
-        high = juce::jmax (high, difference);
+        // The source's attenuation, and the format's default velocity curve.
+        expected.push_back (
+            { key, vel,
+              probe::sineLevelDb (peakAmplitude, font.attenuationGain (sample) * std::pow (vel / 127.0, 2.0)) });
     }
-    std::printf ("per-key level difference spread: %.3f dB\n", high - low);
-    EXPECT_LT (high - low, 1.0);
+    const auto spread = probe::heldLevelSpread (player, expected);
+    std::printf ("per-key level difference spread: %.3f dB\n", spread);
+    EXPECT_LT (spread, 1.0);
 }
 
 TEST_F (ImportSf2, ShortLoopsArriveLongEnoughAndKeepTheNoteSoundingWhateverLoopTailsSays)

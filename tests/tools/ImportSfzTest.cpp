@@ -139,20 +139,17 @@ TEST_F (ImportSfz, LevelsFollowVolumeAmplitudeAndTheRecordings)
     ASSERT_TRUE (kit::import::importSet (folder / "piano.sfz", folder / "out", {}, result, error)) << error;
     probe::Player player (result.mappingFile);
 
-    double low = 1000.0, high = -1000.0;
+    std::vector<probe::ExpectedLevel> expected;
     const int probes[][3] = { { 50, 40, 0 }, { 66, 40, 1 }, { 54, 100, 2 }, { 66, 100, 3 } };
     for (const auto& [key, vel, index] : probes)
     {
         const double sourceDb = -3.0 + (index >= 2 ? -6.0206 : 0.0);
-        const double expected = juce::Decibels::gainToDecibels (amplitudes[index] / std::sqrt (2.0)
-                                                                * std::pow (vel / 127.0, 2.0))
-                                + sourceDb;
-        const double difference = probe::heldLevelDb (player, key, vel) - expected;
-        low = juce::jmin (low, difference);
-        high = juce::jmax (high, difference);
+        expected.push_back (
+            { key, vel, probe::sineLevelDb (amplitudes[index], std::pow (vel / 127.0, 2.0)) + sourceDb });
     }
-    std::printf ("SFZ per-key level difference spread: %.3f dB\n", high - low);
-    EXPECT_LT (high - low, 1.0); // velocity points sit within half a decibel of every velocity
+    const auto spread = probe::heldLevelSpread (player, expected);
+    std::printf ("SFZ per-key level difference spread: %.3f dB\n", spread);
+    EXPECT_LT (spread, 1.0); // velocity points sit within half a decibel of every velocity
 }
 
 TEST_F (ImportSfz, TheVelocityResponseCanBeChosenAtImport)
