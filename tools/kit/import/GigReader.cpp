@@ -252,67 +252,68 @@ auto* chosenInstrument (FileType& file, const ImportOptions& options, juce::Stri
     return instrument;
 }
 
-bool readGigFile (const juce::File& path, const ImportOptions& options, SourceInstrument& out, juce::String& error,
-                  const ProgressCallback& progress)
+/** Reads the chosen instrument of a DLS or GigaSampler file region by region, reporting progress:
+    its name, then `readRegion (instrument, region)` for each. */
+template <typename FileType, typename ReadRegion>
+bool readInstrument (const juce::File& path, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                     const ProgressCallback& progress, ReadRegion readRegion)
 {
     RIFF::File riff (path.getFullPathName().toStdString());
-    gig::File file (&riff);
+    FileType file (&riff);
     auto* instrument = chosenInstrument (file, options, out.presetName, error);
     if (instrument == nullptr)
         return false;
 
     out.name = sourceText (instrument->pInfo->Name).trim();
-    std::map<const void*, int> known;
-    juce::StringArray ignored;
     const int count = (int) instrument->Regions;
     int done = 0;
     for (auto* region = instrument->GetFirstRegion(); region != nullptr; region = instrument->GetNextRegion())
     {
-        readGigRegion (region, path.getSize(), out, known, ignored);
+        readRegion (*instrument, *region);
         if (progress)
             progress ("reading", (double) ++done / juce::jmax (1, count));
     }
-    if (! ignored.isEmpty())
-        out.warnings.add ("ignored, the instrument has no counterpart: " + ignored.joinIntoString (", "));
     return true;
+}
+
+bool readGigFile (const juce::File& path, const ImportOptions& options, SourceInstrument& out, juce::String& error,
+                  const ProgressCallback& progress)
+{
+    std::map<const void*, int> known;
+    juce::StringArray ignored;
+    const bool read = readInstrument<gig::File> (path, options, out, error, progress,
+                                                 [&] (gig::Instrument&, gig::Region& region)
+                                                 { readGigRegion (&region, path.getSize(), out, known, ignored); });
+    if (read && ! ignored.isEmpty())
+        out.warnings.add ("ignored, the instrument has no counterpart: " + ignored.joinIntoString (", "));
+    return read;
 }
 
 bool readDlsFile (const juce::File& path, const ImportOptions& options, SourceInstrument& out, juce::String& error,
                   const ProgressCallback& progress)
 {
-    RIFF::File riff (path.getFullPathName().toStdString());
-    DLS::File file (&riff);
-    auto* instrument = chosenInstrument (file, options, out.presetName, error);
-    if (instrument == nullptr)
-        return false;
-
-    out.name = sourceText (instrument->pInfo->Name).trim();
     std::map<const void*, int> known;
-    const int count = (int) instrument->Regions;
-    int done = 0;
-    for (auto* region = instrument->GetFirstRegion(); region != nullptr; region = instrument->GetNextRegion())
-    {
-        auto* sample = region->GetSample();
-        if (sample != nullptr)
+    return readInstrument<DLS::File> (
+        path, options, out, error, progress,
+        [&] (DLS::Instrument& instrument, DLS::Region& region)
         {
+            auto* sample = region.GetSample();
+            if (sample == nullptr)
+                return;
             Region r;
             r.recording = addRecording (out, known, sample, readFrames (sample, path.getSize()));
-            r.loKey = region->KeyRange.low;
-            r.hiKey = region->KeyRange.high;
-            r.loVel = juce::jmax (1, (int) region->VelocityRange.low);
-            r.hiVel = juce::jmin (127, (int) region->VelocityRange.high);
-            r.rootKey = region->UnityNote;
-            r.tuneCents = region->FineTune;
-            r.gainDb = region->Gain / 655360.0;   // the format's gain unit is 1/655360 dB
+            r.loKey = region.KeyRange.low;
+            r.hiKey = region.KeyRange.high;
+            r.loVel = juce::jmax (1, (int) region.VelocityRange.low);
+            r.hiVel = juce::jmin (127, (int) region.VelocityRange.high);
+            r.rootKey = region.UnityNote;
+            r.tuneCents = region.FineTune;
+            r.gainDb = region.Gain / 655360.0;    // the format's gain unit is 1/655360 dB
             r.velocityDb = squareLawVelocityDb(); // the format's default velocity-to-attenuation connection
-            readDlsEnvelope (*instrument, *region, r);
-            loopOf (*region, r);
+            readDlsEnvelope (instrument, region, r);
+            loopOf (region, r);
             out.regions.push_back (r);
-        }
-        if (progress)
-            progress ("reading", (double) ++done / juce::jmax (1, count));
-    }
-    return true;
+        });
 }
 
 template <typename Reader>

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace kit::import
@@ -221,6 +222,28 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
     return node;
 }
 
+/** A group's regions by the choice each makes (`choiceOf` gives it, or nothing for a region
+    that makes none), and the regions that make none. */
+struct ChoiceSplit
+{
+    std::map<int, std::vector<int>> byChoice;
+    std::vector<int> always;
+};
+
+template <typename ChoiceOf>
+ChoiceSplit splitByChoice (const SourceInstrument& source, const std::vector<int>& regions, ChoiceOf choiceOf)
+{
+    ChoiceSplit split;
+    for (const int i : regions)
+    {
+        if (const std::optional<int> choice = choiceOf (source.regions[(size_t) i]))
+            split.byChoice[*choice].push_back (i);
+        else
+            split.always.push_back (i);
+    }
+    return split;
+}
+
 juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>& regions,
                           const std::vector<SliceInfo>& slices, const KeyLevels& keyLevels, PointAt at, float scale)
 {
@@ -243,45 +266,36 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
         return multiNode (note, velocity, MultiPoint::all, nodes, { { Ids::gain, 1.0 } });
     };
 
-    // Regions the source chooses among at random: one of them each time, as often as each other.
-    auto together = [&] (const std::vector<int>& group)
+    // A node played together with the regions that always sound beside it.
+    auto besides = [&] (juce::ValueTree node, const std::vector<int>& always)
     {
-        std::map<int, std::vector<int>> byChoice;
-        std::vector<int> always;
-        for (const int i : group)
-        {
-            const auto& r = source.regions[(size_t) i];
-            if (r.randomChoices > 1)
-                byChoice[r.randomChoice].push_back (i);
-            else
-                always.push_back (i);
-        }
-        if (byChoice.size() < 2)
-            return all (group);
-        std::vector<juce::ValueTree> choices;
-        for (const auto& [choice, members] : byChoice)
-            choices.push_back (all (members));
-        auto random = multiNode (note, velocity, MultiPoint::random, choices, { { Ids::gain, 1.0 } });
         if (always.empty())
-            return random;
-        std::vector<juce::ValueTree> both { random };
+            return node;
+        std::vector<juce::ValueTree> both { node };
         for (const int i : always)
             both.push_back (sampler (i));
         return multiNode (note, velocity, MultiPoint::all, both, { { Ids::gain, 1.0 } });
     };
 
-    // Round robins: one group per sequence position, played in turn from position 1.
-    std::map<int, std::vector<int>> byPosition;
-    std::vector<int> always;
-    for (const int i : regions)
+    // Regions the source chooses among at random: one of them each time, as often as each other.
+    auto together = [&] (const std::vector<int>& group)
     {
-        const auto& r = source.regions[(size_t) i];
-        if (r.seqLength > 1)
-            byPosition[r.seqPosition].push_back (i);
-        else
-            always.push_back (i);
-    }
+        const auto split = splitByChoice (
+            source, group,
+            [] (const auto& r) { return r.randomChoices > 1 ? std::optional<int> (r.randomChoice) : std::nullopt; });
+        if (split.byChoice.size() < 2)
+            return all (group);
+        std::vector<juce::ValueTree> choices;
+        for (const auto& [choice, members] : split.byChoice)
+            choices.push_back (all (members));
+        return besides (multiNode (note, velocity, MultiPoint::random, choices, { { Ids::gain, 1.0 } }), split.always);
+    };
 
+    // Round robins: one group per sequence position, played in turn from position 1.
+    const auto split = splitByChoice (source, regions,
+                                      [] (const auto& r)
+                                      { return r.seqLength > 1 ? std::optional<int> (r.seqPosition) : std::nullopt; });
+    const auto& byPosition = split.byChoice;
     if (byPosition.size() < 2)
         return together (regions);
 
@@ -290,14 +304,7 @@ juce::ValueTree soundFor (const SourceInstrument& source, const std::vector<int>
     int entry = MultiPoint::roundRobinStart;
     for (const auto& [position, group] : byPosition)
         turns[(size_t) (entry = MultiPoint::nextRoundRobinEntry (entry, (int) turns.size()))] = together (group);
-    auto robin = multiNode (note, velocity, MultiPoint::roundRobin, turns, { { Ids::gain, 1.0 } });
-
-    if (always.empty())
-        return robin;
-    std::vector<juce::ValueTree> both { robin };
-    for (const int i : always)
-        both.push_back (sampler (i));
-    return multiNode (note, velocity, MultiPoint::all, both, { { Ids::gain, 1.0 } });
+    return besides (multiNode (note, velocity, MultiPoint::roundRobin, turns, { { Ids::gain, 1.0 } }), split.always);
 }
 
 /** The points a sound node makes in the instrument: itself and those inside it. */

@@ -16,6 +16,26 @@ namespace kit::import
 {
 namespace
 {
+/** Runs a step that reads through libgig, which reports a damaged file by throwing: false when it
+    throws, with `what` and the reason in the error. */
+template <typename Step>
+bool libgigStep (const juce::String& what, juce::String& error, Step step)
+{
+    try
+    {
+        return step();
+    }
+    catch (const RIFF::Exception& e)
+    {
+        error = what + " (" + juce::String (e.Message) + ")";
+    }
+    catch (const std::exception& e)
+    {
+        error = what + " (" + juce::String (e.what()) + ")";
+    }
+    return false;
+}
+
 /** libgig's SoundFont file, with the generator lists it keeps to itself: it reads no initial
     attenuation, which a piano's key balance often depends on. */
 class Sf2File : public sf2::File
@@ -484,20 +504,12 @@ public:
         rec.read =
             [sample, partner, pan, partnerPan, name = rec.name] (juce::AudioBuffer<float>& audio, juce::String& error)
         {
-            try
-            {
-                audio = readPlacedRecording (sample, partner, pan, partnerPan, true).audio;
-                return true;
-            }
-            catch (const RIFF::Exception& e)
-            {
-                error = name + ": unreadable sample data (" + juce::String (e.Message) + ")";
-            }
-            catch (const std::exception& e)
-            {
-                error = name + ": unreadable sample data (" + juce::String (e.what()) + ")";
-            }
-            return false;
+            return libgigStep (name + ": unreadable sample data", error,
+                               [&]
+                               {
+                                   audio = readPlacedRecording (sample, partner, pan, partnerPan, true).audio;
+                                   return true;
+                               });
         };
         const std::pair<int, double> entry { (int) out.recordings.size(), nothing.gainDb };
         out.recordings.push_back (std::move (rec));
@@ -613,55 +625,40 @@ struct OpenSf2
 bool readSf2 (const juce::File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
               const ProgressCallback& progress)
 {
-    try
-    {
-        // The file stays open with the instrument: its recordings are read from it as the set is
-        // written.
-        const LibraryComplaints complaints;
-        auto open = std::make_shared<OpenSf2> (file);
-        const bool read = readSf2Preset (open->sf2, options, out, error, progress);
-        out.libraryComplaints = complaints.lines();
-        if (! read)
-        {
-            error = file.getFullPathName() + ": " + error;
-            return false;
-        }
-        out.openSource = std::move (open);
-        return true;
-    }
-    catch (const RIFF::Exception& e)
-    {
-        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.Message) + ")";
-    }
-    catch (const std::exception& e)
-    {
-        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.what()) + ")";
-    }
-    return false;
+    return libgigStep (file.getFullPathName() + ": not a readable SoundFont file", error,
+                       [&]
+                       {
+                           // The file stays open with the instrument: its recordings are read from
+                           // it as the set is written.
+                           const LibraryComplaints complaints;
+                           auto open = std::make_shared<OpenSf2> (file);
+                           const bool read = readSf2Preset (open->sf2, options, out, error, progress);
+                           out.libraryComplaints = complaints.lines();
+                           if (! read)
+                           {
+                               error = file.getFullPathName() + ": " + error;
+                               return false;
+                           }
+                           out.openSource = std::move (open);
+                           return true;
+                       });
 }
 
 bool listSf2 (const juce::File& file, juce::StringArray& lines, juce::String& error)
 {
-    try
-    {
-        const LibraryComplaints complaints;
-        OpenSf2 open (file);
-        for (int i = 0; i < open.sf2.GetPresetCount(); ++i)
-        {
-            auto* p = open.sf2.GetPreset (i);
-            lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":"
-                       + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  " + sourceText (p->Name).trim());
-        }
-        return true;
-    }
-    catch (const RIFF::Exception& e)
-    {
-        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.Message) + ")";
-    }
-    catch (const std::exception& e)
-    {
-        error = file.getFullPathName() + ": not a readable SoundFont file (" + juce::String (e.what()) + ")";
-    }
-    return false;
+    return libgigStep (file.getFullPathName() + ": not a readable SoundFont file", error,
+                       [&]
+                       {
+                           const LibraryComplaints complaints;
+                           OpenSf2 open (file);
+                           for (int i = 0; i < open.sf2.GetPresetCount(); ++i)
+                           {
+                               auto* p = open.sf2.GetPreset (i);
+                               lines.add (juce::String (p->Bank).paddedLeft ('0', 3) + ":"
+                                          + juce::String (p->PresetNum).paddedLeft ('0', 3) + "  "
+                                          + sourceText (p->Name).trim());
+                           }
+                           return true;
+                       });
 }
 } // namespace kit::import
