@@ -1,6 +1,6 @@
 #include "model/ParameterTable.h"
-#include "model/SamplerSoundPoint.h"
 #include "plugin/Sampler1AudioProcessor.h"
+#include "model/SamplerSoundPoint.h"
 #include "support/ConfigSandbox.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,7 @@ std::unique_ptr<juce::XmlElement> stateOf (Sampler1AudioProcessor& p)
 }
 
 /** Legal values for every parameter, drawn at random, as a "settings" element. */
-std::unique_ptr<juce::XmlElement> randomState (Sampler1AudioProcessor& p, std::mt19937& random,
-                                               const juce::String& mapping)
+std::unique_ptr<juce::XmlElement> randomState (Sampler1AudioProcessor& p, std::mt19937& random, const juce::String& mapping)
 {
     std::uniform_real_distribution<float> unit (0.0f, 1.0f);
     auto xml = std::make_unique<juce::XmlElement> ("settings");
@@ -88,8 +87,7 @@ void expectTreeMatches (Sampler1AudioProcessor& p, const juce::XmlElement& state
     {
         const auto inTree = (float) (double) p.synth.settings.settings[info.id];
         EXPECT_NEAR (inTree, valueOf (p, info.id), 1e-3) << info.id.toString() << " in the settings node";
-        EXPECT_NEAR (inTree, (float) state.getDoubleAttribute (info.id), 2e-3 * (1.0f + std::abs (inTree)))
-            << info.id.toString();
+        EXPECT_NEAR (inTree, (float) state.getDoubleAttribute (info.id), 2e-3 * (1.0f + std::abs (inTree))) << info.id.toString();
     }
 }
 
@@ -128,38 +126,36 @@ TEST_F (StateRestore, FromAHostThreadWhileItAutomatesWithTheEditorOpen)
 
     // The host's own thread: automate everything, then restore, then read back at once, the
     // way a validator checks state restoration; the message thread runs all the while.
-    std::thread host (
-        [&]
+    std::thread host ([&]
+    {
+        std::mt19937 hostRandom (99);
+        std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+
+        for (const auto& state : states)
         {
-            std::mt19937 hostRandom (99);
-            std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+            for (int sweep = 0; sweep < 20; ++sweep)
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (unit (hostRandom));
 
-            for (const auto& state : states)
+            const auto blob = blobOf (*state);
+            p.setStateInformation (blob.getData(), (int) blob.getSize());
+
+            for (const auto& info : parameterTable())
             {
-                for (int sweep = 0; sweep < 20; ++sweep)
-                    for (auto* parameter : p.getParameters())
-                        parameter->setValueNotifyingHost (unit (hostRandom));
-
-                const auto blob = blobOf (*state);
-                p.setStateInformation (blob.getData(), (int) blob.getSize());
-
-                for (const auto& info : parameterTable())
-                {
-                    auto& parameter = param (p, info.id);
-                    const auto expected = parameter.convertTo0to1 ((float) state->getDoubleAttribute (info.id));
-                    if (std::abs (parameter.getValue() - expected) > 1e-4f)
-                        ++mismatches;
-                }
-
-                const auto saved = stateOf (p);
-                if (saved == nullptr
-                    || saved->getStringAttribute ("loadedmapping") != state->getStringAttribute ("loadedmapping"))
+                auto& parameter = param (p, info.id);
+                const auto expected = parameter.convertTo0to1 ((float) state->getDoubleAttribute (info.id));
+                if (std::abs (parameter.getValue() - expected) > 1e-4f)
                     ++mismatches;
-                juce::Thread::sleep (3);
             }
 
-            hostDone = true;
-        });
+            const auto saved = stateOf (p);
+            if (saved == nullptr || saved->getStringAttribute ("loadedmapping") != state->getStringAttribute ("loadedmapping"))
+                ++mismatches;
+            juce::Thread::sleep (3);
+        }
+
+        hostDone = true;
+    });
 
     while (! hostDone)
         pumpMessages (2);
@@ -167,8 +163,7 @@ TEST_F (StateRestore, FromAHostThreadWhileItAutomatesWithTheEditorOpen)
     EXPECT_EQ (mismatches.load(), 0) << "a parameter or the saved set differed right after setStateInformation";
 
     const auto& last = *states.back();
-    ASSERT_TRUE (
-        pumpUntil ([&] { return p.synth.getLoadedMappingName() == last.getStringAttribute ("loadedmapping"); }));
+    ASSERT_TRUE (pumpUntil ([&] { return p.synth.getLoadedMappingName() == last.getStringAttribute ("loadedmapping"); }));
     pumpMessages (50);
     expectParametersMatch (p, last, "after the message queue ran");
     expectTreeMatches (p, last);
@@ -183,9 +178,7 @@ TEST_F (StateRestore, FromAHostThreadWhileItAutomatesWithTheEditorOpen)
 struct WhenPropertyChanges : juce::ValueTree::Listener
 {
     WhenPropertyChanges (juce::ValueTree node, const juce::Identifier& id, std::function<void()> onChange)
-        : node (node),
-          property (id),
-          callback (std::move (onChange))
+        : node (node), property (id), callback (std::move (onChange))
     {
         this->node.addListener (this);
     }
@@ -221,13 +214,11 @@ TEST_F (StateRestore, AStateSavedWhileARestoreIsAppliedNamesTheRestoredSet)
     const auto blob = blobOf (state);
 
     juce::String savedMeanwhile;
-    WhenPropertyChanges meanwhile (p.synth.settings.settings, Ids::notesearchmode,
-                                   [&]
-                                   {
-                                       std::thread host (
-                                           [&] { savedMeanwhile = stateOf (p)->getStringAttribute ("loadedmapping"); });
-                                       host.join();
-                                   });
+    WhenPropertyChanges meanwhile (p.synth.settings.settings, Ids::notesearchmode, [&]
+    {
+        std::thread host ([&] { savedMeanwhile = stateOf (p)->getStringAttribute ("loadedmapping"); });
+        host.join();
+    });
 
     std::thread host ([&] { p.setStateInformation (blob.getData(), (int) blob.getSize()); });
     host.join();
@@ -391,13 +382,11 @@ namespace
 /** A state saved by version 2.0.0 before its XML reader changed (the text of the blob). */
 const char* const stateSavedBy200 =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <settings attack=\"0.04999999701976776\" decay=\"0.4000000059604645\" "
-    "sustain=\"0.0\" release=\"2.500000476837158\" velsens=\"0.5999999642372131\" toneshift=\"-3.0\" "
-    "hammervol=\"-6.0\" "
+    "sustain=\"0.0\" release=\"2.500000476837158\" velsens=\"0.5999999642372131\" toneshift=\"-3.0\" hammervol=\"-6.0\" "
     "pedalvol=\"0.0\" noisevol=\"0.0\" notevol=\"0.0\" outputvol=\"-2.0\" detunecents=\"12.0\" reversesamplers=\"1.0\" "
     "reversesamplelength=\"1.0\" reversesamplelengthbpm=\"0.25\" midichannel=\"3.0\" pitchbendrange=\"7.0\" "
     "sampleoffset=\"0.09999999403953552\" forwardcompressamount=\"0.0\" reversecompressamount=\"0.25\" loop=\"1.0\" "
-    "useGlobalADSR=\"1\" forwardcompressvoices=\"0.0\" reversecompressvoices=\"0.25\" loadedmapping=\"Quellin Demo "
-    "Piano.kmap\"/>";
+    "useGlobalADSR=\"1\" forwardcompressvoices=\"0.0\" reversecompressvoices=\"0.25\" loadedmapping=\"Quellin Demo Piano.kmap\"/>";
 
 TEST_F (StateRestore, AStateSavedByAnEarlierVersionRestoresAsItWasSaved)
 {
@@ -411,8 +400,7 @@ TEST_F (StateRestore, AStateSavedByAnEarlierVersionRestoresAsItWasSaved)
     const auto saved = stateOf (p);
     ASSERT_NE (saved, nullptr);
     for (int i = 0; i < earlier->getNumAttributes(); ++i)
-        EXPECT_EQ (saved->getStringAttribute (earlier->getAttributeName (i)), earlier->getAttributeValue (i))
-            << earlier->getAttributeName (i);
+        EXPECT_EQ (saved->getStringAttribute (earlier->getAttributeName (i)), earlier->getAttributeValue (i)) << earlier->getAttributeName (i);
     EXPECT_FLOAT_EQ (valueOf (p, "release"), 2.5f);
     EXPECT_FLOAT_EQ (valueOf (p, "detunecents"), 12.0f);
 

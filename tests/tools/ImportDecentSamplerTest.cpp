@@ -17,8 +17,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-const char* const names[] = { "a", "b", "c", "d", "rr1", "rr2", "rr3", "rel" };
-const float amplitudes[] = { 0.5f, 0.3f, 0.6f, 0.4f, 0.2f, 0.25f, 0.3f, 0.1f };
+using probe::smallPiano::amplitudes;
 
 /** As presets are written for the player: a closing tag that names another element and an entity
     nobody defined (both in its UI), the player's own surface beside the groups, attributes set
@@ -77,28 +76,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE ((folder / "lib/Samples").createDirectory());
-        for (int i = 0; i < 8; ++i)
-        {
-            juce::String error;
-            ASSERT_TRUE (kit::writeAudioFile (samples().getChildFile (juce::String (names[i]) + ".wav"),
-                                              probe::recording (i, amplitudes[i]), rate, 24, error))
-                << error;
-        }
+        juce::String error;
+        ASSERT_TRUE (probe::smallPiano::write (samples(), error)) << error;
         (folder / "lib/piano.dspreset").replaceWithText (presetText);
     }
 
     juce::File samples() const { return folder / "lib/Samples"; }
 
-    static probe::Signatures signatures()
-    {
-        probe::Signatures out;
-        for (int i = 0; i < 8; ++i)
-        {
-            const auto audio = probe::recording (i, amplitudes[i]);
-            out.emplace_back (audio.getReadPointer (0), audio.getReadPointer (0) + 64);
-        }
-        return out;
-    }
+    static probe::Signatures signatures() { return probe::smallPiano::signatures(); }
 
     static std::vector<int> assigned (int key, int vel)
     {

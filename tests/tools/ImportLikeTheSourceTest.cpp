@@ -54,6 +54,22 @@ protected:
         return result;
     }
 
+    /** Imports what `write` makes of the tone in a folder of its own, `name`. */
+    kit::import::ImportResult
+    importWritten (const char* name,
+                   const std::function<juce::File (const juce::File&, const std::vector<float>&)>& write,
+                   const std::vector<float>& tone)
+    {
+        const auto sourceFolder = folder / name;
+        EXPECT_TRUE (sourceFolder.createDirectory());
+        kit::import::ImportResult result;
+        juce::String error;
+        EXPECT_TRUE (
+            kit::import::importSet (write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
+            << name << ": " << error;
+        return result;
+    }
+
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;
     TempFolder folder;
@@ -193,13 +209,8 @@ TEST_F (ImportLikeTheSource, EveryFormatsVelocityResponseIsReproduced)
     const auto tone = sine (147.0, 0.4f, rate);
     for (const auto& c : velocityCases)
     {
-        const auto sourceFolder = folder / c.name;
-        ASSERT_TRUE (sourceFolder.createDirectory());
-        kit::import::ImportResult result;
-        juce::String error;
-        ASSERT_TRUE (
-            kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
-            << c.name << ": " << error;
+        const auto result = importWritten (c.name, c.write, tone);
+        ASSERT_TRUE (result.mappingFile.existsAsFile()) << c.name;
         probe::Player player (result.mappingFile);
 
         const double full = probe::heldLevelDb (player, 60, 127);
@@ -335,13 +346,8 @@ TEST_F (ImportLikeTheSource, EveryFormatsVolumeEnvelopeShapesTheDecay)
     const auto tone = sine (147.0, 0.4f, 12 * rate);
     for (const auto& c : envelopeCases)
     {
-        const auto sourceFolder = folder / c.name;
-        ASSERT_TRUE (sourceFolder.createDirectory());
-        kit::import::ImportResult result;
-        juce::String error;
-        ASSERT_TRUE (
-            kit::import::importSet (c.write (sourceFolder, tone), sourceFolder.getChildFile ("set"), {}, result, error))
-            << c.name << ": " << error;
+        const auto result = importWritten (c.name, c.write, tone);
+        ASSERT_TRUE (result.mappingFile.existsAsFile()) << c.name;
         probe::Player player (result.mappingFile);
 
         const auto held = probe::playNote (player, 60, 127, 11.0);

@@ -1,5 +1,6 @@
 #include "ImportProbe.h"
 
+#include "kit/SampleSetWriter.h"
 #include "model/MultiPoint.h"
 #include "model/SamplerSoundPoint.h"
 
@@ -19,6 +20,30 @@ juce::AudioBuffer<float> recording (int index, float amplitude)
                                     + juce::MathConstants<double>::twoPi * 100.0 * (1.0 + index * 0.13) * i / rate));
     return out;
 }
+
+namespace smallPiano
+{
+bool write (const juce::File& folder, juce::String& error)
+{
+    for (int i = 0; i < count; ++i)
+        if (! kit::writeAudioFile (folder.getChildFile (juce::String (names[i]) + ".wav"), recording (i, amplitudes[i]),
+                                   44100.0, 24, error))
+            return false;
+    return true;
+}
+
+Signatures signatures (int skipping, int skippedFrames)
+{
+    Signatures out;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto audio = recording (i, amplitudes[i]);
+        const auto* from = audio.getReadPointer (0) + (i == skipping ? skippedFrames : 0);
+        out.emplace_back (from, from + 64);
+    }
+    return out;
+}
+} // namespace smallPiano
 
 Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves)
 {

@@ -15,6 +15,21 @@ juce::AudioBuffer<float> recording (int index, float amplitude);
 /** The first frames of each source recording (channel 0), which tell the recordings apart. */
 using Signatures = std::vector<std::vector<float>>;
 
+/** The recordings of the small piano the SFZ and Decent Sampler fixtures map: "a" to "d", three
+    round robins and a release, each recording (i, its amplitude). */
+namespace smallPiano
+{
+constexpr int count = 8;
+inline const char* const names[count] = { "a", "b", "c", "d", "rr1", "rr2", "rr3", "rel" };
+inline constexpr float amplitudes[count] = { 0.5f, 0.3f, 0.6f, 0.4f, 0.2f, 0.25f, 0.3f, 0.1f };
+
+/** Writes them into the folder as 24-bit 44.1 kHz WAVs named "NAME.wav". */
+bool write (const juce::File& folder, juce::String& error);
+
+/** Their signatures; recording `skipping` (when one) as read from `skippedFrames` on. */
+Signatures signatures (int skipping = -1, int skippedFrames = 0);
+} // namespace smallPiano
+
 /** The signatures of 16-bit recordings (the DLS and GigaSampler fixtures' waves). */
 Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves);
 

@@ -13,8 +13,7 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-const char* const names[] = { "a", "b", "c", "d", "rr1", "rr2", "rr3", "rel" };
-const float amplitudes[] = { 0.5f, 0.3f, 0.6f, 0.4f, 0.2f, 0.25f, 0.3f, 0.1f };
+using probe::smallPiano::amplitudes;
 
 const char* const sfzText = R"(// a small piano
 #define $REL rel.wav
@@ -44,27 +43,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE ((folder / "samples").createDirectory());
-        for (int i = 0; i < 8; ++i)
-        {
-            juce::String error;
-            ASSERT_TRUE (kit::writeAudioFile ((folder / "samples").getChildFile (juce::String (names[i]) + ".wav"),
-                                              probe::recording (i, amplitudes[i]), rate, 24, error))
-                << error;
-        }
+        juce::String error;
+        ASSERT_TRUE (probe::smallPiano::write (folder / "samples", error)) << error;
         (folder / "piano.sfz").replaceWithText (sfzText);
         (folder / "release.sfzh").replaceWithText (releaseText);
     }
 
     probe::Signatures signatures() const
     {
-        probe::Signatures out;
-        for (int i = 0; i < 8; ++i)
-        {
-            const auto audio = probe::recording (i, amplitudes[i]);
-            const int from = i == 2 ? 100 : 0; // c.wav starts at its offset
-            out.emplace_back (audio.getReadPointer (0) + from, audio.getReadPointer (0) + from + 64);
-        }
-        return out;
+        return probe::smallPiano::signatures (2, 100); // c.wav starts at its offset
     }
 
     static std::vector<int> assigned (int key, int vel)
