@@ -85,20 +85,7 @@ protected:
 
     static probe::Signatures signatures() { return probe::smallPiano::signatures(); }
 
-    static std::vector<int> assigned (int key, int vel)
-    {
-        if (key >= 48 && key <= 59 && vel <= 64)
-            return { 0 };
-        if (key >= 60 && key <= 72 && vel <= 64)
-            return { 1 };
-        if (key >= 48 && key <= 60)
-            return { 2 };
-        if (key >= 61 && key <= 72)
-            return { 3 };
-        if (key >= 73 && key <= 80)
-            return { 4, 5, 6 };
-        return {};
-    }
+    static std::vector<int> assigned (int key, int vel) { return probe::smallPiano::assigned (key, vel, 59); }
 
     juce::File import (const juce::File& source, kit::import::ImportResult& result, bool clean = true)
     {

@@ -43,6 +43,21 @@ Signatures signatures (int skipping, int skippedFrames)
     }
     return out;
 }
+
+std::vector<int> assigned (int key, int vel, int highestOfA)
+{
+    if (key >= 48 && key <= highestOfA && vel <= 64)
+        return { 0 };
+    if (key > highestOfA && key <= 72 && vel <= 64)
+        return { 1 };
+    if (key >= 48 && key <= 60)
+        return { 2 };
+    if (key >= 61 && key <= 72)
+        return { 3 };
+    if (key >= 73 && key <= 80)
+        return { 4, 5, 6 };
+    return {};
+}
 } // namespace smallPiano
 
 Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves)

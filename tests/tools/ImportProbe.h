@@ -28,6 +28,10 @@ bool write (const juce::File& folder, juce::String& error);
 
 /** Their signatures; recording `skipping` (when one) as read from `skippedFrames` on. */
 Signatures signatures (int skipping = -1, int skippedFrames = 0);
+
+/** The recordings the small piano plays at a key and velocity: softly a up to `highestOfA`, b
+    from there to 72; loudly c to 60 and d to 72; the three round robins from 73 to 80. */
+std::vector<int> assigned (int key, int vel, int highestOfA);
 } // namespace smallPiano
 
 /** The signatures of 16-bit recordings (the DLS and GigaSampler fixtures' waves). */

@@ -54,20 +54,7 @@ protected:
         return probe::smallPiano::signatures (2, 100); // c.wav starts at its offset
     }
 
-    static std::vector<int> assigned (int key, int vel)
-    {
-        if (key >= 48 && key <= 52 && vel <= 64)
-            return { 0 };
-        if (key >= 53 && key <= 72 && vel <= 64)
-            return { 1 };
-        if (key >= 48 && key <= 60)
-            return { 2 };
-        if (key >= 61 && key <= 72)
-            return { 3 };
-        if (key >= 73 && key <= 80)
-            return { 4, 5, 6 };
-        return {};
-    }
+    static std::vector<int> assigned (int key, int vel) { return probe::smallPiano::assigned (key, vel, 52); }
 
     juce::ScopedJuceInitialiser_GUI framework;
     ConfigSandbox sandbox;
