@@ -67,8 +67,7 @@ public:
         const int first = instrument->InstBagNdx;
         const int last = nextBagIndex (instrument);
         return zoneGenerator (first, last, regionIndex, generator, sf2::SAMPLE_ID,
-                              [this] (int bag)
-                              { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); });
+                              [this] (int bag) { return instrumentGens (bag); });
     }
 
     std::optional<short> presetGenerator (sf2::Preset* preset, int regionIndex, int generator)
@@ -76,8 +75,7 @@ public:
         const int first = preset->PresetBagNdx;
         const int last = nextBagIndex (preset);
         return zoneGenerator (first, last, regionIndex, generator, sf2::INSTRUMENT,
-                              [this] (int bag)
-                              { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); });
+                              [this] (int bag) { return presetGens (bag); });
     }
 
     /** The modulators of an instrument zone and of the preset zone that plays it, each with its
@@ -86,18 +84,15 @@ public:
                                       int instrumentRegion)
     {
         Sf2ZoneModulators out;
-        const auto instrumentGens = [this] (int bag)
-        { return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx); };
-        const auto presetGens = [this] (int bag)
-        { return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx); };
-
         const auto [instrumentGlobal, instrumentZone] = zoneBags (instrument->InstBagNdx, nextBagIndex (instrument),
-                                                                  instrumentRegion, sf2::SAMPLE_ID, instrumentGens);
+                                                                  instrumentRegion, sf2::SAMPLE_ID,
+                                                                  [this] (int bag) { return instrumentGens (bag); });
         out.instrumentGlobal = bagMods (InstBags, InstModLists, instrumentGlobal, &sf2::InstBag::InstModNdx);
         out.instrumentZone = bagMods (InstBags, InstModLists, instrumentZone, &sf2::InstBag::InstModNdx);
 
         const auto [presetGlobal, presetZone] = zoneBags (preset->PresetBagNdx, nextBagIndex (preset), presetRegion,
-                                                          sf2::INSTRUMENT, presetGens);
+                                                          sf2::INSTRUMENT,
+                                                          [this] (int bag) { return presetGens (bag); });
         out.presetGlobal = bagMods (PresetBags, PresetModLists, presetGlobal, &sf2::PresetBag::ModNdx);
         out.presetZone = bagMods (PresetBags, PresetModLists, presetZone, &sf2::PresetBag::ModNdx);
         return out;
@@ -107,13 +102,38 @@ private:
     SoundFont3* compressed = nullptr;
     std::map<sf2::Sample*, int> sampleIndex;
 
+    /** The bag after a preset's or an instrument's last: the first bag of the zone list's next
+        entry, else the list's end (its terminal bag). */
+    template <typename FirstBagOf>
+    static int endBag (int firstBag, size_t bagCount, int entries, FirstBagOf firstBagOf)
+    {
+        int last = (int) bagCount - 1;
+        for (int i = 0; i < entries; ++i)
+            if (firstBagOf (i) > firstBag)
+                last = juce::jmin (last, firstBagOf (i));
+        return last;
+    }
+
     int nextBagIndex (sf2::Preset* preset)
     {
-        int last = (int) PresetBags.size() - 1;
-        for (int i = 0; i < GetPresetCount(); ++i)
-            if (GetPreset (i)->PresetBagNdx > preset->PresetBagNdx)
-                last = juce::jmin (last, (int) GetPreset (i)->PresetBagNdx);
-        return last;
+        return endBag (preset->PresetBagNdx, PresetBags.size(), GetPresetCount(),
+                       [this] (int i) { return (int) GetPreset (i)->PresetBagNdx; });
+    }
+
+    int nextBagIndex (sf2::Instrument* instrument)
+    {
+        return endBag (instrument->InstBagNdx, InstBags.size(), GetInstrumentCount(),
+                       [this] (int i) { return (int) GetInstrument (i)->InstBagNdx; });
+    }
+
+    /** The entries [first, end) of a list that a bag owns, within the list: none for a bag out of
+        range. */
+    template <typename Bag>
+    static std::pair<int, int> bagSpan (const std::vector<Bag>& bags, int bag, uint16_t Bag::*index, size_t listSize)
+    {
+        if (bag < 0 || bag + 1 >= (int) bags.size())
+            return { 0, 0 };
+        return { bags[(size_t) bag].*index, juce::jmin ((int) (bags[(size_t) bag + 1].*index), (int) listSize) };
     }
 
     template <typename Bag>
@@ -121,14 +141,32 @@ private:
                                               int bag, uint16_t Bag::*index)
     {
         std::vector<Sf2Modulator> out;
-        if (bag < 0 || bag + 1 >= (int) bags.size())
-            return out;
-        for (int m = bags[(size_t) bag].*index; m < bags[(size_t) bag + 1].*index && m < (int) mods.size(); ++m)
+        const auto [first, end] = bagSpan (bags, bag, index, mods.size());
+        for (int m = first; m < end; ++m)
         {
             const auto& l = mods[(size_t) m];
             out.push_back ({ l.ModSrcOper, l.ModDestOper, (int16_t) l.ModAmount, l.ModAmtSrcOper, l.ModTransOper });
         }
         return out;
+    }
+
+    template <typename Bag>
+    static std::vector<sf2::GenList> bagGens (const std::vector<Bag>& bags, const std::vector<sf2::GenList>& gens,
+                                              int bag, uint16_t Bag::*index)
+    {
+        const auto [first, end] = bagSpan (bags, bag, index, gens.size());
+        return first < end ? std::vector<sf2::GenList> (gens.begin() + first, gens.begin() + end)
+                           : std::vector<sf2::GenList>();
+    }
+
+    std::vector<sf2::GenList> instrumentGens (int bag) const
+    {
+        return bagGens (InstBags, InstGenLists, bag, &sf2::InstBag::InstGenNdx);
+    }
+
+    std::vector<sf2::GenList> presetGens (int bag) const
+    {
+        return bagGens (PresetBags, PresetGenLists, bag, &sf2::PresetBag::GenNdx);
     }
 
     /** The global zone's bag (the first, when it names no terminal generator) and the bag of the
@@ -148,27 +186,6 @@ private:
                 global = bag;
         }
         return { global, local };
-    }
-
-    int nextBagIndex (sf2::Instrument* instrument)
-    {
-        int last = (int) InstBags.size() - 1;
-        for (int i = 0; i < GetInstrumentCount(); ++i)
-            if (GetInstrument (i)->InstBagNdx > instrument->InstBagNdx)
-                last = juce::jmin (last, (int) GetInstrument (i)->InstBagNdx);
-        return last;
-    }
-
-    template <typename Bag>
-    static std::vector<sf2::GenList> bagGens (const std::vector<Bag>& bags, const std::vector<sf2::GenList>& gens,
-                                              int bag, uint16_t Bag::*index)
-    {
-        std::vector<sf2::GenList> out;
-        if (bag < 0 || bag + 1 >= (int) bags.size())
-            return out;
-        for (int g = bags[(size_t) bag].*index; g < bags[(size_t) bag + 1].*index && g < (int) gens.size(); ++g)
-            out.push_back (gens[(size_t) g]);
-        return out;
     }
 
     template <typename GensOf>
