@@ -19,8 +19,11 @@ InstrumentProcessor::InstrumentProcessor()
                            { Ids::pedalvol.toString(), &pedalLayerNames } },
       synth ([this] { return getPlayHead(); })
 {
-    forwardCompressAmount.referTo (synth.settings.settings, Ids::forwardcompressamount, nullptr);
-    reverseCompressAmount.referTo (synth.settings.settings, Ids::reversecompressamount, nullptr);
+    // With the parameters' defaults, as every setting a parameter feeds.
+    const auto bind = [this] (juce::CachedValue<float>& amount, const juce::Identifier& id)
+    { amount.referTo (synth.settings.settings, id, nullptr, parameterInfo (id).defaultValue); };
+    bind (forwardCompressAmount, Ids::forwardcompressamount);
+    bind (reverseCompressAmount, Ids::reversecompressamount);
 
     // Nothing else knows this instance yet, so the defaults go in directly, whatever the
     // thread, before any binding exists that could defer work to the message thread.
