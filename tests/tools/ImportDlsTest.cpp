@@ -19,14 +19,9 @@ TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
                                              dlstest::distinctWave (2, amplitudes[2]) };
     ASSERT_TRUE (dlstest::writeDls (folder / "spinet.dls", waves));
 
-    juce::StringArray lines;
-    juce::String error;
-    ASSERT_TRUE (kit::import::listSource (folder / "spinet.dls", lines, error)) << error;
-    EXPECT_EQ (lines.joinIntoString ("|"), "0  Spinet");
-
-    kit::import::ImportResult result;
-    ASSERT_TRUE (kit::import::importSet (folder / "spinet.dls", folder / "out", {}, result, error)) << error;
-    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    EXPECT_EQ (probe::listingOf (folder / "spinet.dls"), "0  Spinet");
+    const auto result = probe::importCleanly (folder / "spinet.dls", folder / "out");
+    ASSERT_TRUE (result.mappingFile.existsAsFile());
 
     const auto signatures = probe::signaturesOf (waves);
 

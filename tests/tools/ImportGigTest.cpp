@@ -18,14 +18,9 @@ TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
         waves.push_back (dlstest::distinctWave (i, 0.37));
     ASSERT_TRUE (dlstest::writeGig (folder / "grand.gig", waves));
 
-    juce::StringArray lines;
-    juce::String error;
-    ASSERT_TRUE (kit::import::listSource (folder / "grand.gig", lines, error)) << error;
-    EXPECT_EQ (lines.joinIntoString ("|"), "0  Grand");
-
-    kit::import::ImportResult result;
-    ASSERT_TRUE (kit::import::importSet (folder / "grand.gig", folder / "out", {}, result, error)) << error;
-    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    EXPECT_EQ (probe::listingOf (folder / "grand.gig"), "0  Grand");
+    auto result = probe::importCleanly (folder / "grand.gig", folder / "out");
+    ASSERT_TRUE (result.mappingFile.existsAsFile());
 
     const auto signatures = probe::signaturesOf (waves);
 
@@ -54,6 +49,7 @@ TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
         }
 
     (folder / "bad.gig").replaceWithText ("RIFF....DLS junk");
+    juce::String error;
     EXPECT_FALSE (kit::import::importSet (folder / "bad.gig", folder / "bad", {}, result, error));
     EXPECT_TRUE (error.contains ("bad.gig")) << error;
 }

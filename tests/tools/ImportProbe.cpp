@@ -4,6 +4,8 @@
 #include "model/MultiPoint.h"
 #include "model/SamplerSoundPoint.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace probe
@@ -59,6 +61,22 @@ std::vector<int> assigned (int key, int vel, int highestOfA)
     return {};
 }
 } // namespace smallPiano
+
+juce::String listingOf (const juce::File& source)
+{
+    juce::StringArray lines;
+    juce::String error;
+    return kit::import::listSource (source, lines, error) ? lines.joinIntoString ("|") : error;
+}
+
+kit::import::ImportResult importCleanly (const juce::File& source, const juce::File& out)
+{
+    kit::import::ImportResult result;
+    juce::String error;
+    EXPECT_TRUE (kit::import::importSet (source, out, {}, result, error)) << error;
+    EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
+    return result;
+}
 
 Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/import/ImportSet.h"
 #include "plugin/Sampler1AudioProcessor.h"
 
 #include <vector>
@@ -33,6 +34,13 @@ Signatures signatures (int skipping = -1, int skippedFrames = 0);
     from there to 72; loudly c to 60 and d to 72; the three round robins from 73 to 80. */
 std::vector<int> assigned (int key, int vel, int highestOfA);
 } // namespace smallPiano
+
+/** What the import's list shows of a source, its lines joined by "|"; the error when it does not
+    read. */
+juce::String listingOf (const juce::File& source);
+
+/** Imports a source with no options into `out`, expecting it to import with no problem. */
+kit::import::ImportResult importCleanly (const juce::File& source, const juce::File& out);
 
 /** The signatures of 16-bit recordings (the DLS and GigaSampler fixtures' waves). */
 Signatures signaturesOf (const std::vector<std::vector<int16_t>>& waves);

@@ -190,11 +190,9 @@ TEST_F (ImportSf2, ShortLoopsArriveLongEnoughAndKeepTheNoteSoundingWhateverLoopT
 
 TEST_F (ImportSf2, ListsPresetsAndPicksByNameOrNumber)
 {
-    juce::StringArray lines;
-    juce::String error;
-    ASSERT_TRUE (kit::import::listSource (folder / "Test Grand.sf2", lines, error)) << error;
-    EXPECT_EQ (lines.joinIntoString ("|"), "000:000  Test Grand|008:004  Other");
+    EXPECT_EQ (probe::listingOf (folder / "Test Grand.sf2"), "000:000  Test Grand|008:004  Other");
 
+    juce::String error;
     kit::import::ImportResult other;
     ASSERT_TRUE (
         kit::import::importSet (folder / "Test Grand.sf2", folder / "other", withPreset ("other"), other, error))
