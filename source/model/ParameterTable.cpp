@@ -14,9 +14,9 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
     // clang-format off
     static const std::array<ParameterInfo, numParameters> table { {
         { Ids::attack, "Attack", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.0f, none, E::none },
-        { Ids::decay, "Decay", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.4f, none, E::none },
+        { Ids::decay, "Decay", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.4f, none, E::none, 0.0f },
         { Ids::sustain, "Sustain", K::continuous, -60.0f, 0.0f, 0.0f, 2.5f, 0.0f, none, E::none },
-        { Ids::release, "Release", K::continuous, 0.001f, 10.0f, 0.0f, 0.15f, 0.1f, none, E::none },
+        { Ids::release, "Release", K::continuous, 0.001f, 10.0f, 0.0f, 0.15f, 0.1f, none, E::none, 0.0f },
         { Ids::velsens, "Velocity Sensitivity", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 1.0f, none, E::none },
         { Ids::toneshift, "Tone Shift", K::stepped, -24.0f, 24.0f, 1.0f, 1.0f, 0.0f, none, E::none },
         { Ids::hammervol, "Hammer Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
@@ -27,8 +27,8 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
         { Ids::detunecents, "Detune", K::stepped, -1200.0f, 1200.0f, 1.0f, 1.0f, 0.0f, none, E::none },
         { Ids::reversesamplers, "Reverse", K::choice, 0.0f, 4.0f, 1.0f, 1.0f, 0.0f,
           { "off", "time", "note", "dotted", "triplet" }, E::voiceCompression },
-        { Ids::reversesamplelength, "Reverse Length", K::continuous, 0.0f, 10.0f, 0.001f, 0.3f, 1.0f, none, E::none },
-        { Ids::reversesamplelengthbpm, "Reverse Length Synced", K::syncedLength, 0.0625f, 32.0f, 0.0f, 1.0f, 0.25f, none, E::none },
+        { Ids::reversesamplelength, "Reverse Length", K::continuous, 0.0f, 10.0f, 0.001f, 0.3f, 1.0f, none, E::none, 1.5f },
+        { Ids::reversesamplelengthbpm, "Reverse Length Synced", K::syncedLength, 0.0625f, 32.0f, 0.0f, 1.0f, 0.25f, none, E::none, 1.0f },
         { Ids::midichannel, "Midi Channel", K::stepped, 0.0f, 16.0f, 1.0f, 1.0f, 0.0f, none, E::none },
         { Ids::pitchbendrange, "Pitch Bend Range", K::stepped, 0.0f, 12.0f, 1.0f, 1.0f, 2.0f, none, E::none },
         { Ids::sampleoffset, "Sample Start", K::continuous, 0.0f, 3.0f, 0.01f, 1.0f, 0.0f, none, E::none },

@@ -3,7 +3,9 @@
 #include "Identifiers.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <type_traits>
 
 /** What a parameter drives on the instrument besides its own property on the settings node. */
@@ -35,6 +37,11 @@ struct ParameterInfo
     std::array<const char*, 12> choices; // the texts of a choice, the unused ones null
     ParameterEffect effect;              // the setting it feeds besides the settings node's property
 
+    /** What the engine's setting reads while its property is absent, where that is not the host's
+        default (NaN: the same). The settings node has always read these without the property, so
+        a bare synthesizer and a node a state emptied keep their meaning. */
+    float absentValue = std::numeric_limits<float>::quiet_NaN();
+
     /** What a cached setting bound to the parameter needs (see ConstrainedCachedValue): its
         property, and the parameter's default while the property is absent. The range is left to
         the host's side; a setting reads a property beyond it as it stands. */
@@ -43,10 +50,11 @@ struct ParameterInfo
     template <typename T>
     T fallbackAs() const noexcept
     {
+        const float value = std::isnan (absentValue) ? defaultValue : absentValue;
         if constexpr (std::is_enum_v<T>)
-            return static_cast<T> ((int) defaultValue);
+            return static_cast<T> ((int) value);
         else
-            return (T) defaultValue;
+            return (T) value;
     }
 
     template <typename T>

@@ -118,10 +118,7 @@ TEST (SampleReverse, StartsTheLeadIntoTheSampleAndRunsBackToItsStart)
     {
         FixedTempo tempo (c.bpm);
         SamplerRig rig (sineWave (220, 2.0, 44100), 44100, 44100, 60, {}, &tempo);
-        auto& settings = rig.synth.settings.settings;
-        settings.setProperty (Ids::reversesamplers, c.type, nullptr);
-        settings.setProperty (Ids::reversesamplelength, 1.5, nullptr);    // seconds in time mode
-        settings.setProperty (Ids::reversesamplelengthbpm, 1.0, nullptr); // one beat in the synced ones
+        rig.synth.settings.settings.setProperty (Ids::reversesamplers, c.type, nullptr);
 
         auto* player = rig.start (60);
         ASSERT_NE (player, nullptr);

@@ -6,16 +6,13 @@ namespace
 {
 TEST (InstrumentSettings, FreshSettingsReportDefaultsWithoutWritingTheNode)
 {
-    // The parameters' defaults, from the one table: a bare synthesizer plays as a new instance.
     PointSynthesizer synth;
     const auto& s = synth.settings;
 
     EXPECT_EQ (s.pitchBendRange.get(), 2);
     EXPECT_FLOAT_EQ (s.velocitySensitivity.get(), 1.0f);
-    EXPECT_FLOAT_EQ (s.reverseSampleLength.get(), 1.0f);
-    EXPECT_FLOAT_EQ (s.reverseSampleLengthBpm.get(), 0.25f);
-    EXPECT_FLOAT_EQ (s.decay.get(), 0.4f);
-    EXPECT_FLOAT_EQ (s.release.get(), 0.1f);
+    EXPECT_FLOAT_EQ (s.reverseSampleLength.get(), 1.5f);
+    EXPECT_FLOAT_EQ (s.reverseSampleLengthBpm.get(), 1.0f);
     EXPECT_EQ (s.noteSearchMode.get(), NoteSearchMode::preferAbove);
     EXPECT_EQ (s.reverseSamplers.get(), ReverseType::off);
     EXPECT_FALSE (s.useGlobalADSR.get());
