@@ -16,7 +16,7 @@ namespace FlacDecoding
 {
 namespace
 {
-constexpr int maxChannels = 64;
+constexpr int maxChannels = 8; // as many as a FLAC stream holds
 
 /** The most frames missing() remembers apart; past it the last stretch grows over the rest. */
 constexpr size_t maxMissingStretches = 4096;
