@@ -3,11 +3,26 @@
 #include "Panning.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FileGuards.h"
+#include "loading/MonolithHeader.h"
 
 #include <limits>
 
 namespace kit::import
 {
+namespace
+{
+bool tooManyChannels (const juce::AudioFormatReader& reader)
+{
+    return reader.numChannels > (unsigned) MonolithHeader::maxChannels;
+}
+
+juce::String channelLimit (const juce::AudioFormatReader& reader)
+{
+    return juce::String (reader.numChannels) + " channels; a recording may have at most "
+           + juce::String (MonolithHeader::maxChannels);
+}
+} // namespace
+
 bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 {
     juce::String why;
@@ -19,6 +34,11 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
     }
 
     // The instrument's decoder: its memory grows with the frames the file really holds.
+    if (tooManyChannels (*reader))
+    {
+        error = file.getFullPathName() + ": " + channelLimit (*reader);
+        return false;
+    }
     const auto decoded = decodeMonolith (file, {});
     if (decoded == nullptr || decoded->frames.getNumSamples() <= 0)
     {
@@ -30,7 +50,7 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
     out.sampleRate = reader->sampleRate;
     out.bitsPerSample = reader->usesFloatingPointData ? 32 : (int) reader->bitsPerSample;
     const auto& frames = decoded->frames;
-    out.audio.setSize (juce::jmin (2, frames.getNumChannels()), frames.getNumSamples());
+    out.audio.setSize (frames.getNumChannels(), frames.getNumSamples());
     for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
         frames.copyTo (out.audio, ch, ch, 0, frames.getNumSamples());
     return true;
@@ -47,6 +67,11 @@ bool recordingReadWhenNeeded (const juce::File& file, double pan, double width, 
         return false;
     }
 
+    if (tooManyChannels (*reader))
+    {
+        error = file.getFullPathName() + ": " + channelLimit (*reader);
+        return false;
+    }
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
         || reader->numChannels == 0)
     {
@@ -62,7 +87,7 @@ bool recordingReadWhenNeeded (const juce::File& file, double pan, double width, 
     }
 
     // The placement's channels and gain depend on the pan and width alone.
-    const auto layout = placed (juce::AudioBuffer<float> ((int) juce::jmin (2u, reader->numChannels), 0), pan, width);
+    const auto layout = placed (juce::AudioBuffer<float> ((int) reader->numChannels, 0), pan, width);
     out.name = file.getFileName();
     out.sampleRate = reader->sampleRate;
     out.bitsPerSample = reader->usesFloatingPointData || ! layout.exact ? 32 : (int) reader->bitsPerSample;
