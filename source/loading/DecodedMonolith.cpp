@@ -120,12 +120,6 @@ juce::String whyCannotLoad (const juce::File& file, MonolithHeader& header)
 }
 } // namespace
 
-juce::String whyMonolithCannotLoad (const juce::File& file)
-{
-    MonolithHeader header;
-    return whyCannotLoad (file, header);
-}
-
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
                                      juce::String* problem)
 {

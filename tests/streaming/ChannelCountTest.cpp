@@ -75,6 +75,8 @@ TEST (ChannelCounts, AMonolithOfMoreThanEightChannelsIsRefusedWithItsReason)
     juce::String why;
     EXPECT_EQ (decodeMonolith (file, {}, &why), nullptr);
     EXPECT_EQ (why, "\"wide.wav\" has 10 channels; a sample set may have at most 8");
-    EXPECT_EQ (whyMonolithCannotLoad (file), why);
+    juce::String streamed;
+    EXPECT_EQ (StreamedMonolith::open (file, { { 0, 1000 } }, {}, {}, streamed), nullptr);
+    EXPECT_EQ (streamed, why);
 }
 } // namespace

@@ -1,10 +1,10 @@
 #include "SampleSetWriter.h"
 
 #include "DurableFiles.h"
+#include "FlacSeekPoints.h"
 #include "SetNames.h"
 #include "SetPlacement.h"
 #include "loading/DecodedMonolith.h"
-#include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
 #include "model/UntrustedXml.h"
 
