@@ -90,10 +90,14 @@ TEST (ImportChannels, AFolderOfMicrophonePairsBecomesASetOfThatManyChannels)
         const auto check = kitprocess::run ({ "check", result.mappingFile.getFullPathName() });
         EXPECT_EQ (check.exitCode, 0) << check.out << check.err;
         ASSERT_TRUE (fixtures::writeNoteMidi (dir / "note.mid", 48, 480));
-        const auto render = kitprocess::runProgram (QUELLIN_RENDER, { "--mapping", result.mappingFile.getFullPathName(),
-                                                                      "--midi", (dir / "note.mid").getFullPathName(),
-                                                                      "--out", (dir / "out.wav").getFullPathName() });
-        EXPECT_EQ (render.exitCode, 0) << render.out << render.err;
+        for (const char* storage : { "memory", "disk" })
+        {
+            const auto render = kitprocess::runProgram (QUELLIN_RENDER,
+                                                        { "--mapping", result.mappingFile.getFullPathName(), "--midi",
+                                                          (dir / "note.mid").getFullPathName(), "--out",
+                                                          (dir / "out.wav").getFullPathName(), "--storage", storage });
+            EXPECT_EQ (render.exitCode, 0) << storage << ": " << render.out << render.err;
+        }
     }
 }
 } // namespace
