@@ -11,34 +11,31 @@ namespace kit::import
 {
 namespace
 {
-bool tooManyChannels (const juce::AudioFormatReader& reader)
+/** The file's reader, or null with the error naming the file: missing, unreadable or of more
+    channels than a set holds. */
+std::unique_ptr<juce::AudioFormatReader> openRecording (const juce::File& file, juce::String& error)
 {
-    return reader.numChannels > (unsigned) MonolithHeader::maxChannels;
-}
-
-juce::String channelLimit (const juce::AudioFormatReader& reader)
-{
-    return juce::String (reader.numChannels) + " channels; a recording may have at most "
-           + juce::String (MonolithHeader::maxChannels);
+    juce::String why;
+    auto reader = FileGuards::openAudioReader (file, why);
+    if (reader == nullptr)
+        error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
+    else if (reader->numChannels > (unsigned) MonolithHeader::maxChannels)
+    {
+        error = file.getFullPathName() + ": " + juce::String (reader->numChannels)
+                + " channels; a recording may have at most " + juce::String (MonolithHeader::maxChannels);
+        reader.reset();
+    }
+    return reader;
 }
 } // namespace
 
 bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 {
-    juce::String why;
-    const auto reader = FileGuards::openAudioReader (file, why);
+    const auto reader = openRecording (file, error);
     if (reader == nullptr)
-    {
-        error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
         return false;
-    }
 
     // The instrument's decoder: its memory grows with the frames the file really holds.
-    if (tooManyChannels (*reader))
-    {
-        error = file.getFullPathName() + ": " + channelLimit (*reader);
-        return false;
-    }
     const auto decoded = decodeMonolith (file, {});
     if (decoded == nullptr || decoded->frames.getNumSamples() <= 0)
     {
@@ -59,19 +56,10 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 bool recordingReadWhenNeeded (const juce::File& file, double pan, double width, Recording& out, double& placementDb,
                               juce::String& error)
 {
-    juce::String why;
-    const auto reader = FileGuards::openAudioReader (file, why);
+    const auto reader = openRecording (file, error);
     if (reader == nullptr)
-    {
-        error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
         return false;
-    }
 
-    if (tooManyChannels (*reader))
-    {
-        error = file.getFullPathName() + ": " + channelLimit (*reader);
-        return false;
-    }
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
         || reader->numChannels == 0)
     {
