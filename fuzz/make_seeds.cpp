@@ -152,6 +152,19 @@ void flacSeeds (const juce::File& out, const juce::File& samples)
     samples.getChildFile (juce::String (fuzzing::setName) + ".flac").loadFileAsData (flac);
     write (seeds, "small.flac", flac.getData(), flac.getSize());
     write (seeds, "truncated.flac", flac.getData(), flac.getSize() / 3);
+    // Four channels, as a set of two microphone pairs holds them: decoded and streamed alike.
+    {
+        juce::AudioBuffer<float> pairs (4, 6000);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < pairs.getNumSamples(); ++i)
+                pairs.setSample (ch, i, 0.4f * std::sin (0.01f * (float) ((ch + 1) * i)));
+        const auto file = samples.getChildFile ("four-channels.flac");
+        juce::String error;
+        juce::MemoryBlock bytes;
+        if (kit::writeAudioFile (file, pairs, 44100.0, 16, error) && file.loadFileAsData (bytes))
+            write (seeds, "four-channels.flac", bytes.getData(), bytes.getSize());
+        file.deleteFile();
+    }
 
     auto lying = flac;
     claimLength (lying, 571000000);
