@@ -74,7 +74,7 @@ private:
 
     std::shared_ptr<ByteSource> source;
     SampleMemory& memory;
-    FLAC__StreamDecoder* decoder = nullptr;
+    FLAC__StreamDecoder* decoder = nullptr; // flac's, once open
 
     juce::int64 readPosition = 0;
     juce::int64 bytesRead = 0;
