@@ -2,6 +2,7 @@
 // streamed, every channel bit for bit as recorded; a monolith claiming more is refused by name.
 #include "loading/DecodedMonolith.h"
 #include "loading/MonolithHeader.h"
+#include "streaming/SampleStorage.h"
 #include "streaming/StreamedMonolith.h"
 #include "support/SampleFixtures.h"
 
@@ -78,5 +79,18 @@ TEST (ChannelCounts, AMonolithOfMoreThanEightChannelsIsRefusedWithItsReason)
     juce::String streamed;
     EXPECT_EQ (StreamedMonolith::open (file, { { 0, 1000 } }, {}, {}, streamed), nullptr);
     EXPECT_EQ (streamed, why);
+
+    // A set whose monolith it is fails to load, saying so, whichever storage it asks for.
+    const auto entry = fixtures::writeSingleLayerSet (dir.get(), "set", { recording (2, 1, 1000) }, { 60 }, rate);
+    ASSERT_TRUE (file.copyFileTo (juce::File (entry.monolithPath)));
+    for (const auto storage : { SampleStorage::memory, SampleStorage::disk })
+    {
+        PointSynthesizer synth;
+        StreamingOptions options;
+        options.storage = storage;
+        synth.setStreaming (options);
+        fixtures::loadAndWait (synth, entry);
+        EXPECT_EQ (synth.getLoadProblem(), "\"set.flac\" has 10 channels; a sample set may have at most 8");
+    }
 }
 } // namespace
