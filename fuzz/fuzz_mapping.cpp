@@ -1,6 +1,7 @@
 // A mapping file beside a small monolith: read, loaded into a synthesizer and played.
 #include "FuzzSupport.h"
 #include "engine/PointSynthesizer.h"
+#include "model/MicrophonePairs.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +24,27 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto file = fuzzing::inputFile (data, size, "input.kmap");
-    synth->loadMapping (readMappingFile (file, file.getParentDirectory()));
+    const auto entry = readMappingFile (file, file.getParentDirectory());
+
+    // The microphone pairs kept name distinct channels of the recordings, each in one pair.
+    for (const int channels : { 0, 1, 2, 8 })
+    {
+        juce::StringArray problems;
+        std::vector<bool> used ((size_t) channels, false);
+        for (const auto& pair : MicrophonePairs::read (entry.mapping, channels, &problems))
+        {
+            const auto within = [channels] (int ch) { return ch >= 0 && ch < channels; };
+            if (pair.name.trim().isEmpty() || ! within (pair.left) || ! within (pair.right) || pair.left == pair.right
+                || used[(size_t) pair.left] || used[(size_t) pair.right])
+                std::abort();
+            used[(size_t) pair.left] = used[(size_t) pair.right] = true;
+        }
+        for (const auto& problem : problems)
+            if (problem.isEmpty())
+                std::abort();
+    }
+
+    synth->loadMapping (entry);
 
     // The small monolith loads in milliseconds; the wait stays below the per-input timeout.
     for (int waited = 0; synth->getLoadingProgress() < 1.0f && waited < 2000; ++waited)

@@ -122,6 +122,22 @@ void mappingSeeds (const juce::File& out, const juce::File& samples)
         for (const auto& folder : { seeds, regressions })
             write (folder, juce::String (attribute) + "-" + text + ".kmap", xml->toString().toStdString());
     }
+    // Microphone pairs, good and bad: overlapping, out of range, unnamed, one channel twice.
+    if (const auto xml = juce::parseXML (seeds.getChildFile ("small.kmap")))
+    {
+        auto* pairs = xml->createNewChildElement ("microphones");
+        const char* const written[][3] = {
+            { "Close", "1", "2" }, { "Room", "2", "3" }, { "", "1", "1" }, { "Far", "9", "-1" }, { "Player", "x", "" }
+        };
+        for (const auto& [name, left, right] : written)
+        {
+            auto* pair = pairs->createNewChildElement ("pair");
+            pair->setAttribute ("name", name);
+            pair->setAttribute ("left", left);
+            pair->setAttribute ("right", right);
+        }
+        write (seeds, "microphone-pairs.kmap", xml->toString().toStdString());
+    }
     // Found by a ten-minute run: never returned from the framework's parser.
     write (regressions, "pi-after-stray-declaration.kmap",
            fromBase64 ("PD94c2lvb2Rpbmc9IlVURi04Ij8+"
@@ -136,6 +152,19 @@ void flacSeeds (const juce::File& out, const juce::File& samples)
     samples.getChildFile (juce::String (fuzzing::setName) + ".flac").loadFileAsData (flac);
     write (seeds, "small.flac", flac.getData(), flac.getSize());
     write (seeds, "truncated.flac", flac.getData(), flac.getSize() / 3);
+    // Four channels, as a set of two microphone pairs holds them: decoded and streamed alike.
+    {
+        juce::AudioBuffer<float> pairs (4, 6000);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < pairs.getNumSamples(); ++i)
+                pairs.setSample (ch, i, 0.4f * std::sin (0.01f * (float) ((ch + 1) * i)));
+        const auto file = samples.getChildFile ("four-channels.flac");
+        juce::String error;
+        juce::MemoryBlock bytes;
+        if (kit::writeAudioFile (file, pairs, 44100.0, 16, error) && file.loadFileAsData (bytes))
+            write (seeds, "four-channels.flac", bytes.getData(), bytes.getSize());
+        file.deleteFile();
+    }
 
     auto lying = flac;
     claimLength (lying, 571000000);
@@ -383,7 +412,8 @@ void scalaSeeds (const juce::File& out)
         edo19 += std::to_string (1200.0 * step / 19.0) + "\n";
     edo19 += "2/1\n";
     write (seeds, "19-edo.scl", edo19);
-    write (seeds, "just.scl", "! just\nFive-limit\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
+    write (seeds, "just.scl",
+           "! just\nFive-limit\n12\n16/15\n9/8\n6/5\n5/4\n4/3\n45/32\n3/2\n8/5\n5/3\n9/5\n15/8\n2/1\n");
     write (seeds, "19-edo-mapped",
            edo19 + "\n%%\n! map\n12\n21\n108\n60\n69\n440.0\n19\n0\n2\n3\n5\n6\n8\n9\n11\n12\n14\nx\n17\n");
     write (seeds, "bohlen-pierce.scl", "BP\n3\n146.304\n292.608 ! a label\n3/1\n");

@@ -34,7 +34,7 @@ bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& 
 
     const auto totalFrames = reader->lengthInSamples;
     const auto numChannels = (int) reader->numChannels;
-    if (totalFrames <= 0 || numChannels > 64) // a header may claim any number of channels
+    if (totalFrames <= 0 || numChannels > MonolithHeader::maxChannels) // a header may claim any number
         return false;
 
     // The memory arrives zeroed: frames a damaged file cannot deliver stay silent.
@@ -42,7 +42,7 @@ bool decodeWithFrameworkReader (const juce::File& file, SampleMemory& out, int& 
         return false;
 
     constexpr int blockFrames = 10000;
-    float* destinations[64] = {};
+    float* destinations[MonolithHeader::maxChannels] = {};
 
     for (juce::int64 position = 0; position < totalFrames; position += blockFrames)
     {
@@ -67,7 +67,7 @@ bool readWithFrameworkReaderInStretches (const juce::File& file, const FlacDecod
     juce::String why;
     const auto reader = FileGuards::openAudioReader (file, why);
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
-        || reader->numChannels == 0 || reader->numChannels > 64)
+        || reader->numChannels == 0 || reader->numChannels > (unsigned) MonolithHeader::maxChannels)
         return false;
 
     const auto totalFrames = (int) reader->lengthInSamples;
@@ -119,12 +119,6 @@ juce::String whyCannotLoad (const juce::File& file, MonolithHeader& header)
     return {};
 }
 } // namespace
-
-juce::String whyMonolithCannotLoad (const juce::File& file)
-{
-    MonolithHeader header;
-    return whyCannotLoad (file, header);
-}
 
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
                                      juce::String* problem)

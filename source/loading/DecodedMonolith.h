@@ -41,10 +41,6 @@ struct DecodedMonolith : public juce::ReferenceCountedObject
 DecodedMonolith::Ptr decodeMonolith (const juce::File& file, const FlacDecoding::Progress& keepGoing,
                                      juce::String* problem = nullptr);
 
-/** Why the monolith will not be loaded, from its header alone (none there, too many frames, not
-    enough memory; see MonolithHeader), or empty when it may be. */
-juce::String whyMonolithCannotLoad (const juce::File& file);
-
 /** Reads a monolith as decodeMonolith does, handing it over stretch by stretch instead of holding
     it (see FlacDecoding::decodeInStretches); `numFrames` counts the frames handed over and
     `missing`, when given, those of them that did not decode. False when the file is missing, its

@@ -1,6 +1,6 @@
 #include "FlacDecoding.h"
 
-#include "FlacFileInput.h"
+#include "FlacStreamDecoder.h"
 
 #include <FLAC/stream_decoder.h>
 #include <cmath>
@@ -16,19 +16,32 @@ namespace FlacDecoding
 {
 namespace
 {
-constexpr int maxChannels = 64;
+constexpr int maxChannels = 8; // as many as a FLAC stream holds
 
 /** The most frames missing() remembers apart; past it the last stretch grows over the rest. */
 constexpr size_t maxMissingStretches = 4096;
 
-struct Decoding
+struct Decoding final : FlacStreamDecoder::Client
 {
+    Decoding (SampleMemory* memory, const Stretch* stretches, const Progress& progress, MissingFrames* missing)
+        : out (memory),
+          stretch (stretches),
+          keepGoing (progress),
+          missingFrames (missing)
+    {
+    }
+
+    FLAC__StreamDecoderWriteStatus frame (const FLAC__Frame& frame, const FLAC__int32* const buffer[]) override;
+    void metadata (const FLAC__StreamMetadata& block) override;
+    void error (FLAC__StreamDecoderErrorStatus) override { damaged = true; }
+
     SampleMemory* out;      // the whole file, or
     const Stretch* stretch; // each stretch handed over
     const Progress& keepGoing;
     MissingFrames* missingFrames = nullptr;
     std::vector<float> scratch;
-    FlacFileInput input {};
+    FlacFileInput input;
+    FlacStreamDecoder decoder { input, *this, FlacFileInput::maxBytesWithoutFrame };
     juce::int64 fileBytes = 0;
     juce::int64 claimed = 0;
     int channels = 0;
@@ -105,11 +118,10 @@ bool isSilence (const FLAC__int32* const buffer[], int channels, unsigned count)
     return true;
 }
 
-FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                      const FLAC__int32* const buffer[], void* client)
+FLAC__StreamDecoderWriteStatus Decoding::frame (const FLAC__Frame& frame, const FLAC__int32* const buffer[])
 {
-    auto& d = *static_cast<Decoding*> (client);
-    const auto& header = frame->header;
+    auto& d = *this;
+    const auto& header = frame.header;
 
     if (d.channels == 0)
     {
@@ -169,7 +181,7 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     }
 
     d.frames += (int) header.blocksize;
-    d.input.bytesSinceFrame = 0;
+    d.decoder.frameDecoded();
 
     if (d.frames >= d.nextReport)
     {
@@ -185,21 +197,15 @@ FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Fr
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* client)
+void Decoding::metadata (const FLAC__StreamMetadata& block)
 {
-    auto& d = *static_cast<Decoding*> (client);
-    if (block->type == FLAC__METADATA_TYPE_STREAMINFO && d.channels == 0)
+    if (block.type == FLAC__METADATA_TYPE_STREAMINFO && channels == 0)
     {
-        d.channels = (int) block->data.stream_info.channels;
-        d.bits = block->data.stream_info.bits_per_sample;
-        d.claimed = (juce::int64) juce::jmin (block->data.stream_info.total_samples,
-                                              (FLAC__uint64) std::numeric_limits<int>::max());
+        channels = (int) block.data.stream_info.channels;
+        bits = block.data.stream_info.bits_per_sample;
+        claimed = (juce::int64) juce::jmin (block.data.stream_info.total_samples,
+                                            (FLAC__uint64) std::numeric_limits<int>::max());
     }
-}
-
-void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
-{
-    static_cast<Decoding*> (client)->damaged = true;
 }
 } // namespace
 
@@ -276,25 +282,17 @@ bool run (Decoding& d, const juce::File& file)
     if (StreamInfo info; ! readStreamInfo (file, info))
         return false;
 
-    auto* decoder = FLAC__stream_decoder_new();
-    if (decoder == nullptr)
-        return false;
-
     d.fileBytes = file.getSize();
     d.input.file = std::fopen (file.getFullPathName().toRawUTF8(), "rb");
 
     bool ok = false;
-    if (d.input.file != nullptr
-        && FLAC__stream_decoder_init_stream (decoder, FlacFileInput::readFor<Decoding>, nullptr, nullptr, nullptr,
-                                             nullptr, write, metadata, error, &d)
-               == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (d.input.file != nullptr && d.decoder.open())
     {
-        FLAC__stream_decoder_process_until_end_of_stream (decoder);
-        FLAC__stream_decoder_finish (decoder);
+        FLAC__stream_decoder_process_until_end_of_stream (d.decoder.get());
+        FLAC__stream_decoder_finish (d.decoder.get());
         ok = d.frames > 0 && ! d.stopped;
     }
 
-    FLAC__stream_decoder_delete (decoder);
     if (d.input.file != nullptr)
         std::fclose (d.input.file);
     return ok;
@@ -304,7 +302,7 @@ bool run (Decoding& d, const juce::File& file)
 bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Progress& keepGoing,
              juce::int64 maxFrames, bool& overLimit, MissingFrames* missing)
 {
-    Decoding d { &out, nullptr, keepGoing, missing, {} };
+    Decoding d (&out, nullptr, keepGoing, missing);
     d.maxFrames = juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), maxFrames);
     const bool ok = run (d, file) && ! d.overLimit;
     overLimit = d.overLimit;
@@ -318,7 +316,7 @@ bool decode (const juce::File& file, SampleMemory& out, int& numFrames, const Pr
 bool decodeInStretches (const juce::File& file, const Stretch& stretch, int& numFrames, const Progress& keepGoing,
                         MissingFrames* missing)
 {
-    Decoding d { nullptr, &stretch, keepGoing, missing, {} };
+    Decoding d (nullptr, &stretch, keepGoing, missing);
     const bool ok = run (d, file);
     numFrames = ok ? d.frames : 0;
     return ok;

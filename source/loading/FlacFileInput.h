@@ -5,9 +5,29 @@
 #include <FLAC/stream_decoder.h>
 #include <cstdio>
 
-/** A libFLAC decoder's input from a whole file, as the loader and the seek-table pass read it, on
-    the thread that runs the decoder. The file belongs to whoever opened it. */
-struct FlacFileInput
+/** Where a libFLAC decoder reads its stream from (see FlacStreamDecoder), on the thread that runs
+    the decoder. One that cannot seek is only read and asked where it stands. */
+class FlacInput
+{
+public:
+    virtual ~FlacInput() = default;
+
+    /** Gives up to `*bytes` bytes, setting `*bytes` to how many it gave. */
+    virtual FLAC__StreamDecoderReadStatus read (FLAC__byte buffer[], size_t* bytes) noexcept = 0;
+
+    /** The offset the next read starts at; false when not known. */
+    virtual bool tell (juce::int64& offset) noexcept = 0;
+
+    /** Whether it can seek: then libFLAC may seek it, ask its length and whether it is at its end. */
+    virtual bool canSeek() const noexcept { return false; }
+    virtual bool seek (juce::int64) noexcept { return false; }
+    virtual juce::int64 length() noexcept { return -1; }
+    virtual bool atEnd() noexcept { return false; }
+};
+
+/** A whole file read front to back, as the loader and the seek-table pass read it. The file
+    belongs to whoever opened it. */
+struct FlacFileInput final : FlacInput
 {
     /** The most input read without a frame decoding: metadata with a few large pictures before
         the first frame, or a damaged stretch. A stream of garbage after a valid header (a sparse
@@ -15,15 +35,7 @@ struct FlacFileInput
     static constexpr juce::int64 maxBytesWithoutFrame = 64 << 20;
 
     std::FILE* file = nullptr;
-    juce::int64 bytesSinceFrame = 0; // set back to 0 by the client as each frame decodes
 
-    FLAC__StreamDecoderReadStatus read (FLAC__byte buffer[], size_t* bytes) noexcept;
-
-    /** libFLAC's read callback for a client holding its input in a member `input`. */
-    template <typename Client>
-    static FLAC__StreamDecoderReadStatus readFor (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
-                                                  void* client) noexcept
-    {
-        return static_cast<Client*> (client)->input.read (buffer, bytes);
-    }
+    FLAC__StreamDecoderReadStatus read (FLAC__byte buffer[], size_t* bytes) noexcept override;
+    bool tell (juce::int64& offset) noexcept override;
 };

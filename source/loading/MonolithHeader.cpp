@@ -34,5 +34,8 @@ juce::String MonolithHeader::read (const juce::File& file, MonolithHeader& heade
     if (header.frames > maxFrames)
         return name + " holds " + juce::String (header.frames) + " frames; a sample set may hold at most "
                + juce::String (maxFrames);
+    if (header.channels > maxChannels)
+        return name + " has " + juce::String (header.channels) + " channels; a sample set may have at most "
+               + juce::String (maxChannels);
     return {};
 }

@@ -72,6 +72,11 @@ QUELLIN_ID (relativepath)
 QUELLIN_ID (hidden)
 // mapping root: keys above this one have no dampers
 QUELLIN_ID (highestDamperKey)
+// mapping root: which channels are which microphone (see MicrophonePairs)
+QUELLIN_ID (microphones)
+QUELLIN_ID (pair)
+QUELLIN_ID (left)
+QUELLIN_ID (right)
 
 // settings node
 QUELLIN_ID (notesearchmode)

@@ -1,6 +1,7 @@
 #include "FlacRangeDecoder.h"
 
 #include "loading/FlacDecoding.h"
+#include "loading/FlacStreamDecoder.h"
 
 #include <FLAC/stream_decoder.h>
 #include <cstring>
@@ -16,13 +17,15 @@ constexpr juce::int64 maxBytesWithoutFrame = 16 << 20;
 constexpr juce::int64 decodeThroughFrames = 1 << 15;
 } // namespace
 
-struct FlacRangeDecoder::Callbacks
+/** The source, read in requests of the decoder's own size: what libFLAC asks for comes out of the
+    last request's bytes while they last. */
+struct FlacRangeDecoder::Input final : FlacInput
 {
-    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
-                                               void* client)
+    explicit Input (FlacRangeDecoder& decoder) : d (decoder) {}
+
+    FLAC__StreamDecoderReadStatus read (FLAC__byte buffer[], size_t* bytes) noexcept override
     {
-        auto& d = *static_cast<FlacRangeDecoder*> (client);
-        if (d.bytesSinceFrame > maxBytesWithoutFrame || (d.stop != nullptr && d.stop->load()))
+        if (d.stop != nullptr && d.stop->load())
         {
             *bytes = 0;
             d.failed = true;
@@ -61,43 +64,40 @@ struct FlacRangeDecoder::Callbacks
         std::memcpy (buffer, d.buffer.data() + (d.readPosition - d.bufferStart), given);
         *bytes = given;
         d.readPosition += (juce::int64) given;
-        d.bytesSinceFrame += (juce::int64) given;
         return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
 
-    static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+    bool tell (juce::int64& offset) noexcept override
     {
-        auto& d = *static_cast<FlacRangeDecoder*> (client);
-        if (offset > (FLAC__uint64) d.source->size())
-            return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
-        d.readPosition = (juce::int64) offset;
-        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+        offset = d.readPosition;
+        return true;
     }
 
-    static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+    bool canSeek() const noexcept override { return true; }
+
+    bool seek (juce::int64 offset) noexcept override
     {
-        *offset = (FLAC__uint64) static_cast<FlacRangeDecoder*> (client)->readPosition;
-        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+        if (offset > d.source->size())
+            return false;
+        d.readPosition = offset;
+        return true;
     }
 
-    static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* bytes, void* client)
-    {
-        *bytes = (FLAC__uint64) static_cast<FlacRangeDecoder*> (client)->source->size();
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
-    }
+    juce::int64 length() noexcept override { return d.source->size(); }
+    bool atEnd() noexcept override { return d.readPosition >= d.source->size(); }
 
-    static FLAC__bool eof (const FLAC__StreamDecoder*, void* client)
-    {
-        auto& d = *static_cast<FlacRangeDecoder*> (client);
-        return d.readPosition >= d.source->size();
-    }
+    FlacRangeDecoder& d;
+};
 
-    static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
-                                                 const FLAC__int32* const buffer[], void* client)
+/** Stores the frames of the stretch asked for. */
+struct FlacRangeDecoder::Frames final : FlacStreamDecoder::Client
+{
+    explicit Frames (FlacRangeDecoder& decoder) : d (decoder) {}
+
+    FLAC__StreamDecoderWriteStatus frame (const FLAC__Frame& frame, const FLAC__int32* const buffer[]) override
     {
-        auto& d = *static_cast<FlacRangeDecoder*> (client);
-        const auto& header = frame->header;
-        d.bytesSinceFrame = 0;
+        const auto& header = frame.header;
+        d.flac->frameDecoded();
 
         // A frame of another layout is damage: nothing of it is stored.
         if ((int) header.channels != d.channels || (int) header.bits_per_sample != d.bits
@@ -129,31 +129,26 @@ struct FlacRangeDecoder::Callbacks
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
-
-    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
+    void error (FLAC__StreamDecoderErrorStatus) override
     {
         // A frame that does not decode leaves a hole the write callback notices.
-        auto& d = *static_cast<FlacRangeDecoder*> (client);
         if (d.cursor < d.wantedEnd)
             d.nextFrame = -1;
     }
+
+    FlacRangeDecoder& d;
 };
 
 FlacRangeDecoder::FlacRangeDecoder (std::shared_ptr<ByteSource> bytes, SampleMemory& target)
     : source (std::move (bytes)),
-      memory (target)
+      memory (target),
+      input (std::make_unique<Input> (*this)),
+      frames (std::make_unique<Frames> (*this)),
+      flac (std::make_unique<FlacStreamDecoder> (*input, *frames, maxBytesWithoutFrame))
 {
 }
 
-FlacRangeDecoder::~FlacRangeDecoder()
-{
-    if (decoder != nullptr)
-    {
-        FLAC__stream_decoder_finish (decoder);
-        FLAC__stream_decoder_delete (decoder);
-    }
-}
+FlacRangeDecoder::~FlacRangeDecoder() = default;
 
 bool FlacRangeDecoder::open (int numChannels, int bitsPerSample)
 {
@@ -162,15 +157,7 @@ bool FlacRangeDecoder::open (int numChannels, int bitsPerSample)
 
     channels = numChannels;
     bits = bitsPerSample;
-    decoder = FLAC__stream_decoder_new();
-    if (decoder == nullptr)
-        return false;
-
-    using C = Callbacks;
-    if (FLAC__stream_decoder_init_stream (decoder, C::read, C::seek, C::tell, C::length, C::eof, C::write, C::metadata,
-                                          C::error, this)
-            != FLAC__STREAM_DECODER_INIT_STATUS_OK
-        || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
+    if (! flac->open() || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder = flac->get()))
     {
         failed = true;
         return false;
@@ -216,7 +203,7 @@ juce::int64 FlacRangeDecoder::decode (juce::int64 first, juce::int64 count, juce
     finishEnd = juce::jlimit (wantedEnd, memory.getCapacity(), finishUpTo);
     gap = false;
     failed = false;
-    bytesSinceFrame = 0;
+    flac->frameDecoded();
 
     // A read that failed before may succeed now (a disk that came back): start over from a seek.
     if (const auto state = FLAC__stream_decoder_get_state (decoder);

@@ -4,6 +4,9 @@
 #include "loading/SampleMemory.h"
 
 #include <FLAC/stream_decoder.h>
+#include <memory>
+
+class FlacStreamDecoder;
 
 /** Decodes chosen stretches of a FLAC monolith into sample memory, at the same frames: what a
     streamed monolith's heads and tails are read with. Seeks through the file's seek points when
@@ -63,19 +66,18 @@ public:
     /** The frame a decode starting here would need no seek for, or -1. */
     juce::int64 getNextFrame() const noexcept { return nextFrame; }
 
-    // libFLAC's callbacks reach these.
-    struct Callbacks;
-
 private:
+    struct Input;
+    struct Frames;
+
     bool seekTo (juce::int64 frame);
 
     std::shared_ptr<ByteSource> source;
     SampleMemory& memory;
-    FLAC__StreamDecoder* decoder = nullptr;
+    FLAC__StreamDecoder* decoder = nullptr; // flac's, once open
 
     juce::int64 readPosition = 0;
     juce::int64 bytesRead = 0;
-    juce::int64 bytesSinceFrame = 0;
     int readCount = 0;
     int seekCount = 0;
 
@@ -97,6 +99,10 @@ private:
     juce::int64 finishEnd = 0;  // how far the last frame of the stretch may be stored
     bool gap = false;           // a frame skipped past the cursor: the data is damaged there
     juce::int64 nextFrame = -1; // the frame the decoder delivers next, -1 when unknown
+
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Frames> frames;
+    std::unique_ptr<FlacStreamDecoder> flac; // made with the two above, which it reads and writes to
 
     JUCE_DECLARE_NON_COPYABLE (FlacRangeDecoder)
 };

@@ -1,6 +1,7 @@
 #include "PointFiller.h"
 
 #include "loading/FileGuards.h"
+#include "loading/MonolithHeader.h"
 #include "model/MappingNumbers.h"
 
 namespace
@@ -88,7 +89,7 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
     // A mapping can name any path: a FIFO, a device or a file whose header lies is refused.
     juce::String why;
     const auto reader = FileGuards::openAudioReader (juce::File (file), why);
-    if (reader == nullptr)
+    if (reader == nullptr || reader->numChannels > (unsigned) MonolithHeader::maxChannels)
         return;
 
     // The loader does not own the tree: it fills the copies the players read, and the message
@@ -106,7 +107,7 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
         const auto limit = juce::jmin ((double) reader->lengthInSamples, (double) std::numeric_limits<int>::max());
         frames = std::isfinite (wanted) ? (int) juce::jlimit (0.0, limit, wanted) : 0;
 
-        const int channels = juce::jmin ((int) reader->numChannels, 2);
+        const int channels = (int) reader->numChannels;
         data = new SampleData (channels, frames);
 
         if (frames > 0)

@@ -1,5 +1,7 @@
 #include "SampleStorage.h"
 
+#include "loading/MonolithHeader.h"
+
 juce::String toText (SampleStorage storage)
 {
     switch (storage)
@@ -26,7 +28,8 @@ bool shouldStream (const juce::File& monolith, const StreamingOptions& options, 
         return false;
 
     FlacDecoding::StreamInfo info;
-    if (! FlacDecoding::readStreamInfo (monolith, info) || info.frames <= 0 || info.channels < 1 || info.channels > 2)
+    if (! FlacDecoding::readStreamInfo (monolith, info) || info.frames <= 0 || info.channels < 1
+        || info.channels > MonolithHeader::maxChannels)
         return false;
 
     if (options.storage == SampleStorage::disk)

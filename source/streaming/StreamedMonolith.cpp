@@ -118,8 +118,8 @@ StreamedMonolith::Ptr StreamedMonolith::open (const juce::File& file, const std:
         problem = why;
         return nullptr;
     }
-    if (! info.flac || info.frames <= 0 || info.channels < 1 || info.channels > 2 || info.bitsPerSample < 1
-        || info.bitsPerSample > 32)
+    if (! info.flac || info.frames <= 0 || info.channels < 1 || info.channels > MonolithHeader::maxChannels
+        || info.bitsPerSample < 1 || info.bitsPerSample > 32)
         return nullptr; // not one to stream: the caller decodes it whole, or says why not
 
     Ptr monolith (new StreamedMonolith (file));

@@ -1,5 +1,4 @@
-#include "loading/FlacSeekTable.h"
-
+#include "kit/FlacSeekPoints.h"
 #include "loading/DecodedMonolith.h"
 #include "support/SampleFixtures.h"
 
@@ -146,7 +145,7 @@ TEST_P (FlacSeekTable, PointsLeadToEveryRecordingAndLevelsMatchTheLoader)
     std::vector<float> levels;
     juce::String error;
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (addSeekPoints (m.file, m.recordings, levels, error)) << error;
+    ASSERT_TRUE (kit::addSeekPoints (m.file, m.recordings, levels, error)) << error;
     std::printf ("%d-bit: %lld frames, points and levels in %.1f ms\n", GetParam(), (long long) m.frames,
                  juce::Time::getMillisecondCounterHiRes() - started);
 
@@ -192,7 +191,7 @@ TEST_P (FlacSeekTable, PointsLeadToEveryRecordingAndLevelsMatchTheLoader)
 
     // Writing again replaces the table (now by one of the same size) rather than adding another.
     std::vector<float> again;
-    ASSERT_TRUE (addSeekPoints (m.file, m.recordings, again, error)) << error;
+    ASSERT_TRUE (kit::addSeekPoints (m.file, m.recordings, again, error)) << error;
     EXPECT_EQ (again, levels);
     FlacLayout rewritten;
     ASSERT_TRUE (readFlacLayout (m.file, rewritten));
@@ -200,7 +199,7 @@ TEST_P (FlacSeekTable, PointsLeadToEveryRecordingAndLevelsMatchTheLoader)
     EXPECT_EQ (rewritten.audioStart, layout.audioStart);
 
     // And by a smaller one for fewer recordings.
-    ASSERT_TRUE (addSeekPoints (m.file, { m.recordings[4] }, again, error)) << error;
+    ASSERT_TRUE (kit::addSeekPoints (m.file, { m.recordings[4] }, again, error)) << error;
     ASSERT_TRUE (readFlacLayout (m.file, rewritten));
     ASSERT_EQ (rewritten.points.size(), 1u);
     EXPECT_EQ (rewritten.audioStart, layout.audioStart - 18 * (juce::int64) (layout.points.size() - 1));
@@ -244,7 +243,7 @@ TEST (FlacSeekTableChecks, ATableThatContradictsItselfOrTheFileIsDropped)
     const auto m = writeMonolith (dir / "m.flac", 16);
     std::vector<float> levels;
     juce::String error;
-    ASSERT_TRUE (addSeekPoints (m.file, m.recordings, levels, error)) << error;
+    ASSERT_TRUE (kit::addSeekPoints (m.file, m.recordings, levels, error)) << error;
 
     FlacLayout good;
     ASSERT_TRUE (readFlacLayout (m.file, good));
@@ -296,12 +295,12 @@ TEST (FlacSeekTableChecks, OnlyRegularFlacFilesAreRead)
     const auto fifo = dir / "fifo.flac";
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_FALSE (readFlacLayout (fifo, layout));
-    EXPECT_FALSE (addSeekPoints (fifo, { { 0, 10 } }, levels, error));
+    EXPECT_FALSE (kit::addSeekPoints (fifo, { { 0, 10 } }, levels, error));
     EXPECT_TRUE (error.contains ("FIFO")) << error;
 
     EXPECT_FALSE (readFlacLayout (dir / "missing.flac", layout));
     ASSERT_TRUE ((dir / "text.flac").replaceWithText ("not a FLAC file at all"));
     EXPECT_FALSE (readFlacLayout (dir / "text.flac", layout));
-    EXPECT_FALSE (addSeekPoints (dir / "text.flac", { { 0, 10 } }, levels, error));
+    EXPECT_FALSE (kit::addSeekPoints (dir / "text.flac", { { 0, 10 } }, levels, error));
 }
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace
 {
 constexpr double rate = 44100.0;
@@ -38,6 +40,20 @@ juce::ValueTree firstSound (juce::ValueTree& root)
 std::function<void (juce::ValueTree&)> hostile (const juce::Identifier& id, const char* text)
 {
     return [&id, text] (juce::ValueTree& r) { firstSound (r).setProperty (id, text, nullptr); };
+}
+
+/** Writes the microphone pairs (name, left, right) into the mapping. */
+std::function<void (juce::ValueTree&)> microphones (std::vector<std::array<const char*, 3>> pairs)
+{
+    return [pairs] (juce::ValueTree& r)
+    {
+        juce::ValueTree element (Ids::microphones);
+        for (const auto& [name, left, right] : pairs)
+            element.appendChild (
+                juce::ValueTree (Ids::pair, { { Ids::name, name }, { Ids::left, left }, { Ids::right, right } }),
+                nullptr);
+        r.appendChild (element, nullptr);
+    };
 }
 
 struct BrokenCase
@@ -127,6 +143,14 @@ const BrokenCase brokenCases[] = {
       "mapping: highestDamperKey nan is not a finite number, plays as if absent" },
     { "layer gain nan", [] (juce::ValueTree& r) { r.getChild (0).setProperty (Ids::gain, "nan", nullptr); },
       "layer \"notes\": gain nan is not a finite number" },
+    // Microphone pairs of the two-channel monolith.
+    { "microphone pair beyond the channels", microphones ({ { "Close", "1", "2" }, { "Room", "3", "4" } }),
+      "mapping: microphone pair 2 \"Room\": channels \"3\" and \"4\" are not both channels of the recordings (1 to "
+      "2)" },
+    { "microphone pairs sharing a channel", microphones ({ { "Close", "1", "2" }, { "Room", "2", "1" } }),
+      "mapping: microphone pair 2 \"Room\": channels \"2\" and \"1\": a channel of an earlier pair" },
+    { "microphone pair without a name", microphones ({ { " ", "1", "2" } }),
+      "mapping: microphone pair 1: it has no name" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Cases, CheckBrokenSet, ::testing::ValuesIn (brokenCases),
@@ -136,6 +160,8 @@ TEST (CheckSet, CleanSetsHaveNoProblems)
 {
     TempFolder folder;
     EXPECT_TRUE (kit::import::checkSet (writeSet (folder / "clean", [] (juce::ValueTree&) {})).isEmpty());
+    EXPECT_TRUE (
+        kit::import::checkSet (writeSet (folder / "pairs", microphones ({ { "Close", "1", "2" } }))).isEmpty());
 
     juce::String error;
     ASSERT_TRUE (kit::writeDemoSet (folder / "demo", 1, error)) << error;

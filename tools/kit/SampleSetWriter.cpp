@@ -1,10 +1,10 @@
 #include "SampleSetWriter.h"
 
 #include "DurableFiles.h"
+#include "FlacSeekPoints.h"
 #include "SetNames.h"
 #include "SetPlacement.h"
 #include "loading/DecodedMonolith.h"
-#include "loading/FlacSeekTable.h"
 #include "model/RmsAccumulator.h"
 #include "model/UntrustedXml.h"
 
@@ -159,9 +159,13 @@ juce::Range<int> MonolithWriter::append (const juce::AudioBuffer<float>& audio)
     }
     else
     {
-        const float* channels[2] = { audio.getReadPointer (0),
-                                     audio.getReadPointer (juce::jmin (1, audio.getNumChannels() - 1)) };
-        failed = numChannels > 2 || ! writer->writeFromFloatArrays (channels, numChannels, frames);
+        // A mono recording feeds every channel; one of fewer channels than the monolith's is not its.
+        const bool mono = audio.getNumChannels() == 1;
+        std::vector<const float*> channels;
+        for (int ch = 0; ch < numChannels && (mono || ch < audio.getNumChannels()); ++ch)
+            channels.push_back (audio.getReadPointer (mono ? 0 : ch));
+        failed = (int) channels.size() != numChannels
+                 || ! writer->writeFromFloatArrays (channels.data(), numChannels, frames);
     }
     if (failed)
         return {};

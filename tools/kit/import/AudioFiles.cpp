@@ -3,20 +3,37 @@
 #include "Panning.h"
 #include "loading/DecodedMonolith.h"
 #include "loading/FileGuards.h"
+#include "loading/MonolithHeader.h"
 
 #include <limits>
 
 namespace kit::import
 {
-bool readRecording (const juce::File& file, Recording& out, juce::String& error)
+namespace
+{
+/** The file's reader, or null with the error naming the file: missing, unreadable or of more
+    channels than a set holds. */
+std::unique_ptr<juce::AudioFormatReader> openRecording (const juce::File& file, juce::String& error)
 {
     juce::String why;
-    const auto reader = FileGuards::openAudioReader (file, why);
+    auto reader = FileGuards::openAudioReader (file, why);
     if (reader == nullptr)
-    {
         error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
-        return false;
+    else if (reader->numChannels > (unsigned) MonolithHeader::maxChannels)
+    {
+        error = file.getFullPathName() + ": " + juce::String (reader->numChannels)
+                + " channels; a recording may have at most " + juce::String (MonolithHeader::maxChannels);
+        reader.reset();
     }
+    return reader;
+}
+} // namespace
+
+bool readRecording (const juce::File& file, Recording& out, juce::String& error)
+{
+    const auto reader = openRecording (file, error);
+    if (reader == nullptr)
+        return false;
 
     // The instrument's decoder: its memory grows with the frames the file really holds.
     const auto decoded = decodeMonolith (file, {});
@@ -30,7 +47,7 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
     out.sampleRate = reader->sampleRate;
     out.bitsPerSample = reader->usesFloatingPointData ? 32 : (int) reader->bitsPerSample;
     const auto& frames = decoded->frames;
-    out.audio.setSize (juce::jmin (2, frames.getNumChannels()), frames.getNumSamples());
+    out.audio.setSize (frames.getNumChannels(), frames.getNumSamples());
     for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
         frames.copyTo (out.audio, ch, ch, 0, frames.getNumSamples());
     return true;
@@ -39,13 +56,9 @@ bool readRecording (const juce::File& file, Recording& out, juce::String& error)
 bool recordingReadWhenNeeded (const juce::File& file, double pan, double width, Recording& out, double& placementDb,
                               juce::String& error)
 {
-    juce::String why;
-    const auto reader = FileGuards::openAudioReader (file, why);
+    const auto reader = openRecording (file, error);
     if (reader == nullptr)
-    {
-        error = file.getFullPathName() + ": " + (why == "no such file" ? juce::String ("missing sample file") : why);
         return false;
-    }
 
     if (reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
         || reader->numChannels == 0)
@@ -62,7 +75,7 @@ bool recordingReadWhenNeeded (const juce::File& file, double pan, double width, 
     }
 
     // The placement's channels and gain depend on the pan and width alone.
-    const auto layout = placed (juce::AudioBuffer<float> ((int) juce::jmin (2u, reader->numChannels), 0), pan, width);
+    const auto layout = placed (juce::AudioBuffer<float> ((int) reader->numChannels, 0), pan, width);
     out.name = file.getFileName();
     out.sampleRate = reader->sampleRate;
     out.bitsPerSample = reader->usesFloatingPointData || ! layout.exact ? 32 : (int) reader->bitsPerSample;

@@ -4,7 +4,7 @@
 
 namespace kit::import
 {
-/** Reads a WAV, FLAC or AIFF file (at most two channels) into a recording; the error names the file. */
+/** Reads a WAV, FLAC or AIFF file (at most eight channels) into a recording; the error names the file. */
 bool readRecording (const juce::File& file, Recording& out, juce::String& error);
 
 /** A recording of the file placed at `pan` and `width` (see placed), read only when the set comes

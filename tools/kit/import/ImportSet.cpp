@@ -41,7 +41,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     SourceInstrument instrument;
     if (! readSource (source, options, instrument, error, progress))
         return false;
-    if (! sampleRatesAreSound (instrument, error))
+    if (! sampleRatesAreSound (instrument, error) || ! channelCountsAgree (instrument, error))
     {
         error = source.getFullPathName() + ": " + error;
         return false;
@@ -98,7 +98,7 @@ bool importSet (const juce::File& source, const juce::File& outputFolder, const 
     result.numPoints = built.numPoints;
     result.numAllPoints = built.numAllPoints;
     result.warnings = instrument.warnings; // with what building the set held back
-    instrument = {}; // the source is let go before the set is checked
+    instrument = {};                       // the source is let go before the set is checked
 
     if (legalName (built.mapping[Ids::name].toString()).isEmpty())
         built.mapping.setProperty (Ids::name, name, nullptr);

@@ -21,8 +21,13 @@ Placed withGains (juce::AudioBuffer<float> audio, float left, float right)
     if (louder <= 0.0f)
         return { std::move (audio), 0.0 };
     const float leftGain = left / louder, rightGain = right / louder;
-    audio.applyGain (0, 0, audio.getNumSamples(), leftGain);
-    audio.applyGain (1, 0, audio.getNumSamples(), rightGain);
+    // Every pair of a recording of several microphone pairs is placed alike; a channel of its own
+    // (an odd count's last) stays as recorded.
+    for (int ch = 0; ch + 1 < audio.getNumChannels(); ch += 2)
+    {
+        audio.applyGain (ch, 0, audio.getNumSamples(), leftGain);
+        audio.applyGain (ch + 1, 0, audio.getNumSamples(), rightGain);
+    }
     const auto keeps = [] (float g) { return g == 0.0f || g == 1.0f; };
     return { std::move (audio), (double) juce::Decibels::gainToDecibels (louder),
              keeps (leftGain) && keeps (rightGain) };
@@ -53,14 +58,17 @@ Placed placed (juce::AudioBuffer<float> audio, double pan, double width)
     {
         exact = false;
         // Mid and side: the side shrinks with the width, and changes sign below zero.
-        auto* l = audio.getWritePointer (0);
-        auto* r = audio.getWritePointer (1);
         const auto w = (float) juce::jlimit (-1.0, 1.0, width);
-        for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch + 1 < audio.getNumChannels(); ch += 2)
         {
-            const float mid = 0.5f * (l[i] + r[i]), side = 0.5f * (l[i] - r[i]) * w;
-            l[i] = mid + side;
-            r[i] = mid - side;
+            auto* l = audio.getWritePointer (ch);
+            auto* r = audio.getWritePointer (ch + 1);
+            for (int i = 0; i < frames; ++i)
+            {
+                const float mid = 0.5f * (l[i] + r[i]), side = 0.5f * (l[i] - r[i]) * w;
+                l[i] = mid + side;
+                r[i] = mid - side;
+            }
         }
     }
     if (pan != 0.0)

@@ -19,7 +19,8 @@ struct Placed
 
 /** The audio placed as a source's pan (-1..1) and width (-1..1, 1 as recorded, 0 mono, -1 the
     channels swapped) say: a mono recording becomes two channels unless it stays in the middle;
-    a stereo one is narrowed, then each channel gets the gain a mono recording's would there. */
+    a stereo one is narrowed, then each channel gets the gain a mono recording's would there; one
+    of several pairs has each pair placed so. */
 Placed placed (juce::AudioBuffer<float> audio, double pan, double width);
 
 /** Two channels that each sound on one side at the level their pans give them there. */

@@ -336,11 +336,31 @@ bool sampleRatesAreSound (const SourceInstrument& source, juce::String& error)
     return true;
 }
 
+bool channelCountsAgree (const SourceInstrument& source, juce::String& error)
+{
+    const Recording* first = nullptr;
+    for (const auto& recording : source.recordings)
+    {
+        if (recording.numChannels() <= 1)
+            continue;
+        if (first == nullptr)
+            first = &recording;
+        else if (recording.numChannels() != first->numChannels())
+        {
+            error = "recording \"" + recording.name + "\" has " + juce::String (recording.numChannels())
+                    + " channels and \"" + first->name + "\" " + juce::String (first->numChannels())
+                    + ": a set's recordings have one channel count (mono ones feed every channel)";
+            return false;
+        }
+    }
+    return true;
+}
+
 MonolithLayout monolithLayoutFor (const SourceInstrument& source)
 {
     MonolithLayout layout;
     for (const auto& recording : source.recordings)
-        layout.channels = juce::jmax (layout.channels, juce::jmin (2, recording.numChannels()));
+        layout.channels = juce::jmax (layout.channels, recording.numChannels());
     if (! source.recordings.empty())
         layout.sampleRate = source.recordings.front().sampleRate;
     layout.bitsPerSample = std::all_of (source.recordings.begin(), source.recordings.end(),

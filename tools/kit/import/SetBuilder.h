@@ -17,7 +17,11 @@ struct BuiltSet
 /** Fails, naming the recording, when a recording's sample rate is no rate audio is recorded at. */
 bool sampleRatesAreSound (const SourceInstrument& source, juce::String& error);
 
-/** The monolith a source's set needs: two channels when any recording has two, the first
+/** Fails, naming two of them, when recordings of more than one channel differ in their count: a
+    set's points share the monolith's channels, which mono recordings feed all of. */
+bool channelCountsAgree (const SourceInstrument& source, juce::String& error);
+
+/** The monolith a source's set needs: as many channels as its widest recording has, the first
     recording's rate, and 16 bits when every recording holds 16 bits or fewer exactly (24
     otherwise). */
 struct MonolithLayout

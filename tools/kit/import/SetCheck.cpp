@@ -11,6 +11,7 @@
 #include "model/Identifiers.h"
 #include "model/LoopRule.h"
 #include "model/MappingNumbers.h"
+#include "model/MicrophonePairs.h"
 #include "model/NoteVel.h"
 #include "model/RmsAccumulator.h"
 #include "model/SoundLayer.h"
@@ -507,6 +508,13 @@ juce::StringArray checkSet (const juce::File& mappingFile, const ProgressCallbac
     c.monolith = measureMonolith (monolithFile, std::move (slices), progress);
 
     checkNumbers (c, "mapping", root, MappingNumbers::ofMapping());
+
+    // Pairs name channels of the monolith's recordings: held to its count when it can be read.
+    juce::StringArray pairProblems;
+    MicrophonePairs::read (root, c.monolith.readable ? c.monolith.header.channels : MonolithHeader::maxChannels,
+                           &pairProblems);
+    for (const auto& p : pairProblems)
+        c.problems.add ("mapping: " + p);
 
     bool anyMonolithPoint = false;
     for (const auto& layer : root)

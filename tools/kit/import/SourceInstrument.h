@@ -12,7 +12,7 @@ namespace kit::import
 struct Recording
 {
     juce::String name;              // shown in errors and warnings
-    juce::AudioBuffer<float> audio; // one or two channels, when read with the source
+    juce::AudioBuffer<float> audio; // one to eight channels, when read with the source
     double sampleRate = 44100.0;
     /** The width its values hold exactly (the source's, unless placing it scaled them): a set of
         recordings of 16 bits or fewer is written at 16 bits, which the instrument holds so. */
