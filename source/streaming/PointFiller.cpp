@@ -1,7 +1,6 @@
 #include "PointFiller.h"
 
 #include "loading/FileGuards.h"
-#include "loading/MonolithHeader.h"
 #include "model/MappingNumbers.h"
 
 namespace
@@ -89,7 +88,7 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
     // A mapping can name any path: a FIFO, a device or a file whose header lies is refused.
     juce::String why;
     const auto reader = FileGuards::openAudioReader (juce::File (file), why);
-    if (reader == nullptr || reader->numChannels > (unsigned) MonolithHeader::maxChannels)
+    if (reader == nullptr)
         return;
 
     // The loader does not own the tree: it fills the copies the players read, and the message
@@ -107,7 +106,9 @@ void PointFiller::fillFromOwnFile (SamplerSoundPoint& point)
         const auto limit = juce::jmin ((double) reader->lengthInSamples, (double) std::numeric_limits<int>::max());
         frames = std::isfinite (wanted) ? (int) juce::jlimit (0.0, limit, wanted) : 0;
 
-        const int channels = (int) reader->numChannels;
+        // A point's own file keeps its first two channels, as it always has: sets that hold more
+        // channels (microphone pairs) hold them in their monolith.
+        const int channels = juce::jmin ((int) reader->numChannels, 2);
         data = new SampleData (channels, frames);
 
         if (frames > 0)

@@ -189,7 +189,7 @@ TEST (MappingLoad, PointsInsideMultiPointsAreLoaded)
         EXPECT_TRUE (s->isLoaded());
 }
 
-TEST (SampleFiles, SeparateFilesSetRateRegionAndKeepEveryChannel)
+TEST (SampleFiles, SeparateFilesSetRateRegionAndAtMostTwoChannels)
 {
     TempFolder dir;
     struct Case
@@ -198,7 +198,7 @@ TEST (SampleFiles, SeparateFilesSetRateRegionAndKeepEveryChannel)
         double maxSeconds;
         int expectedChannels, expectedFrames;
     };
-    const Case cases[] = { { 1, 2.5, 1, 110250 }, { 2, 10.0, 2, 132300 }, { 6, 1.0, 6, 44100 }, { 1, 0.0, 0, 0 } };
+    const Case cases[] = { { 1, 2.5, 1, 110250 }, { 2, 10.0, 2, 132300 }, { 6, 1.0, 2, 44100 }, { 1, 0.0, 0, 0 } };
 
     kit::MonolithBuilder unused (1, rate);
     unused.append (sineWave (100, 0.01, rate));
