@@ -23,7 +23,8 @@ void VoiceFilter::start (const FilterShape& s, int key, float velocity, double s
     shape = s;
     rate = sampleRate;
     highestHz = 0.45 * rate;
-    const double cents = s.keyTrackCents * (key - s.keyCenter) + s.velocityTrackCents * juce::jlimit (0.0f, 1.0f, velocity);
+    const double cents = s.keyTrackCents * (key - s.keyCenter)
+                         + s.velocityTrackCents * juce::jlimit (0.0f, 1.0f, velocity);
     baseCutoffHz = s.cutoffHz * std::exp2 (juce::jlimit (-24000.0, 24000.0, cents) / 1200.0);
 
     attackStep = s.attack > 0.0f ? controlInterval / (s.attack * rate) : 1.0;

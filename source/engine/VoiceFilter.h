@@ -58,7 +58,7 @@ private:
     Stage stage = Stage::done;
     double level = 0.0, stageFrames = 0.0;
     double attackStep = 1.0, decayFactor = 0.0, releaseFactor = 0.0; // per control interval
-    int untilTick = 0;                                                // frames left of this interval
+    int untilTick = 0;                                               // frames left of this interval
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     std::array<std::array<double, 2>, maxChannels> state {};

@@ -6,9 +6,9 @@ namespace kit::import
 {
 namespace
 {
-const char* const filterOpcodes[] = { "cutoff",        "resonance",    "fil_type",    "fil_keytrack",
-                                      "fil_keycenter", "fil_veltrack", "fileg_depth", "fileg_delay",
-                                      "fileg_attack",  "fileg_hold",   "fileg_decay", "fileg_sustain", "fileg_release" };
+const char* const filterOpcodes[] = { "cutoff",       "resonance",     "fil_type",     "fil_keytrack", "fil_keycenter",
+                                      "fil_veltrack", "fileg_depth",   "fileg_delay",  "fileg_attack", "fileg_hold",
+                                      "fileg_decay",  "fileg_sustain", "fileg_release" };
 
 double number (const sfz::Opcodes& o, const char* name, double fallback)
 {
