@@ -151,7 +151,9 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
 
     for (auto& player : players)
     {
-        if (ringsOn && player->getTrigger() == SoundLayer::noteOn)
+        // A point with its own envelope (an imported one) rings on as its source lets it, through
+        // its own release: a source says a key has no damper by giving it a long one.
+        if (ringsOn && player->getTrigger() == SoundLayer::noteOn && ! player->point->ownEnvelope.get())
         {
             player->isReleased = true;
             continue;
