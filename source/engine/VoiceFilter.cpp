@@ -131,7 +131,29 @@ void VoiceFilter::process (float* const* channels, int numChannels, int numSampl
             untilTick = controlInterval;
         }
         const int n = juce::jmin (untilTick, numSamples - done);
-        for (int c = 0; c < count; ++c)
+        int c = 0;
+        if (count >= 2)
+        {
+            // A stereo pair in one loop: the two channels' arithmetic goes in pairs of lanes.
+            float* x = channels[0] + done;
+            float* y = channels[1] + done;
+            double l1 = state[0][0], l2 = state[0][1], r1 = state[1][0], r2 = state[1][1];
+            for (int i = 0; i < n; ++i)
+            {
+                const double inL = x[i], inR = y[i];
+                const double outL = b0 * inL + l1, outR = b0 * inR + r1;
+                l1 = b1 * inL - a1 * outL + l2;
+                r1 = b1 * inR - a1 * outR + r2;
+                l2 = b2 * inL - a2 * outL;
+                r2 = b2 * inR - a2 * outR;
+                x[i] = (float) outL;
+                y[i] = (float) outR;
+            }
+            state[0] = { l1, l2 };
+            state[1] = { r1, r2 };
+            c = 2;
+        }
+        for (; c < count; ++c)
         {
             float* x = channels[c] + done;
             double z1 = state[(size_t) c][0], z2 = state[(size_t) c][1];

@@ -142,4 +142,20 @@ TEST (VoiceFilter, AFilteredNoteStaysFiniteAtTheExtremes)
     EXPECT_TRUE (allFinite (out));
     EXPECT_GT (peak (out, 0, 48000), 0.0f);
 }
+
+TEST (VoiceFilter, AMonoOutputFiltersAsAStereoOne)
+{
+    const auto levelDb = [] (int channels, bool filtered)
+    {
+        Properties props { { Ids::release, 5.0 } };
+        if (filtered)
+            props.insert (props.end(), { { Ids::filterType, 1 }, { Ids::filterCutoff, 440.0 } });
+        Instrument inst { layer ("notes", "Note On", { sine (81, 100, props) }) };
+        const auto out = render (inst.synth, { { 0, noteOn (81, 127) } }, 24000, 512, channels);
+        return decibels (rms (out, 0, 9600, 12000));
+    };
+    for (const int channels : { 1, 2 })
+        EXPECT_NEAR (levelDb (channels, true) - levelDb (channels, false), twoPoleDb (880.0, 440.0), 0.1)
+            << channels << " channels";
+}
 } // namespace
