@@ -27,6 +27,7 @@ void VoiceFilter::start (const FilterShape& s, int key, float velocity, double s
                          + s.velocityTrackCents * juce::jlimit (0.0f, 1.0f, velocity);
     baseCutoffHz = s.cutoffHz * std::exp2 (juce::jlimit (-24000.0, 24000.0, cents) / 1200.0);
 
+    halfOverQ = 0.5 / std::pow (10.0, s.resonanceDb / 20.0);
     attackStep = s.attack > 0.0f ? controlInterval / (s.attack * rate) : 1.0;
     decayFactor = fallFactor (s.decay, rate, controlInterval);
     releaseFactor = fallFactor (s.release, rate, controlInterval);
@@ -110,8 +111,9 @@ void VoiceFilter::setCutoff (double hz) noexcept
         a1 = -pole;
         return;
     }
-    const double q = std::pow (10.0, shape.resonanceDb / 20.0);
-    const double alpha = std::sin (w) / (2.0 * q), cosine = std::cos (w), a0 = 1.0 + alpha;
+    // sin and cos of w from one tangent of its half.
+    const double t = std::tan (0.5 * w), t2 = t * t, over = 1.0 / (1.0 + t2);
+    const double alpha = 2.0 * t * over * halfOverQ, cosine = (1.0 - t2) * over, a0 = 1.0 + alpha;
     b0 = b2 = (1.0 - cosine) * 0.5 / a0;
     b1 = (1.0 - cosine) / a0;
     a1 = -2.0 * cosine / a0;
@@ -134,23 +136,24 @@ void VoiceFilter::process (float* const* channels, int numChannels, int numSampl
         int c = 0;
         if (count >= 2)
         {
-            // A stereo pair in one loop: the two channels' arithmetic goes in pairs of lanes.
+            // A stereo pair in one loop, its two channels the two lanes of one register (SSE2 on
+            // x86-64, NEON on arm64, scalar pairs elsewhere).
+            using Pair = double __attribute__ ((vector_size (16)));
             float* x = channels[0] + done;
             float* y = channels[1] + done;
-            double l1 = state[0][0], l2 = state[0][1], r1 = state[1][0], r2 = state[1][1];
+            Pair z1 { state[0][0], state[1][0] }, z2 { state[0][1], state[1][1] };
+            const Pair c0 { b0, b0 }, c1 { b1, b1 }, c2 { b2, b2 }, d1 { a1, a1 }, d2 { a2, a2 };
             for (int i = 0; i < n; ++i)
             {
-                const double inL = x[i], inR = y[i];
-                const double outL = b0 * inL + l1, outR = b0 * inR + r1;
-                l1 = b1 * inL - a1 * outL + l2;
-                r1 = b1 * inR - a1 * outR + r2;
-                l2 = b2 * inL - a2 * outL;
-                r2 = b2 * inR - a2 * outR;
-                x[i] = (float) outL;
-                y[i] = (float) outR;
+                const Pair in { (double) x[i], (double) y[i] };
+                const Pair out = c0 * in + z1;
+                z1 = c1 * in - d1 * out + z2;
+                z2 = c2 * in - d2 * out;
+                x[i] = (float) out[0];
+                y[i] = (float) out[1];
             }
-            state[0] = { l1, l2 };
-            state[1] = { r1, r2 };
+            state[0] = { z1[0], z2[0] };
+            state[1] = { z1[1], z2[1] };
             c = 2;
         }
         for (; c < count; ++c)

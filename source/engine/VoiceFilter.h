@@ -36,7 +36,6 @@ public:
 private:
     void tick() noexcept; // the envelope moves on controlInterval frames; the coefficients follow
     void setCutoff (double hz) noexcept;
-    double envelopeLevel() const noexcept { return level; }
 
     enum class Stage
     {
@@ -53,6 +52,7 @@ private:
     FilterShape shape;
     double rate = 44100.0;
     double baseCutoffHz = 0.0, cutoffHz = 0.0, highestHz = 0.0;
+    double halfOverQ = 0.5; // of the two-pole, set per note
 
     // The envelope, its stages in frames.
     Stage stage = Stage::done;
