@@ -3,7 +3,9 @@
 // with the set held at 16 bits (as its monolith is written) against the same set held as floats
 // (its monolith rewritten at 24 bits, which loads as floats of the same values), and the 16-bit set
 // streamed from disk (short heads, so the notes read what the disk thread brings; rendered as a
-// bounce is, waiting for the disk, so every run plays the same frames) against the floats.
+// bounce is, waiting for the disk, so every run plays the same frames) against the floats, and
+// every note point played through a resonant low-pass that key, velocity and its envelope move,
+// against the same passage unfiltered.
 // Counted by callgrind: run natively, the program runs itself again under valgrind and reads the
 // dumps. `--native [--dump file]` renders without valgrind (and writes the passage as raw floats).
 #include "CallgrindSupport.h"
@@ -141,8 +143,16 @@ const SamplerSoundPoint* firstNotePoint (const PointSynthesizer& synth)
 }
 
 /** Loads the set, renders the passage and the mix loop; under callgrind dumps the counts of each separately. */
-int measure (const juce::File& folder, const juce::String& dumpPath, bool streamed = false)
+enum class Mode
 {
+    held,
+    streamed,
+    filtered
+};
+
+int measure (const juce::File& folder, const juce::String& dumpPath, Mode mode = Mode::held)
+{
+    const bool streamed = mode == Mode::streamed;
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (rate);
     StreamingOptions storage;
@@ -159,7 +169,21 @@ int measure (const juce::File& folder, const juce::String& dumpPath, bool stream
         if (layer->trigger.get() == SoundLayer::noteOn)
             for (auto* point : layer->points)
                 if (auto* sampler = dynamic_cast<SamplerSoundPoint*> (point))
+                {
                     sampler->loopMode.setValue (LoopMode::loopOn, nullptr);
+                    if (mode == Mode::filtered)
+                        for (const auto& [id, value] : std::initializer_list<std::pair<juce::Identifier, double>> {
+                                 { Ids::filterType, 1.0 },
+                                 { Ids::filterCutoff, 800.0 },
+                                 { Ids::filterResonance, 3.0 },
+                                 { Ids::filterKeyTrack, 50.0 },
+                                 { Ids::filterVelocityTrack, 2400.0 },
+                                 { Ids::filterEnvelopeDepth, 1200.0 },
+                                 { Ids::filterEnvelopeDecay, 2.0 },
+                                 { Ids::filterEnvelopeSustain, 0.2 },
+                                 { Ids::filterEnvelopeRelease, 0.5 } })
+                            sampler->state.setProperty (id, value, nullptr);
+                }
 
     const auto* point = firstNotePoint (synth);
     if (point == nullptr)
@@ -205,10 +229,13 @@ struct Costs
     double render = -1.0, mix = -1.0; // instructions per stereo voice-frame
 };
 
-Costs measureUnderCallgrind (const juce::File& folder, bool streamed = false)
+Costs measureUnderCallgrind (const juce::File& folder, Mode mode = Mode::held)
 {
     juce::File dumps;
-    const auto output = callgrind::runChild (folder, dumps, streamed ? "--streamed" : "");
+    const auto output = callgrind::runChild (folder, dumps,
+                                             mode == Mode::streamed   ? "--streamed"
+                                             : mode == Mode::filtered ? "--filtered"
+                                                                      : "");
     if (output.isEmpty())
         return {};
 
@@ -248,10 +275,14 @@ int runUnderCallgrind (const juce::File& folder)
     const bool copied = writeFloatCopy (folder, floats);
     const auto held16 = measureUnderCallgrind (folder);
     const auto heldFloat = copied ? measureUnderCallgrind (floats) : Costs {};
-    const auto streamed = measureUnderCallgrind (folder, true);
+    const auto streamed = measureUnderCallgrind (folder, Mode::streamed);
+    const auto filtered = measureUnderCallgrind (folder, Mode::filtered);
     floats.deleteRecursively();
-    if (held16.render <= 0 || heldFloat.render <= 0 || streamed.render <= 0)
+    if (held16.render <= 0 || heldFloat.render <= 0 || streamed.render <= 0 || filtered.render <= 0)
         return 1;
+
+    std::printf ("filtered: %.2f instr per stereo voice-frame, %.3fx the unfiltered passage\n", filtered.render,
+                 filtered.render / held16.render);
 
     std::printf ("render cost: %.2f instr per stereo voice-frame at 16 bits, %.2f as floats, %.2f streamed at 16 bits; "
                  "mix loop %.2f\n",
@@ -267,7 +298,11 @@ int main (int argc, char** argv)
 {
     if (RUNNING_ON_VALGRIND)
         return argc > 2 && std::strcmp (argv[1], "--child") == 0
-                   ? measure (juce::File (argv[2]), {}, argc > 3 && std::strcmp (argv[3], "--streamed") == 0)
+                   ? measure (juce::File (argv[2]), {},
+                              argc <= 3                                  ? Mode::held
+                              : std::strcmp (argv[3], "--streamed") == 0 ? Mode::streamed
+                              : std::strcmp (argv[3], "--filtered") == 0 ? Mode::filtered
+                                                                         : Mode::held)
                    : 1;
 
     const auto folder =

@@ -3,6 +3,7 @@
 // a folder). What is parsed is then read as the import reads it: the default articulation, each
 // region's keys, trigger, playing and loop, and where the dampers end.
 #include "kit/import/Dampers.h"
+#include "kit/import/SfzFilter.h"
 #include "kit/import/SfzParser.h"
 #include "kit/import/SfzRegion.h"
 #include "kit/import/SfzSwitches.h"
@@ -104,7 +105,17 @@ void readAsTheImportDoes (kit::import::sfz::File& parsed)
                               && finiteWithin (r.sustainDb, -100.0, 0.0);
         const bool held = finiteWithin (r.heldDecayDbPerSecond, 0.0, 1000.0);
         const bool levels = r.velocityDb.size() == 128 && ! std::isnan (r.gainDb);
-        if (! (keys && velocities && stretch && turns && envelope && held && levels))
+        // The low-pass within what the mapping's numbers hold, so the set reads as written.
+        juce::String unsupported;
+        const auto f = kit::import::sfzFilter (region.opcodes, unsupported);
+        const bool filter = ! f.isOn()
+                            || (finiteWithin (f.cutoffHz, 0.0, 100000.0) && finiteWithin (f.resonanceDb, 0.0, 40.0)
+                                && finiteWithin (f.keyTrackCents, -1200.0, 1200.0)
+                                && finiteWithin (f.velocityTrackCents, -12000.0, 12000.0)
+                                && finiteWithin (f.depthCents, -12000.0, 12000.0) && f.keyCenter >= 0
+                                && f.keyCenter <= 127 && finiteWithin (f.sustain, 0.0, 1.0)
+                                && finiteWithin (f.delay + f.attack + f.hold + f.decay + f.release, 0.0, 18000.0));
+        if (! (keys && velocities && stretch && turns && envelope && held && levels && filter))
             __builtin_trap();
         instrument.regions.push_back (r);
     }

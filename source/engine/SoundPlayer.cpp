@@ -54,7 +54,10 @@ void SoundPlayer::stopNote (float, bool allowTailOff)
     {
         // A second release (a pedal tap after the key) must not stretch a fade already running.
         if (! releaseFadeStarted)
+        {
             envelope.noteOff();
+            filter.release();
+        }
 
         releaseFadeStarted = true;
         return;

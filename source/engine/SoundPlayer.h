@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SegmentEnvelope.h"
+#include "VoiceFilter.h"
 #include "model/SoundLayer.h"
 
 #include <vector>
@@ -67,6 +68,8 @@ public:
     float heldLevel = 1.0f;
     SegmentEnvelope envelope;
     SegmentEnvelope killEnvelope;
+    /** The point's low-pass over what the player renders (off without one): the voice runs it. */
+    VoiceFilter filter;
 
     //--- Set by the pool that built the player (null for one built with new).
     PlayerPool* pool = nullptr;

@@ -102,6 +102,7 @@ void VoicePoint::take (SoundPlayer::Ptr player)
     player->envelope.setDecibelDecay (ownEnvelope, own.hold.get());
     player->envelope.reset();
     player->envelope.noteOn();
+    player->filter.start (own.filter.shape(), starting.note, starting.velocity, rate);
 
     addPlayer (starting.point, std::move (player));
 }
@@ -150,7 +151,9 @@ void VoicePoint::releaseNote (int note, bool allowTailOff, bool fromPedal)
 
     for (auto& player : players)
     {
-        if (ringsOn && player->getTrigger() == SoundLayer::noteOn)
+        // A point with its own envelope (an imported one) rings on as its source lets it, through
+        // its own release: a source says a key has no damper by giving it a long one.
+        if (ringsOn && player->getTrigger() == SoundLayer::noteOn && ! player->point->ownEnvelope.get())
         {
             player->isReleased = true;
             continue;
@@ -209,10 +212,32 @@ bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStar
         if (which != Sounds::all && isNoteSound (*player) != (which == Sounds::notes))
             continue;
 
-        player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
+        if (player->filter.isOn() && player->isStarted && buffer.getNumChannels() > 0)
+            renderFiltered (*player, buffer, bufferStart, numSamples);
+        else
+            player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
         anyFinished = anyFinished || player->isFinished;
     }
     return anyFinished;
+}
+
+void VoicePoint::renderFiltered (SoundPlayer& player, juce::AudioBuffer<float>& buffer, int bufferStart,
+                                 int numSamples)
+{
+    // The player renders alone into the scratch (as it would into the output: one channel or
+    // two), its filter runs over it, and it is added.
+    const int channels = juce::jmin (buffer.getNumChannels(), filterScratch.getNumChannels());
+    const int piece = filterScratch.getNumSamples();
+    for (int done = 0; done < numSamples && ! player.isFinished; done += piece)
+    {
+        const int n = juce::jmin (piece, numSamples - done);
+        filterScratch.clear (0, n);
+        juce::AudioBuffer<float> alone (filterScratch.getArrayOfWritePointers(), channels, n);
+        player.renderNextBlock (alone, 0, n, pitchWheelPosition);
+        player.filter.process (alone.getArrayOfWritePointers(), channels, n);
+        for (int c = 0; c < channels; ++c)
+            buffer.addFrom (c, bufferStart + done, alone, c, 0, n);
+    }
 }
 
 bool VoicePoint::isNoteSound (const SoundPlayer& player) noexcept

@@ -119,6 +119,9 @@ private:
     bool renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, Sounds which = Sounds::all);
     static bool isNoteSound (const SoundPlayer& player) noexcept;
 
+    /** Renders a player whose point has a low-pass through its filter, in pieces, into the buffer. */
+    void renderFiltered (SoundPlayer& player, juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
+
     /** Renders the players apart, in pieces, and adds them through the damping's and the soft
         pedal's colours, at the voice's level. */
     bool renderColoured (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples);
@@ -135,6 +138,7 @@ private:
     Starting starting;
     bool playerEnded = false;
     juce::AudioBuffer<float> softScratch { 2, 256 }; // sized once: rendering never allocates
+    juce::AudioBuffer<float> filterScratch { 2, 256 }; // a filtered player's pieces; sized once too
 
     JUCE_DECLARE_NON_COPYABLE (VoicePoint)
 };

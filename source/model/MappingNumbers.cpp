@@ -4,8 +4,16 @@ namespace MappingNumbers
 {
 const std::vector<Property>& ofSound (const juce::String& type)
 {
-    static const std::vector<Property> common { detuneCents, maxNoteOnLength, attack, decay,    sustain,
-                                                release,     pointGain,       hold,   heldDecay };
+    static const std::vector<Property> common {
+        detuneCents,         maxNoteOnLength,      attack,
+        decay,               sustain,              release,
+        pointGain,           hold,                 heldDecay,
+        filterType,          filterCutoff,         filterResonance,
+        filterKeyTrack,      filterKeyCenter,      filterVelocityTrack,
+        filterEnvelopeDepth, filterEnvelopeDelay,  filterEnvelopeAttack,
+        filterEnvelopeHold,  filterEnvelopeDecay,  filterEnvelopeSustain,
+        filterEnvelopeRelease
+    };
     static const std::vector<Property> sampler = []
     {
         auto all = common;

@@ -55,6 +55,14 @@ inline constexpr NumberRange lengthSeconds { 0.0, 1.0e7 }; // beyond any file: t
 // How much quieter a release sound plays per second its key was held.
 inline constexpr NumberRange decibelsPerSecond { 0.0, 1000.0 };
 inline constexpr NumberRange rmsLevel { 0.0, 1.0, false };
+// A point's low-pass: its type (0 none, 1 two-pole, 2 one-pole; an unknown one is no filter), its
+// cutoff (0: no filter; the voice keeps it below its output's Nyquist frequency) and resonance,
+// the cents its cutoff moves per key and at full velocity, and its envelope's depth in cents.
+inline constexpr NumberRange filterTypes { 0.0, 2.0, false };
+inline constexpr NumberRange hertz { 0.0, 100000.0 };
+inline constexpr NumberRange resonanceDb { 0.0, 40.0 };
+inline constexpr NumberRange centsPerKey { -1200.0, 1200.0 };
+inline constexpr NumberRange filterCents { -12000.0, 12000.0 };
 
 /** The quietest recording level a player normalises from; quieter ones are near silence, and
     normalising them as measured would make a spike in them overflow. */
@@ -94,6 +102,19 @@ inline constexpr Property sustain { &Ids::sustain, level, 0.0 };
 inline constexpr Property release { &Ids::release, seconds, 0.0 };
 inline constexpr Property pointGain { &Ids::gain, gain, 0.0 };
 inline constexpr Property hold { &Ids::hold, seconds, 0.0 };
+inline constexpr Property filterType { &Ids::filterType, filterTypes, 0.0, true };
+inline constexpr Property filterCutoff { &Ids::filterCutoff, hertz, 0.0 };
+inline constexpr Property filterResonance { &Ids::filterResonance, resonanceDb, 0.0 };
+inline constexpr Property filterKeyTrack { &Ids::filterKeyTrack, centsPerKey, 0.0 };
+inline constexpr Property filterKeyCenter { &Ids::filterKeyCenter, midiNote, 60.0, true };
+inline constexpr Property filterVelocityTrack { &Ids::filterVelocityTrack, filterCents, 0.0 };
+inline constexpr Property filterEnvelopeDepth { &Ids::filterEnvelopeDepth, filterCents, 0.0 };
+inline constexpr Property filterEnvelopeDelay { &Ids::filterEnvelopeDelay, seconds, 0.0 };
+inline constexpr Property filterEnvelopeAttack { &Ids::filterEnvelopeAttack, seconds, 0.0 };
+inline constexpr Property filterEnvelopeHold { &Ids::filterEnvelopeHold, seconds, 0.0 };
+inline constexpr Property filterEnvelopeDecay { &Ids::filterEnvelopeDecay, seconds, 0.0 };
+inline constexpr Property filterEnvelopeSustain { &Ids::filterEnvelopeSustain, level, 1.0 };
+inline constexpr Property filterEnvelopeRelease { &Ids::filterEnvelopeRelease, seconds, 0.0 };
 // A sampler's.
 inline constexpr Property sourceSampleRate { &Ids::sourceSampleRate, sampleRate, 0.0, true };
 inline constexpr Property rootMidiNote { &Ids::rootMidiNote, midiNote, 0.0, true };

@@ -14,6 +14,7 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
       detuneCents (soundNode, MappingNumbers::detuneCents),
       maxNoteOnLength (soundNode, MappingNumbers::maxNoteOnLength),
       heldDecayDbPerSecond (soundNode, MappingNumbers::heldDecay),
+      filter (soundNode),
       layer (owningLayer),
       attack (soundNode, MappingNumbers::attack),
       decay (soundNode, MappingNumbers::decay),

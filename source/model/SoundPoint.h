@@ -3,6 +3,7 @@
 #include "ConstrainedCachedValue.h"
 #include "Identifiers.h"
 #include "NVStore.h"
+#include "PointFilter.h"
 
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     // A release sound plays this many decibels softer for every second its key was held (0: as loud
     // however long), as a string's energy drains while the note sounds.
     ConstrainedCachedValue<float> heldDecayDbPerSecond;
+    // The low-pass its sound plays through, none unless the node sets one.
+    PointFilter filter;
     SoundLayer* layer;
     ConstrainedCachedValue<float> attack;
     ConstrainedCachedValue<float> decay;

@@ -108,6 +108,24 @@ juce::ValueTree notes (const juce::String& trigger = "Note On")
     return layer (trigger, trigger, { sine (60, 100, { { Ids::release, 0.01 } }) });
 }
 
+/** A resonant low-pass that key, velocity and its envelope move, released with the note. */
+juce::ValueTree filtered (const juce::String& trigger)
+{
+    return layer (trigger, trigger,
+                  { sine (60, 100,
+                          { { Ids::release, 0.01 },
+                            { Ids::filterType, 1 },
+                            { Ids::filterCutoff, 300.0 },
+                            { Ids::filterResonance, 6.0 },
+                            { Ids::filterKeyTrack, 50.0 },
+                            { Ids::filterVelocityTrack, 2400.0 },
+                            { Ids::filterEnvelopeDepth, -1200.0 },
+                            { Ids::filterEnvelopeAttack, 0.002 },
+                            { Ids::filterEnvelopeDecay, 0.01 },
+                            { Ids::filterEnvelopeSustain, 0.5 },
+                            { Ids::filterEnvelopeRelease, 0.005 } }) });
+}
+
 juce::ValueTree multi (MultiPoint::MultiType type, int count)
 {
     return layer ("multi", "Note On", { kit::multiNode (60, 100, type, sines (30, count)) });
@@ -166,6 +184,9 @@ const std::vector<Scenario> scenarios {
     { "release layers",
       { notes(), notes ("Note Off"), notes ("Note Off (No Sustain)") },
       { chord ({ 60 }, true), { noteOn (60) }, { cc (64, 127) }, chord ({ 60 }, false), { cc (64, 0) } } },
+    { "filtered notes and release sounds",
+      { filtered ("Note On"), filtered ("Note Off") },
+      { chord ({ 48, 60, 72 }, true), {}, chord ({ 48, 60 }, false), {}, { cc (67, 127) }, chord ({ 72 }, false) } },
     { "single instance", { notes ("Note On (1)") }, { chord ({ 60, 62 }, true), chord ({ 60, 62 }, false) } },
     { "multi points",
       { multi (MultiPoint::all, 3), multi (MultiPoint::roundRobin, 3), multi (MultiPoint::random, 3) },

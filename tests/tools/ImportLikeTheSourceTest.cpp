@@ -460,7 +460,7 @@ double sfizzLevelDb (const std::vector<float>& tone, bool twoPoles, double cutof
     return filteredLevelDb (tone, [pole, y = 0.0] (double x) mutable { return y = (1.0 - pole) * x + pole * y; });
 }
 
-TEST_F (ImportLikeTheSource, AnSfzLowpassKeepsTheLevelSfizzLeavesByKeyAndVelocity)
+TEST_F (ImportLikeTheSource, AnSfzLowpassPlaysThroughTheVoiceFilterAsSfizzLeavesItByKeyAndVelocity)
 {
     const auto tone = harmonicTone (rate);
     juce::AudioBuffer<float> audio (1, rate);
@@ -501,7 +501,7 @@ TEST_F (ImportLikeTheSource, AnSfzLowpassKeepsTheLevelSfizzLeavesByKeyAndVelocit
     kit::import::ImportResult result;
     ASSERT_TRUE (kit::import::importSet (folder / "filters.sfz", folder / "out", {}, result, error)) << error;
     const auto warning = result.warnings.joinIntoString (" ");
-    EXPECT_TRUE (warning.contains ("filter (its level is kept, by key and velocity)")) << warning;
+    EXPECT_FALSE (warning.contains ("filter")) << "the voice runs it: " << warning;
     EXPECT_TRUE (warning.contains ("fil_type=hpf_2p")) << warning;
 
     probe::Player player (result.mappingFile);

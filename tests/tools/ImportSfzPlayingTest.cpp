@@ -104,9 +104,9 @@ TEST_F (ImportSfzPlaying, EnvelopesFollowTheirGroupsAndTheUndampedTrebleSaysWher
     const auto full = probe::perform (player, { { 0.0, on (104) }, { 1.0, off (104) } }, 1.2);
     // No decay: the note plays at its sustain level, 12 dB below the region that sustains at full.
     EXPECT_NEAR (level (full, 0.5) - level (high, 0.5), 12.04 - 0.0, 0.3);
-    // Without dampers the key rings on when it is let go, as if held: the long release the source
-    // gave those keys stands for that.
-    EXPECT_NEAR (level (high, 1.1) - level (high, 1.3), 0.0, 0.2);
+    // Without dampers the key rings on when it is let go through the long release the source gave
+    // those keys, as sfizz plays it: 78 dB over 5 s.
+    EXPECT_NEAR (level (high, 1.1) - level (high, 1.3), sfizzFallDb / 5.0 * 0.2, 0.3);
 }
 
 TEST_F (ImportSfzPlaying, ReleaseSoundsAreSofterByRtDecayForEverySecondTheKeyWasHeld)

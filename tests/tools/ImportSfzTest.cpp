@@ -67,10 +67,8 @@ TEST_F (ImportSfz, KeysVelocitiesReleasesAndRoundRobinsMatchTheSource)
     juce::String error;
     ASSERT_TRUE (kit::import::importSet (folder / "piano.sfz", folder / "out", {}, result, error)) << error;
     EXPECT_TRUE (result.problems.isEmpty()) << result.problems.joinIntoString ("\n");
-    ASSERT_EQ (result.warnings.size(), 1);
-    EXPECT_TRUE (result.warnings[0].contains ("filter (its level is kept")
-                 && ! result.warnings[0].contains ("rt_decay"))
-        << result.warnings[0];
+    // The release group's low-pass and rt_decay both play: nothing is left out.
+    EXPECT_TRUE (result.warnings.isEmpty()) << result.warnings.joinIntoString ("\n");
 
     probe::Player player (result.mappingFile);
     const auto notes = probe::playedMap (player, "notes", signatures());

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <complex>
-#include <functional>
 
 namespace kit::import
 {
@@ -99,35 +98,21 @@ float PowerSpectrum::lowpassLevelDb (const LowPass& filter) const
 
     const double omega = juce::MathConstants<double>::twoPi * filter.cutoffHz / sampleRate;
     const double resonance = juce::jmax (0.0, filter.resonanceDb);
-    // Each filter's power gain at a band, by the band's cosine alone.
-    std::function<double (double)> powerGain;
-    if (filter.kind == LowPass::Kind::sfzOnePole)
+    // The resonant two-pole low-pass of the bilinear transform. The SoundFont players take 3 dB
+    // off the resonance (no resonance is a flat Butterworth response) and lower the pass band by
+    // half of it, so the peak rises by half (FluidSynth 2.3 renders a filter so).
+    const double q = std::pow (10.0, (resonance - 3.01) / 20.0);
+    const double alpha = std::sin (omega) / (2.0 * q);
+    const double a0 = 1.0 + alpha, cosine = std::cos (omega);
+    const double b0 = (1.0 - cosine) * 0.5 * std::pow (10.0, -resonance / 40.0) / a0;
+    const double a1 = -2.0 * cosine / a0, a2 = (1.0 - alpha) / a0;
+    // |b0 (1 + z^-1)^2|^2 over |1 + a1 z^-1 + a2 z^-2|^2 on the unit circle.
+    const double constant = 1.0 + a1 * a1 + a2 * a2, first = 2.0 * a1 * (1.0 + a2);
+    const auto powerGain = [=] (double c)
     {
-        // sfizz's one-pole low-pass (no zero at Nyquist): y = (1 - p) x + p y', 3 dB down at the cutoff.
-        const double pole = std::exp (-omega);
-        powerGain = [pole] (double c) { return (1.0 - pole) * (1.0 - pole) / (1.0 - 2.0 * pole * c + pole * pole); };
-    }
-    else
-    {
-        // The resonant two-pole low-pass of the bilinear transform. The SoundFont players take 3 dB
-        // off the resonance (no resonance is a flat Butterworth response) and lower the pass band by
-        // half of it, so the peak rises by half (FluidSynth 2.3 renders a filter so); sfizz's lpf_2p
-        // has the resonance as its gain at the cutoff (0 dB: Q = 1) over a pass band at 0 dB.
-        const bool soundFont = filter.kind == LowPass::Kind::soundFont;
-        const double q = std::pow (10.0, (resonance - (soundFont ? 3.01 : 0.0)) / 20.0);
-        const double alpha = std::sin (omega) / (2.0 * q);
-        const double a0 = 1.0 + alpha, cosine = std::cos (omega);
-        const double gain = soundFont ? std::pow (10.0, -resonance / 40.0) : 1.0;
-        const double b0 = (1.0 - cosine) * 0.5 * gain / a0;
-        const double a1 = -2.0 * cosine / a0, a2 = (1.0 - alpha) / a0;
-        // |b0 (1 + z^-1)^2|^2 over |1 + a1 z^-1 + a2 z^-2|^2 on the unit circle.
-        const double constant = 1.0 + a1 * a1 + a2 * a2, first = 2.0 * a1 * (1.0 + a2);
-        powerGain = [=] (double c)
-        {
-            const double numerator = b0 * (2.0 + 2.0 * c);
-            return numerator * numerator / (constant + first * c + 2.0 * a2 * (2.0 * c * c - 1.0));
-        };
-    }
+        const double numerator = b0 * (2.0 + 2.0 * c);
+        return numerator * numerator / (constant + first * c + 2.0 * a2 * (2.0 * c * c - 1.0));
+    };
 
     double after = 0.0;
     for (size_t band = 0; band < bandCosine.size(); ++band)

@@ -2,9 +2,8 @@
 
 #include "SourceInstrument.h"
 
-/** How much quieter a source's low-pass filter makes a region at a played key and velocity. The
-    instrument has no filter; the set keeps the level the filter leaves (its colour is named in the
-    warning). */
+/** How much quieter a SoundFont's low-pass filter makes a region at a played key and velocity:
+    the set keeps the level the filter leaves (its colour is named in the warning). */
 namespace kit::import
 {
 /** The power of a recording's first second from a frame on (its loudest channel), in narrow

@@ -161,6 +161,29 @@ struct PointAt
     int note, velocity, levelVelocity;
 };
 
+/** The region's low-pass as the point's filter numbers; nothing for none, so the set plays as before. */
+void addFilter (const FilterShape& f, Properties& props)
+{
+    if (! f.isOn())
+        return;
+    props.push_back ({ Ids::filterType, (int) f.type });
+    props.push_back ({ Ids::filterCutoff, f.cutoffHz });
+    const std::pair<const juce::Identifier&, float> optional[] = {
+        { Ids::filterResonance, f.resonanceDb },       { Ids::filterKeyTrack, f.keyTrackCents },
+        { Ids::filterVelocityTrack, f.velocityTrackCents }, { Ids::filterEnvelopeDepth, f.depthCents },
+        { Ids::filterEnvelopeDelay, f.delay },         { Ids::filterEnvelopeAttack, f.attack },
+        { Ids::filterEnvelopeHold, f.hold },           { Ids::filterEnvelopeDecay, f.decay },
+        { Ids::filterEnvelopeRelease, f.release },
+    };
+    for (const auto& [id, value] : optional)
+        if (value != 0.0f)
+            props.push_back ({ id, value });
+    if (f.keyCenter != 60)
+        props.push_back ({ Ids::filterKeyCenter, f.keyCenter });
+    if (f.sustain != 1.0f)
+        props.push_back ({ Ids::filterEnvelopeSustain, f.sustain });
+}
+
 juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate, PointAt at, float scale,
                             float keyLevelDb)
 {
@@ -190,6 +213,7 @@ juce::ValueTree samplerFor (const Region& r, const SliceInfo& info, double rate,
         props.push_back ({ Ids::shouldRepitch, false });
     if (r.release && r.heldDecayDbPerSecond > 0.0)
         props.push_back ({ Ids::heldDecayDbPerSecond, r.heldDecayDbPerSecond });
+    addFilter (r.filter, props);
     props.push_back ({ Ids::sourceLowKey, r.loKey });
     props.push_back ({ Ids::sourceHighKey, r.hiKey });
     if (ownEnvelope)

@@ -6,9 +6,9 @@ namespace kit::import
 {
 namespace
 {
-const char* const filterOpcodes[] = { "cutoff",        "resonance",    "fil_type",    "fil_keytrack",
-                                      "fil_keycenter", "fil_veltrack", "fileg_depth", "fileg_delay",
-                                      "fileg_attack",  "fileg_hold",   "fileg_decay", "fileg_sustain" };
+const char* const filterOpcodes[] = { "cutoff",       "resonance",     "fil_type",     "fil_keytrack", "fil_keycenter",
+                                      "fil_veltrack", "fileg_depth",   "fileg_delay",  "fileg_attack", "fileg_hold",
+                                      "fileg_decay",  "fileg_sustain", "fileg_release" };
 
 double number (const sfz::Opcodes& o, const char* name, double fallback)
 {
@@ -17,22 +17,6 @@ double number (const sfz::Opcodes& o, const char* name, double fallback)
     return std::isfinite (value) ? value : fallback;
 }
 
-/** The filter envelope's level (0..1) 0.35 s into the note, its decay taken as a straight line. */
-double envelopeLevel (const sfz::Opcodes& o)
-{
-    const auto seconds = [&] (const char* name) { return juce::jlimit (0.0, 600.0, number (o, name, 0.0)); };
-    const double sustain = juce::jlimit (0.0, 1.0, number (o, "fileg_sustain", 100.0) / 100.0);
-    double t = 0.35 - seconds ("fileg_delay");
-    if (t < 0.0)
-        return 0.0;
-    if (const double attack = seconds ("fileg_attack"); t < attack)
-        return t / attack;
-    t -= seconds ("fileg_attack") + seconds ("fileg_hold");
-    if (t < 0.0)
-        return 1.0;
-    const double decay = seconds ("fileg_decay");
-    return t < decay ? 1.0 - (1.0 - sustain) * t / decay : sustain;
-}
 } // namespace
 
 bool isSfzFilterOpcode (const juce::String& name)
@@ -43,31 +27,38 @@ bool isSfzFilterOpcode (const juce::String& name)
     return false;
 }
 
-std::function<LowPass (int key, int velocity)> sfzLowpass (const sfz::Opcodes& o, juce::String& unsupported)
+FilterShape sfzFilter (const sfz::Opcodes& o, juce::String& unsupported)
 {
+    FilterShape shape;
     if (o.count ("cutoff") == 0)
-        return {};
+        return shape;
     const auto type = o.count ("fil_type") != 0 ? o.at ("fil_type").trim() : juce::String ("lpf_2p");
     if (type != "lpf_2p" && type != "lpf_1p")
     {
         unsupported = "fil_type=" + type;
-        return {};
+        return shape;
     }
 
     const double cutoff = number (o, "cutoff", 0.0);
     if (cutoff <= 0.0)
-        return {};
-    const double keytrack = number (o, "fil_keytrack", 0.0), keycenter = number (o, "fil_keycenter", 60.0);
-    const double veltrack = number (o, "fil_veltrack", 0.0);
-    const double envelopeCents = number (o, "fileg_depth", 0.0) * envelopeLevel (o);
-    const LowPass shape { 0.0, juce::jlimit (0.0, 96.0, number (o, "resonance", 0.0)),
-                          type == "lpf_1p" ? LowPass::Kind::sfzOnePole : LowPass::Kind::sfzTwoPole };
-    return [=] (int key, int velocity)
-    {
-        const double cents = keytrack * (key - keycenter) + veltrack * velocity / 127.0 + envelopeCents;
-        auto filter = shape;
-        filter.cutoffHz = cutoff * std::pow (2.0, juce::jlimit (-12000.0, 12000.0, cents) / 1200.0);
-        return filter;
-    };
+        return shape;
+    // Each number within what the mapping holds (MappingNumbers), so the set reads as written.
+    const auto seconds = [&] (const char* name) { return (float) juce::jlimit (0.0, 3600.0, number (o, name, 0.0)); };
+    const auto cents = [&] (const char* name, double most)
+    { return (float) juce::jlimit (-most, most, number (o, name, 0.0)); };
+    shape.type = type == "lpf_1p" ? FilterShape::Type::onePole : FilterShape::Type::twoPole;
+    shape.cutoffHz = (float) juce::jmin (cutoff, 100000.0);
+    shape.resonanceDb = (float) juce::jlimit (0.0, 40.0, number (o, "resonance", 0.0));
+    shape.keyTrackCents = cents ("fil_keytrack", 1200.0);
+    shape.keyCenter = juce::jlimit (0, 127, (int) number (o, "fil_keycenter", 60.0));
+    shape.velocityTrackCents = cents ("fil_veltrack", 12000.0);
+    shape.depthCents = cents ("fileg_depth", 12000.0);
+    shape.delay = seconds ("fileg_delay");
+    shape.attack = seconds ("fileg_attack");
+    shape.hold = seconds ("fileg_hold");
+    shape.decay = seconds ("fileg_decay");
+    shape.sustain = (float) juce::jlimit (0.0, 1.0, number (o, "fileg_sustain", 100.0) / 100.0);
+    shape.release = seconds ("fileg_release");
+    return shape;
 }
 } // namespace kit::import

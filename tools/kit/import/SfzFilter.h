@@ -1,18 +1,17 @@
 #pragma once
 
 #include "SfzParser.h"
-#include "SourceInstrument.h"
+#include "model/PointFilter.h"
 
-/** An SFZ region's low-pass as sfizz runs it, for the level it leaves (the instrument has no
-    filter: its colour is named in the warning). */
+/** An SFZ region's low-pass, for the voice filter to run as sfizz runs it. */
 namespace kit::import
 {
 /** The filter opcodes read here. */
 bool isSfzFilterOpcode (const juce::String& name);
 
-/** The region's low-pass at each key and velocity: cutoff moved by fil_keytrack (cents a key from
-    fil_keycenter), fil_veltrack (cents at full velocity) and fileg_depth as far as the filter
-    envelope has come a third of a second into the note. Empty without a cutoff; `unsupported`
-    receives a filter type other than lpf_1p and lpf_2p, which is then left out. */
-std::function<LowPass (int key, int velocity)> sfzLowpass (const sfz::Opcodes& opcodes, juce::String& unsupported);
+/** The region's low-pass: cutoff, resonance, fil_keytrack (cents a key from fil_keycenter),
+    fil_veltrack (cents at full velocity) and the filter envelope (fileg_*, its depth in cents).
+    None without a cutoff; `unsupported` receives a filter type other than lpf_1p and lpf_2p,
+    which is then left out. */
+FilterShape sfzFilter (const sfz::Opcodes& opcodes, juce::String& unsupported);
 } // namespace kit::import

@@ -103,9 +103,7 @@ bool readSfz (const juce::File& file, SourceInstrument& out, juce::String& error
         sfz::readLoop (
             o, [&] (int& start, int& end) { return loopMarkers (sampleFile, start, end); }, r, unexpressed);
         juce::String unsupportedFilter;
-        r.lowpass = sfzLowpass (o, unsupportedFilter);
-        if (r.lowpass)
-            unexpressed.add ("filter (its level is kept, by key and velocity)");
+        r.filter = sfzFilter (o, unsupportedFilter);
         if (unsupportedFilter.isNotEmpty())
             unexpressed.add (region.quotable ? unsupportedFilter : juce::String ("(not shown)"));
 

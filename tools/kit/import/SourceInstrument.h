@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PointFilter.h"
+
 #include <functional>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <memory>
@@ -28,19 +30,13 @@ struct Recording
     int numChannels() const { return read ? channels : audio.getNumChannels(); }
 };
 
-/** A source's low-pass filter as it stands for a played note: cutoff (0 for none), resonance, and
-    the filter its players run. */
+/** A SoundFont's low-pass filter as it stands for a played note: cutoff (0 for none) and
+    resonance (two poles, the resonance 3 dB above a flat response, the pass band lowered by half
+    of it). */
 struct LowPass
 {
     double cutoffHz = 0.0;
     double resonanceDb = 0.0;
-    enum class Kind
-    {
-        soundFont,  // two poles, the resonance 3 dB above a flat response, the pass band lowered by half of it
-        sfzTwoPole, // sfizz's lpf_2p: two poles, the resonance the gain at the cutoff, the pass band at 0 dB
-        sfzOnePole  // sfizz's lpf_1p: one pole, 3 dB down at the cutoff
-    };
-    Kind kind = Kind::soundFont;
 };
 
 struct Region
@@ -79,6 +75,7 @@ struct Region
     bool ownEnvelope = false;
     std::function<LowPass (int key, int velocity)> lowpass; // the source's low-pass where the key and
                                                             // velocity played set it; empty for none
+    FilterShape filter;                                     // a low-pass the voice runs (an SFZ's)
     std::vector<float> velocityDb;                          // the source's level at velocity 0..127 in decibels; empty:
                                                             // in proportion to the velocity, as the instrument plays
 };
