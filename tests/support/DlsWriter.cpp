@@ -166,6 +166,51 @@ bool writeOneToneDls (const juce::File& path, const Wave& wave)
     return true;
 }
 
+bool writeOneToneDls (const juce::File& path, const StoredWave& wave)
+{
+    if (! writeOneToneDls (path, Wave (1)))
+        return false;
+    RIFF::File riff (path.getFullPathName().toStdString());
+    auto* list = riff.GetSubList (LIST_TYPE_WVPL)->GetFirstSubList();
+    auto* format = static_cast<uint8_t*> (list->GetSubChunk (CHUNK_ID_FMT)->LoadChunkData());
+    const uint32_t rate = 44100, blockAlign = (uint32_t) wave.channels * wave.bits / 8;
+    const uint32_t fields[][3] = { { 0, 2, wave.formatTag },    { 2, 2, wave.channels }, { 4, 4, rate },
+                                   { 8, 4, rate * blockAlign }, { 12, 2, blockAlign },   { 14, 2, wave.bits } };
+    for (const auto& [offset, width, value] : fields)
+        for (uint32_t i = 0; i < width; ++i)
+            format[offset + i] = (uint8_t) (value >> (8 * i));
+    auto* data = list->GetSubChunk (CHUNK_ID_DATA);
+    data->Resize (wave.frames.getSize());
+    std::memcpy (data->LoadChunkData(), wave.frames.getData(), wave.frames.getSize());
+    riff.Save();
+    return true;
+}
+
+bool writeCompressedOneToneGig (const juce::File& path, const Wave& wave)
+{
+    if (! writeOneToneGig (path, Wave (1)))
+        return false;
+    constexpr size_t samplesPerFrame = 2048;
+    std::vector<uint8_t> frames;
+    for (size_t at = 0; at < wave.size(); at += samplesPerFrame)
+    {
+        frames.push_back (0); // mode 0: the frame's samples as they are
+        for (size_t i = at; i < std::min (wave.size(), at + samplesPerFrame); ++i)
+        {
+            frames.push_back ((uint8_t) wave[i]);
+            frames.push_back ((uint8_t) ((uint16_t) wave[i] >> 8));
+        }
+    }
+    RIFF::File riff (path.getFullPathName().toStdString());
+    auto* list = riff.GetSubList (LIST_TYPE_WVPL)->GetFirstSubList();
+    std::memset (list->AddSubChunk (CHUNK_ID_EWAV, 4)->LoadChunkData(), 0, 4);
+    auto* data = list->GetSubChunk (CHUNK_ID_DATA);
+    data->Resize (frames.size());
+    std::memcpy (data->LoadChunkData(), frames.data(), frames.size());
+    riff.Save();
+    return true;
+}
+
 bool writeOneToneGig (const juce::File& path, const Wave& wave,
                       const std::function<void (gig::DimensionRegion&)>& shape)
 {

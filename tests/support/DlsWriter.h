@@ -30,6 +30,21 @@ bool writeGig (const juce::File& path, const std::vector<Wave>& waves);
 /** One wave over every key and velocity, its root key 60. */
 bool writeOneToneDls (const juce::File& path, const Wave& wave);
 
+/** A wave as the file stores it: its format tag (1 PCM, 3 IEEE float, others the import refuses),
+    channels, bits per sample and interleaved little-endian frames. */
+struct StoredWave
+{
+    uint16_t formatTag = 1, channels = 1, bits = 16;
+    juce::MemoryBlock frames;
+};
+
+/** writeOneToneDls with its wave stored as given. */
+bool writeOneToneDls (const juce::File& path, const StoredWave& wave);
+
+/** writeOneToneGig with its wave compressed as GigaSampler stores it, in frames of 2048 samples
+    each kept whole (compression mode 0), the last one shorter. */
+bool writeCompressedOneToneGig (const juce::File& path, const Wave& wave);
+
 /** The same as a GigaSampler file; `shape` may set the region's envelope before it is written. */
 bool writeOneToneGig (const juce::File& path, const Wave& wave,
                       const std::function<void (gig::DimensionRegion&)>& shape = {});

@@ -40,4 +40,96 @@ TEST (ImportDls, KeyAndVelocityRangesAndLevelsArrive)
     std::printf ("DLS per-key level difference spread: %.3f dB\n", spread);
     EXPECT_LT (spread, 1.0); // velocity points sit within half a decibel of every velocity
 }
+
+/** A full-scale 150 Hz sine, half a second at 44.1 kHz, stored at the width and format given,
+    the same on each channel. */
+dlstest::StoredWave fullScaleSine (uint16_t formatTag, uint16_t channels, uint16_t bits)
+{
+    dlstest::StoredWave wave { formatTag, channels, bits, {} };
+    for (int i = 0; i < 22050; ++i)
+    {
+        const double x = std::sin (juce::MathConstants<double>::twoPi * 150.0 * i / 44100.0);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (formatTag == 3 && bits == 32)
+            {
+                const auto f = (float) x;
+                wave.frames.append (&f, 4);
+                continue;
+            }
+            const auto top = bits == 8 ? 127.0 : std::ldexp (1.0, bits - 1) - 1.0;
+            auto value = (int64_t) std::llround (x * top) + (bits == 8 ? 128 : 0);
+            for (int b = 0; b < juce::jmax (1, bits / 8); ++b)
+            {
+                const auto byte = (uint8_t) ((uint64_t) value >> (8 * b));
+                wave.frames.append (&byte, 1);
+            }
+        }
+    }
+    return wave;
+}
+
+TEST (ImportDls, EveryWaveWidthPlaysAtTheLevelOfSixteenBits)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+    const auto heldLevel = [&] (const dlstest::StoredWave& wave, const juce::String& name)
+    {
+        const auto file = folder / (name + ".dls");
+        EXPECT_TRUE (dlstest::writeOneToneDls (file, wave));
+        const auto result = probe::importCleanly (file, folder / name);
+        if (! result.mappingFile.existsAsFile())
+            return -200.0;
+        probe::Player player (result.mappingFile);
+        return probe::heldLevelDb (player, 60, 127);
+    };
+
+    struct Case
+    {
+        uint16_t formatTag, bits;
+        const char* name;
+    };
+    const Case cases[] = {
+        { 1, 8, "unsigned 8-bit" }, { 1, 24, "24-bit" }, { 1, 32, "32-bit integer" }, { 3, 32, "32-bit float" }
+    };
+    for (const uint16_t channels : { 1, 2 })
+    {
+        const auto reference = heldLevel (fullScaleSine (1, channels, 16), "reference" + juce::String (channels));
+        EXPECT_GT (reference, -30.0); // not silent
+        for (const auto& c : cases)
+        {
+            const auto name = juce::String (c.name) + (channels == 1 ? " mono" : " stereo");
+            const auto level = heldLevel (fullScaleSine (c.formatTag, channels, c.bits), name.replace (" ", "-"));
+            std::printf ("DLS %s wave: %+.3f dB against 16 bits\n", name.toRawUTF8(), level - reference);
+            EXPECT_NEAR (level, reference, 0.1) << name;
+        }
+    }
+}
+
+TEST (ImportDls, WaveFormatsItCannotReadAreRefusedByName)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+    struct Case
+    {
+        uint16_t formatTag, bits;
+        const char* named;
+    };
+    for (const auto& c : { Case { 2, 8, "wave format 0x0002" }, Case { 0xfffe, 16, "wave format 0xfffe (extensible)" },
+                           Case { 3, 64, "64-bit floating-point" } })
+    {
+        const auto file = folder / (juce::String (c.formatTag) + "-" + juce::String (c.bits) + ".dls");
+        ASSERT_TRUE (dlstest::writeOneToneDls (file, fullScaleSine (1, 1, c.bits)));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_TRUE (dlstest::patch (bytes, "fmt ", 0, 2, c.formatTag));
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        kit::import::ImportResult result;
+        juce::String error;
+        EXPECT_FALSE (kit::import::importSet (file, folder / "out", {}, result, error));
+        EXPECT_TRUE (error.contains (c.named)) << error;
+    }
+}
 } // namespace

@@ -53,4 +53,33 @@ TEST (ImportGig, VelocitySplitsAndReleaseTriggersArrive)
     EXPECT_FALSE (kit::import::importSet (folder / "bad.gig", folder / "bad", {}, result, error));
     EXPECT_TRUE (error.contains ("bad.gig")) << error;
 }
+
+TEST (ImportGig, LongCompressedSamplesPlayToTheirEnd)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    ConfigSandbox sandbox;
+    TempFolder folder;
+    // Twenty seconds: libgig decompresses at most about six per read.
+    dlstest::Wave wave (20 * 44100 + 1000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = (int16_t) (12000.0 * std::sin (0.01 * (double) i) + (double) (i % 7));
+    ASSERT_TRUE (dlstest::writeCompressedOneToneGig (folder / "long.gig", wave));
+    const auto result = probe::importCleanly (folder / "long.gig", folder / "out");
+    ASSERT_TRUE (result.mappingFile.existsAsFile());
+
+    probe::Player player (result.mappingFile);
+    int checked = 0;
+    for (auto* layer : player.processor.synth.layers)
+        if (auto point = layer->findPoint (1, 60, 0.8f); point != nullptr)
+        {
+            auto* sampler = dynamic_cast<SamplerSoundPoint*> (point.get());
+            ASSERT_NE (sampler, nullptr);
+            const auto& frames = sampler->sample->frames;
+            ASSERT_GE (frames.getNumSamples(), (int) wave.size());
+            for (const auto at : { (size_t) 1000, wave.size() / 2, wave.size() - 1 })
+                EXPECT_NEAR (frames.getSample (0, (int) at), wave[at] / 32768.0f, 2e-4f) << "frame " << at;
+            ++checked;
+        }
+    EXPECT_EQ (checked, 1);
+}
 } // namespace

@@ -9,8 +9,9 @@ namespace
 using namespace dlschunks;
 
 /** Wave `index`: libgig divides by its frame size, (bits / 8) * channels, and reads its samples as
-    whole bytes. */
-bool waveIsSound (Riff& riff, const Chunk& wave, int index, juce::String& error)
+    whole bytes. A DLS wave is PCM or 32-bit IEEE float; other formats (ADPCM, the extensible
+    header) are refused by name rather than read as silence. */
+bool waveIsSound (Riff& riff, const Chunk& wave, int index, bool gigaSampler, juce::String& error)
 {
     const auto where = "wave " + juce::String (index);
     const auto parts = riff.children (wave);
@@ -26,8 +27,15 @@ bool waveIsSound (Riff& riff, const Chunk& wave, int index, juce::String& error)
         return false;
     }
     const auto b = riff.bytes (*format, 16);
-    const auto channels = u16 (b, 2), blockAlign = u16 (b, 12), bits = u16 (b, 14);
-    if (channels == 0)
+    const auto tag = u16 (b, 0), channels = u16 (b, 2), blockAlign = u16 (b, 12), bits = u16 (b, 14);
+    if (! gigaSampler && tag != 1 && tag != 3)
+        error = where + " is in wave format 0x" + juce::String::toHexString ((int) tag).paddedLeft ('0', 4)
+                + (tag == 0xfffe ? " (extensible)" : "")
+                + ", which the import does not read (it reads PCM and IEEE float)";
+    else if (! gigaSampler && tag == 3 && bits != 32)
+        error = where + " holds " + juce::String (bits)
+                + "-bit floating-point samples, which the import does not read (it reads 32-bit ones)";
+    else if (channels == 0)
         error = "damaged: " + where + " has 0 channels";
     else if (bits < 8 || bits > 32 || bits % 8 != 0)
         error = "damaged: " + where + " has " + plural (bits, "bit", "bits") + " per sample (expected 8, 16, 24 or 32)";
@@ -81,7 +89,7 @@ bool dlsContentIsSound (const juce::File& file, bool gigaSampler, juce::String& 
     const auto waves = wavePool != nullptr ? lists (riff.children (*wavePool), { fourCC ("wave") })
                                            : std::vector<Chunk>();
     for (size_t w = 0; w < waves.size(); ++w)
-        if (! waveIsSound (riff, waves[w], (int) w, error))
+        if (! waveIsSound (riff, waves[w], (int) w, gigaSampler, error))
             return false;
 
     int dimensionBits = 5;

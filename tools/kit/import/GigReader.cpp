@@ -5,43 +5,120 @@
 #include "kit/SetNames.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <gig.h>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kit::import
 {
 namespace
 {
-/** Frames of a DLS or GigaSampler sample (16 or 24 bit, one or two channels) as floats. A
-    compressed GigaSampler sample's length comes from scanning its frames, which damaged data can
-    send anywhere: a sample claiming more frames than the file has bits is refused. */
+constexpr uint16_t waveFormatIeeeFloat = 3;
+
+/** One sample of `bytes` as a float: 8-bit PCM is unsigned, wider PCM signed, 4-byte float as
+    stored (anything but a finite value reads as silence). */
+float decodeSample (const uint8_t* b, int bytes, bool isFloat)
+{
+    switch (bytes)
+    {
+        case 1: return ((int) b[0] - 128) / 128.0f;
+        case 2: return (float) (int16_t) (b[0] | (b[1] << 8)) / 32768.0f;
+        case 3:
+            return (float) ((int32_t) ((uint32_t) b[0] << 8 | (uint32_t) b[1] << 16 | (uint32_t) b[2] << 24) >> 8)
+                   / 8388608.0f;
+        default:
+        {
+            const uint32_t word = (uint32_t) b[0] | (uint32_t) b[1] << 8 | (uint32_t) b[2] << 16
+                                  | (uint32_t) b[3] << 24;
+            if (! isFloat)
+                return (float) ((double) (int32_t) word / 2147483648.0);
+            float value;
+            std::memcpy (&value, &word, sizeof (value));
+            return std::isfinite (value) ? value : 0.0f;
+        }
+    }
+}
+
+/** Reads frames into `data` until `frames` have arrived or the sample has no more, in pieces:
+    libgig decompresses a compressed GigaSampler sample at most one 512 kB buffer per call (about
+    5.8 s of 16-bit mono), warning on the console when asked for more than fits. */
+template <typename Read>
+juce::int64 readAll (uint8_t* data, juce::int64 frames, int frameBytes, Read read)
+{
+    constexpr juce::int64 piece = 65536; // at most 200 kB of compressed 24-bit stereo
+    juce::int64 got = 0;
+    while (got < frames)
+    {
+        const auto now = (juce::int64) read (data + got * frameBytes, (unsigned long) juce::jmin (piece, frames - got));
+        if (now <= 0)
+            break;
+        got += now;
+    }
+    return got;
+}
+
+/** Frames of a DLS or GigaSampler sample as floats, its first two channels kept: PCM of 8, 16,
+    24 or 32 bits, or 32-bit IEEE float. A compressed GigaSampler sample's length comes from
+    scanning its frames, which damaged data can send anywhere: a sample claiming more frames than
+    the file has bits is refused, as is a format the import does not read. */
 template <typename SampleType>
 juce::AudioBuffer<float> readFrames (SampleType* sample, juce::int64 fileBytes)
 {
+    const auto name = "sample \"" + sample->pInfo->Name + "\"";
     if ((juce::int64) sample->SamplesTotal > fileBytes * 8)
-        throw std::runtime_error ("damaged: sample \"" + sample->pInfo->Name + "\" claims "
-                                  + std::to_string (sample->SamplesTotal) + " frames in a file of "
-                                  + std::to_string (fileBytes) + " bytes");
-    const int channels = juce::jlimit (1, 2, (int) sample->Channels);
-    const int bytes = sample->BitDepth / 8;
-    const auto frames = (long) sample->SamplesTotal;
-    juce::AudioBuffer<float> out (channels, (int) juce::jmax (0L, frames));
-    out.clear();
-    if (frames <= 0 || (bytes != 2 && bytes != 3) || sample->Channels > 2)
-        return out;
+        throw std::runtime_error ("damaged: " + name + " claims " + std::to_string (sample->SamplesTotal)
+                                  + " frames in a file of " + std::to_string (fileBytes) + " bytes");
+    bool compressed = false;
+    if constexpr (std::is_same_v<SampleType, gig::Sample>)
+        compressed = sample->Compressed;
+    const bool isFloat = sample->FormatTag == waveFormatIeeeFloat && ! compressed;
+    if (sample->FormatTag != DLS_WAVE_FORMAT_PCM && ! isFloat && ! compressed)
+        throw std::runtime_error (
+            name + " is in wave format 0x"
+            + juce::String::toHexString ((int) sample->FormatTag).paddedLeft ('0', 4).toStdString()
+            + ", which the import does not read (it reads PCM and IEEE float)");
+    const int storedChannels = juce::jmax (1, (int) sample->Channels);
+    // libgig keeps no bit depth for a float wave: its samples fill the frame.
+    const int bytes = isFloat ? sample->BlockAlign / storedChannels : sample->BitDepth / 8;
+    if ((isFloat && bytes != 4) || bytes < 1 || bytes > 4 || (compressed && bytes != 2 && bytes != 3))
+        throw std::runtime_error (name + " holds " + std::to_string (isFloat ? bytes * 8 : (int) sample->BitDepth)
+                                  + "-bit " + (isFloat ? "floating-point" : "PCM")
+                                  + " samples, which the import does not read");
+    const int channels = juce::jmin (2, storedChannels), frameBytes = bytes * storedChannels;
 
-    std::vector<uint8_t> data ((size_t) frames * (size_t) (bytes * channels) + 16);
-    sample->SetPos (0);
-    const auto got = (long) sample->Read (data.data(), (unsigned long) frames);
-    for (long i = 0; i < juce::jmin (got, frames); ++i)
+    // libgig reads only PCM waves: a float one is read as PCM frames of its size, then given its
+    // own format back (the file is only read, never saved).
+    DLS::Sample& wave = *sample;
+    const auto tag = wave.FormatTag;
+    const auto frameSize = wave.FrameSize;
+    wave.FormatTag = DLS_WAVE_FORMAT_PCM;
+    wave.FrameSize = (uint) frameBytes;
+    const auto frames = compressed ? (juce::int64) sample->SamplesTotal : (juce::int64) wave.GetSize();
+    std::vector<uint8_t> data ((size_t) juce::jmax ((juce::int64) 0, frames) * (size_t) frameBytes + 16);
+    juce::int64 got = 0;
+    if (compressed)
+    {
+        sample->SetPos (0);
+        got = readAll (data.data(), frames, frameBytes,
+                       [&] (void* to, unsigned long n) { return sample->Read (to, n); });
+    }
+    else
+    {
+        wave.SetPos (0);
+        got = readAll (data.data(), frames, frameBytes, [&] (void* to, unsigned long n) { return wave.Read (to, n); });
+    }
+    wave.FormatTag = tag;
+    wave.FrameSize = frameSize;
+
+    juce::AudioBuffer<float> out (channels, (int) juce::jmax ((juce::int64) 0, frames));
+    out.clear();
+    for (juce::int64 i = 0; i < juce::jmin (got, frames); ++i)
         for (int ch = 0; ch < channels; ++ch)
-        {
-            const uint8_t* b = data.data() + (size_t) ((i * channels + ch) * bytes);
-            const int value = bytes == 2 ? (int16_t) (b[0] | (b[1] << 8))
-                                         : ((int32_t) ((b[0] << 8) | (b[1] << 16) | (b[2] << 24)) >> 8);
-            out.setSample (ch, (int) i, (float) value / (bytes == 2 ? 32768.0f : 8388608.0f));
-        }
+            out.setSample (ch, (int) i,
+                           decodeSample (data.data() + (size_t) (i * frameBytes + ch * bytes), bytes, isFloat));
     return out;
 }
 
