@@ -8,6 +8,7 @@
 #include "ZipFixtures.h"
 #include "plugin/Sampler1AudioProcessor.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
 
@@ -308,6 +309,19 @@ void dlsSeeds (const juce::File& out)
     seeds.createDirectory();
     dlstest::writeDls (seeds.getChildFile ("spinet.dls"), waves);
     dlstest::writeGig (seeds.getChildFile ("grand.gig"), waves);
+    // The other widths and formats a wave may have, and a compressed GigaSampler sample.
+    for (const auto& [name, tag, bits] : { std::tuple { "8-bit.dls", 1, 8 }, { "float.dls", 3, 32 } })
+    {
+        dlstest::StoredWave stored { (uint16_t) tag, 2, (uint16_t) bits, {} };
+        for (const auto v : waves[0])
+            for (int ch = 0; ch < 2; ++ch)
+                if (bits == 8)
+                    stored.frames.append (std::array<uint8_t, 1> { (uint8_t) (128 + v / 256) }.data(), 1);
+                else
+                    stored.frames.append (std::array<float, 1> { v / 32768.0f }.data(), 4);
+        dlstest::writeOneToneDls (seeds.getChildFile (name), stored);
+    }
+    dlstest::writeCompressedOneToneGig (seeds.getChildFile ("compressed.gig"), dlstest::Wave (3000, 1200));
 
     // libgig trusts a region's wave link, a wave's format (it divides by its frame size), counts
     // it allocates by and a GigaSampler region's dimensions (indices into fixed tables): found by
