@@ -4,11 +4,11 @@
 #include <cstring>
 #include <type_traits>
 
-/** Four lanes of floats and the few steps a sampler run makes on them: read positions become
+/** Four lanes of floats and the few steps a sample player makes on them: read positions become
     indices and fractions, recorded frames become each read's pair (its value and its step to the
     next frame), and the lanes add, multiply, load and store. Chosen when compiling: SSE2 on x86-64,
     NEON on arm64, plain C++ elsewhere or when QUELLIN_SCALAR_ONLY is defined. Every lane computes
-    exactly what the scalar expressions in SampleRun.h compute, so a vector run and a per-sample
+    exactly what the scalar expressions in FrameReads.h compute, so four lanes and a single
     read give the same float. */
 #if ! defined(QUELLIN_SCALAR_ONLY) && (defined(__SSE2__) || defined(_M_X64))
 #define QUELLIN_FRAME_VECTORS_SSE2 1
@@ -89,7 +89,7 @@ inline Floats fractions (double p0, double p1, double p2, double p3, Indices& in
     vector of four pairs; the step is an exact integer difference, as (float) (b - a) is. */
 inline void pairs (const std::int16_t* data, const Indices& i, Floats& value, Floats& step) noexcept
 {
-    const auto pairAt = [data] (std::int32_t at) noexcept
+    const auto pairAt = [data] (std::int64_t at) noexcept
     {
         std::int32_t bits;
         std::memcpy (&bits, data + at, sizeof bits);
@@ -103,7 +103,7 @@ inline void pairs (const std::int16_t* data, const Indices& i, Floats& value, Fl
 
 inline void pairs (const float* data, const Indices& i, Floats& value, Floats& step) noexcept
 {
-    const auto pairAt = [data] (std::int32_t at, __m128d into, bool high) noexcept
+    const auto pairAt = [data] (std::int64_t at, __m128d into, bool high) noexcept
     {
         double bits;
         std::memcpy (&bits, data + at, sizeof bits);
@@ -153,14 +153,15 @@ inline Floats fractions (double p0, double p1, double p2, double p3, Indices& in
     const double x[4] = { p0, p1, p2, p3 };
     const auto x01 = vld1q_f64 (x), x23 = vld1q_f64 (x + 2);
     const auto i01 = vcvtq_s64_f64 (x01), i23 = vcvtq_s64_f64 (x23);
-    indices = { { vgetq_lane_s64 (i01, 0), vgetq_lane_s64 (i01, 1), vgetq_lane_s64 (i23, 0), vgetq_lane_s64 (i23, 1) } };
+    indices = { { vgetq_lane_s64 (i01, 0), vgetq_lane_s64 (i01, 1), vgetq_lane_s64 (i23, 0),
+                  vgetq_lane_s64 (i23, 1) } };
     return vcombine_f32 (vcvt_f32_f64 (vsubq_f64 (x01, vcvtq_f64_s64 (i01))),
                          vcvt_f32_f64 (vsubq_f64 (x23, vcvtq_f64_s64 (i23))));
 }
 
 inline void pairs (const std::int16_t* data, const Indices& i, Floats& value, Floats& step) noexcept
 {
-    const auto pairsAt = [data] (std::int32_t first, std::int32_t second) noexcept
+    const auto pairsAt = [data] (std::int64_t first, std::int64_t second) noexcept
     {
         std::int32_t bits[2];
         std::memcpy (bits, data + first, sizeof bits[0]);
