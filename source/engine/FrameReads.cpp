@@ -3,6 +3,8 @@
 #include "FrameVectors.h"
 
 #include <cstdint>
+#include <juce_core/juce_core.h>
+#include <type_traits>
 
 namespace
 {
@@ -97,26 +99,137 @@ void readFrames (const FrameSource& source, const double* x, int count, float* o
     }
 }
 
+#if QUELLIN_FRAME_VECTORS_AVX2
+/** One or both channels' reads at four positions, the AVX2 way. */
 template <typename Sample, bool pair>
-FrameReader pickSeam (SeamBlend seam) noexcept
+QUELLIN_AVX2_STEP void readFourAvx2 (const Sample* left, const Sample* right, const double* x, __m128& l,
+                                     __m128& r) noexcept
+{
+    namespace fv = frameVectors::avx2;
+    __m128i at;
+    const auto fraction = fv::fractions (x, at);
+    if constexpr (pair && std::is_same_v<Sample, std::int16_t>)
+    {
+        // Both channels in one register: half the widening and interpolating steps.
+        __m256 value, step;
+        fv::pairsOfTwo (left, right, at, value, step);
+        const auto both = _mm256_add_ps (value, _mm256_mul_ps (_mm256_set_m128 (fraction, fraction), step));
+        l = _mm256_castps256_ps128 (both);
+        r = _mm256_extractf128_ps (both, 1);
+        return;
+    }
+    __m128 value, step;
+    fv::pairs (left, at, value, step);
+    l = _mm_add_ps (value, _mm_mul_ps (fraction, step));
+    if constexpr (pair)
+    {
+        fv::pairs (right, at, value, step);
+        r = _mm_add_ps (value, _mm_mul_ps (fraction, step));
+    }
+}
+
+/** readFrames with AVX2 steps: every expression as there, so the same floats. */
+template <typename Sample, bool pair, SeamBlend seam>
+__attribute__ ((target ("avx2"))) void readFramesAvx2 (const FrameSource& source, const double* x, int count,
+                                                       float* outLeft, float* outRight) noexcept
+{
+    const auto* const left = static_cast<const Sample*> (source.left);
+    const auto* const right = static_cast<const Sample*> (source.right);
+    const SeamPartner seamPartner = source.seamPartner;
+    const double blendFrames = source.blendFrames, span = source.blendSpan;
+
+    int s = 0;
+    for (; s + 4 <= count; s += 4)
+    {
+        __m128 l, r;
+        readFourAvx2<Sample, pair> (left, right, x + s, l, r);
+
+        if constexpr (seam != SeamBlend::none)
+        {
+            double partner[4];
+            float w[4];
+            for (int i = 0; i < 4; ++i)
+            {
+                const double d = seamPartner.distance (seam, x[s + i]);
+                partner[i] = seamPartner.partner (d);
+                w[i] = SeamPartner::weight (seam, x[s + i], d, seamPartner.edge, blendFrames, span);
+            }
+            __m128 pl, pr;
+            readFourAvx2<Sample, pair> (left, right, partner, pl, pr);
+            const auto share = _mm_loadu_ps (w);
+            const auto rest = _mm_sub_ps (_mm_set1_ps (1.0f), share);
+            l = _mm_add_ps (_mm_mul_ps (pl, share), _mm_mul_ps (l, rest));
+            if constexpr (pair)
+                r = _mm_add_ps (_mm_mul_ps (pr, share), _mm_mul_ps (r, rest));
+        }
+
+        _mm_storeu_ps (outLeft + s, l);
+        if constexpr (pair)
+            _mm_storeu_ps (outRight + s, r);
+    }
+
+    // The last few as the plain reads do.
+    if (s < count)
+        readFrames<Sample, pair, seam> (source, x + s, count - s, outLeft + s, pair ? outRight + s : nullptr);
+}
+#endif
+
+template <typename Sample, bool pair, SeamBlend seam>
+FrameReader pickSet (bool allowAvx2) noexcept
+{
+#if QUELLIN_FRAME_VECTORS_AVX2
+    if (allowAvx2 && frameVectors::avx2::available())
+        return readFramesAvx2<Sample, pair, seam>;
+#endif
+    juce::ignoreUnused (allowAvx2);
+    return readFrames<Sample, pair, seam>;
+}
+
+template <typename Sample, bool pair>
+FrameReader pickSeam (SeamBlend seam, bool allowAvx2) noexcept
 {
     switch (seam)
     {
-        case SeamBlend::ahead: return readFrames<Sample, pair, SeamBlend::ahead>;
-        case SeamBlend::behind: return readFrames<Sample, pair, SeamBlend::behind>;
+        case SeamBlend::ahead: return pickSet<Sample, pair, SeamBlend::ahead> (allowAvx2);
+        case SeamBlend::behind: return pickSet<Sample, pair, SeamBlend::behind> (allowAvx2);
         case SeamBlend::none:
-        default: return readFrames<Sample, pair, SeamBlend::none>;
+        default: return pickSet<Sample, pair, SeamBlend::none> (allowAvx2);
     }
 }
 
 template <typename Sample>
-FrameReader pickPair (bool pair, SeamBlend seam) noexcept
+FrameReader pickPair (bool pair, SeamBlend seam, bool allowAvx2) noexcept
 {
-    return pair ? pickSeam<Sample, true> (seam) : pickSeam<Sample, false> (seam);
+    return pair ? pickSeam<Sample, true> (seam, allowAvx2) : pickSeam<Sample, false> (seam, allowAvx2);
 }
+
+#if QUELLIN_FRAME_VECTORS_AVX2
+const bool hasAvx2 = []
+{
+    __builtin_cpu_init(); // before main: the feature table may not be filled yet
+    return __builtin_cpu_supports ("avx2") != 0;
+}();
+#endif
 } // namespace
 
-FrameReader frameReader (SampleWidth width, bool pair, SeamBlend seam) noexcept
+#if QUELLIN_FRAME_VECTORS_AVX2
+bool frameVectors::avx2::available() noexcept
 {
-    return width == SampleWidth::int16 ? pickPair<std::int16_t> (pair, seam) : pickPair<float> (pair, seam);
+    return hasAvx2;
+}
+#endif
+
+FrameReader frameReader (SampleWidth width, bool pair, SeamBlend seam, bool allowAvx2) noexcept
+{
+    return width == SampleWidth::int16 ? pickPair<std::int16_t> (pair, seam, allowAvx2)
+                                       : pickPair<float> (pair, seam, allowAvx2);
+}
+
+const char* frameReaderKind() noexcept
+{
+#if QUELLIN_FRAME_VECTORS_AVX2
+    if (frameVectors::avx2::available())
+        return "AVX2";
+#endif
+    return frameVectors::kind();
 }

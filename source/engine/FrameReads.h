@@ -57,7 +57,12 @@ struct FrameSource
 using FrameReader = void (*) (const FrameSource& source, const double* positions, int count, float* outLeft,
                               float* outRight) noexcept;
 
-FrameReader frameReader (SampleWidth width, bool pair, SeamBlend seam) noexcept;
+/** The reader for one kind of stretch: AVX2 where the processor has it (unless not allowed,
+    for tests of the others), else the build's own vector steps (SSE2, NEON or scalar). */
+FrameReader frameReader (SampleWidth width, bool pair, SeamBlend seam, bool allowAvx2 = true) noexcept;
+
+/** Which steps frameReader picks on this processor, for the benchmarks' reports. */
+const char* frameReaderKind() noexcept;
 
 /** One linearly interpolated read at x (0 <= x, both frames inside the data). A 16-bit source
     interpolates its integers and scales the result: the same float, bit for bit, as

@@ -253,3 +253,57 @@ inline Floats interpolate (Floats value, Floats fraction, Floats step) noexcept
     return add (value, mul (fraction, step));
 }
 } // namespace frameVectors
+
+#if QUELLIN_FRAME_VECTORS_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+/** The same steps in AVX2, chosen at run time where the processor has it: one conversion makes
+    four positions' indices and fractions, one gather fetches a channel's four frame pairs. Built
+    for AVX2 alone (no FMA), so every product and sum rounds as the SSE2 and scalar steps do. */
+#define QUELLIN_FRAME_VECTORS_AVX2 1
+#include <immintrin.h>
+
+#define QUELLIN_AVX2_STEP __attribute__ ((target ("avx2"))) inline
+
+// GCC takes the gathers' undefined start value for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace frameVectors::avx2
+{
+/** Asked once, when the program starts. */
+bool available() noexcept;
+
+/** The fractions of the four positions at x (x - (double) i, rounded to float) and their indices. */
+QUELLIN_AVX2_STEP Floats fractions (const double* x, __m128i& indices) noexcept
+{
+    const auto p = _mm256_loadu_pd (x);
+    indices = _mm256_cvttpd_epi32 (p);
+    return _mm256_cvtpd_ps (_mm256_sub_pd (p, _mm256_cvtepi32_pd (indices)));
+}
+
+QUELLIN_AVX2_STEP void pairs (const std::int16_t* data, __m128i indices, Floats& value, Floats& step) noexcept
+{
+    const auto frames = _mm_i32gather_epi32 (reinterpret_cast<const int*> (data), indices, 2);
+    value = _mm_cvtepi32_ps (_mm_madd_epi16 (frames, _mm_set1_epi32 (1)));         // a * 1 + b * 0
+    step = _mm_cvtepi32_ps (_mm_madd_epi16 (frames, _mm_set1_epi32 (0x0001ffff))); // a * -1 + b * 1
+}
+
+/** Two channels' pairs at once, the left's in the low four lanes, the right's in the high. */
+QUELLIN_AVX2_STEP void pairsOfTwo (const std::int16_t* left, const std::int16_t* right, __m128i indices, __m256& value,
+                                   __m256& step) noexcept
+{
+    const auto frames = _mm256_inserti128_si256 (
+        _mm256_castsi128_si256 (_mm_i32gather_epi32 (reinterpret_cast<const int*> (left), indices, 2)),
+        _mm_i32gather_epi32 (reinterpret_cast<const int*> (right), indices, 2), 1);
+    value = _mm256_cvtepi32_ps (_mm256_madd_epi16 (frames, _mm256_set1_epi32 (1)));
+    step = _mm256_cvtepi32_ps (_mm256_madd_epi16 (frames, _mm256_set1_epi32 (0x0001ffff)));
+}
+
+QUELLIN_AVX2_STEP void pairs (const float* data, __m128i indices, Floats& value, Floats& step) noexcept
+{
+    const auto frames = _mm256_castpd_ps (_mm256_i32gather_pd (reinterpret_cast<const double*> (data), indices, 4));
+    const auto split = _mm256_permutevar8x32_ps (frames, _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7));
+    value = _mm256_castps256_ps128 (split);
+    step = _mm_sub_ps (_mm256_extractf128_ps (split, 1), value);
+}
+} // namespace frameVectors::avx2
+#pragma GCC diagnostic pop
+#endif
