@@ -2,7 +2,9 @@
 #include "FrameVectors.h"
 #include "SamplerSoundPlayer.h"
 #include "VoicePoint.h"
+#include "streaming/SliceStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int)
@@ -25,6 +27,16 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
 void SamplerSoundPlayer::renderStretch (PlayerScratch& scratch, float* outLeft, float* outRight,
                                         int numSamples) noexcept
 {
+    // Most stretches of a sounding note need none of the stages' edge rules: the last one
+    // said how many frames on it stays so, while nothing but its own rendering moves it.
+    if (clearAhead.frames >= numSamples && clearAhead.envelopeRevision == envelope.getRevision() && ! isKilling
+        && (stream == nullptr || stream->ready.load (std::memory_order_acquire) - streamOffset >= regionEnd))
+    {
+        renderClear (scratch, outLeft, outRight, numSamples);
+        return;
+    }
+    clearAhead.frames = 0;
+
     if (stream != nullptr)
     {
         settleEndedStream();
@@ -51,6 +63,101 @@ void SamplerSoundPlayer::renderStretch (PlayerScratch& scratch, float* outLeft, 
         passSilently (scratch, playable, placed.frames);
     if (placed.leavesData && ! isFinished)
         finish();
+    if (! isFinished)
+        planClearAhead();
+}
+
+void SamplerSoundPlayer::renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept
+{
+    // Positions: steps only.
+    double* const at = scratch.positions;
+    const double r = pitchRatio;
+    double p = position;
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        at[i] = p;
+        at[i + 1] = p += r;
+        at[i + 2] = p += r;
+        at[i + 3] = p += r;
+        p += r;
+    }
+    for (; i < numSamples; ++i)
+    {
+        at[i] = p;
+        p += r;
+    }
+    position = p;
+
+    // Frames: plain reads, every one inside the data and outside the seam.
+    const auto& source = data->frames;
+    FrameSource pair;
+    pair.left = source.getChannel (0);
+    pair.right = clearAhead.pair ? source.getChannel (1) : nullptr;
+    clearAhead.reader (pair, at, numSamples, scratch.left, scratch.right);
+    if (! clearAhead.pair)
+        std::copy (scratch.left, scratch.left + numSamples, scratch.right);
+
+    // Gains: the envelope's straight segment, which may be its last.
+    weighSteady (scratch, 0, numSamples, envelope.currentSegment());
+    if (governingEnvelopeEnded())
+        finish();
+
+    mixInto (scratch, outLeft, outRight, numSamples);
+    clearAhead.frames -= numSamples;
+    clearAhead.envelopeRevision = envelope.getRevision();
+}
+
+void SamplerSoundPlayer::planClearAhead() noexcept
+{
+    clearAhead.frames = 0;
+    if (stream != nullptr && stream->ready.load (std::memory_order_acquire) - streamOffset < regionEnd)
+        return; // the stretch's reads are not all there yet
+    const int channels = data->frames.getNumChannels();
+    if (channels > 2 || voice->context.channelPairs.of (0) != 1.0f)
+        return;
+    if (isKilling || fadeOut < 1.0f || smoothedGain.isSmoothing())
+        return;
+    if (compressible && (compressAmount.isSmoothing() || compressAmount.getCurrentValue() > 0.0f))
+        return;
+
+    const double r = pitchRatio, speed = std::abs (r);
+    if (! (speed > 0.0) || seamAt (position, r) != SeamBlend::none)
+        return;
+
+    // How far the positions go before an edge, the reads before the region's ends or the
+    // seam's blend, and the gain before the end fade.
+    const bool looping = loopMode != LoopMode::loopOff;
+    const double g = crossfadeFrames;
+    double room;
+    if (r > 0.0)
+    {
+        if (position < regionStart)
+            return;
+        room = regionEnd - 2.0 - position;
+        if (looping)
+            room = juce::jmin (room, loopEndPosition - g - position);
+        else
+            room = juce::jmin (room, regionEnd - 1.0 - endFadeSamples * speed - position);
+    }
+    else
+    {
+        if (position > regionEnd - 2.0)
+            return;
+        room = position - regionStart;
+        if (looping)
+            room = juce::jmin (room, position - (loopStartPosition + g));
+        else
+            room = juce::jmin (room, position - startPosition - endFadeSamples * speed);
+    }
+    const double steps = (room - 1.0e-3 - std::abs (position) * 1.0e-12) / speed - 2.0;
+    const int reads = steps >= 1.0 ? (int) juce::jmin (steps, 1.0e6) : 0;
+    const int frames = juce::jmin (reads, framesClearOfEdges (r, 1 << 20), envelope.currentSegment().length);
+    if (frames < 1)
+        return;
+
+    clearAhead = { frames, envelope.getRevision(), frameReader (sampleWidth, channels > 1, SeamBlend::none),
+                   channels > 1 };
 }
 
 //==============================================================================
@@ -69,7 +176,7 @@ SamplerSoundPlayer::Placed SamplerSoundPlayer::placePositions (PlayerScratch& sc
         for (;;)
         {
             // Where no edge is near, the position only steps.
-            const int clear = i + juce::jmin (numSamples - i, framesClearOfEdges (r));
+            const int clear = i + juce::jmin (numSamples - i, framesClearOfEdges (r, PlayerScratch::frames));
             double p = position;
             for (; i + 4 <= clear; i += 4)
             {
@@ -106,7 +213,7 @@ SamplerSoundPlayer::Placed SamplerSoundPlayer::placePositions (PlayerScratch& sc
     return { i, false };
 }
 
-int SamplerSoundPlayer::framesClearOfEdges (double r) const noexcept
+int SamplerSoundPlayer::framesClearOfEdges (double r, int most) const noexcept
 {
     const bool looping = loopMode != LoopMode::loopOff;
     double room;
@@ -119,7 +226,7 @@ int SamplerSoundPlayer::framesClearOfEdges (double r) const noexcept
 
     // Two frames short of the edge, and more than the rounding of a stretch of sums could move it.
     const double steps = (room - 1.0e-3 - std::abs (position) * 1.0e-12) / std::abs (r) - 2.0;
-    return steps >= 1.0 ? (int) juce::jmin (steps, (double) PlayerScratch::frames) : 0;
+    return steps >= 1.0 ? (int) juce::jmin (steps, (double) most) : 0;
 }
 
 void SamplerSoundPlayer::wrapAtLoopEdges (double r) noexcept
@@ -266,13 +373,11 @@ void SamplerSoundPlayer::readStretch (const PlayerScratch& scratch, FrameSource 
 //==============================================================================
 int SamplerSoundPlayer::weighFrames (PlayerScratch& scratch, int count) noexcept
 {
-    namespace fv = frameVectors;
     // The frames hold 16-bit recordings in their own units: the gain takes their scale.
     const float unitGain = sampleWidth == SampleWidth::int16 ? int16Scale : 1.0f;
     float* const left = scratch.left;
     float* const right = scratch.right;
     const float velocityLeft = velocityGainLeft, velocityRight = velocityGainRight;
-    const auto toLeft = fv::broadcast (velocityLeft), toRight = fv::broadcast (velocityRight);
 
     for (int s = 0; s < scratch.numSpans && scratch.spans[s].first < count; ++s)
     {
@@ -283,41 +388,8 @@ int SamplerSoundPlayer::weighFrames (PlayerScratch& scratch, int count) noexcept
         {
             if (const auto steady = steadyFrames (scratch, i, end, r); steady.length > 0)
             {
-                const float g = smoothedGain.getCurrentValue() * unitGain, step = steady.segment.increment;
-                float level = steady.segment.level;
-                int k = i;
-                const int stop = i + steady.length;
-                if (fadeIn < 1.0f)
-                {
-                    for (; k < stop && fadeIn < 1.0f; ++k)
-                    {
-                        fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
-                        level += step;
-                        const float w = g * (level * fadeIn);
-                        left[k] *= w * velocityLeft;
-                        right[k] *= w * velocityRight;
-                    }
-                }
-
-                // The levels step one by one (each the envelope's own sum), the gains four at once.
-                const auto unit = fv::broadcast (g);
-                for (; k + 4 <= stop; k += 4)
-                {
-                    const float l0 = level + step, l1 = l0 + step, l2 = l1 + step, l3 = l2 + step;
-                    level = l3;
-                    const auto w = fv::mul (unit, fv::lanes (l0, l1, l2, l3));
-                    fv::store (left + k, fv::mul (fv::load (left + k), fv::mul (w, toLeft)));
-                    fv::store (right + k, fv::mul (fv::load (right + k), fv::mul (w, toRight)));
-                }
-                for (; k < stop; ++k)
-                {
-                    level += step;
-                    const float w = g * level;
-                    left[k] *= w * velocityLeft;
-                    right[k] *= w * velocityRight;
-                }
-                envelope.continueFrom (level, steady.length);
-                i = stop;
+                weighSteady (scratch, i, steady.length, steady.segment);
+                i += steady.length;
             }
             else
             {
@@ -337,6 +409,47 @@ int SamplerSoundPlayer::weighFrames (PlayerScratch& scratch, int count) noexcept
         }
     }
     return count;
+}
+
+void SamplerSoundPlayer::weighSteady (PlayerScratch& scratch, int from, int length,
+                                      SegmentEnvelope::Segment segment) noexcept
+{
+    namespace fv = frameVectors;
+    const float unitGain = sampleWidth == SampleWidth::int16 ? int16Scale : 1.0f;
+    float* const left = scratch.left;
+    float* const right = scratch.right;
+    const float velocityLeft = velocityGainLeft, velocityRight = velocityGainRight;
+    const float g = smoothedGain.getCurrentValue() * unitGain, step = segment.increment;
+    float level = segment.level;
+    int k = from;
+    const int stop = from + length;
+    for (; k < stop && fadeIn < 1.0f; ++k)
+    {
+        fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
+        level += step;
+        const float w = g * (level * fadeIn);
+        left[k] *= w * velocityLeft;
+        right[k] *= w * velocityRight;
+    }
+
+    // The levels step one by one (each the envelope's own sum), the gains four at once.
+    const auto unit = fv::broadcast (g), toLeft = fv::broadcast (velocityLeft), toRight = fv::broadcast (velocityRight);
+    for (; k + 4 <= stop; k += 4)
+    {
+        const float l0 = level + step, l1 = l0 + step, l2 = l1 + step, l3 = l2 + step;
+        level = l3;
+        const auto w = fv::mul (unit, fv::lanes (l0, l1, l2, l3));
+        fv::store (left + k, fv::mul (fv::load (left + k), fv::mul (w, toLeft)));
+        fv::store (right + k, fv::mul (fv::load (right + k), fv::mul (w, toRight)));
+    }
+    for (; k < stop; ++k)
+    {
+        level += step;
+        const float w = g * level;
+        left[k] *= w * velocityLeft;
+        right[k] *= w * velocityRight;
+    }
+    envelope.continueFrom (level, length);
 }
 
 SamplerSoundPlayer::Steady SamplerSoundPlayer::steadyFrames (const PlayerScratch& scratch, int at, int end,

@@ -344,6 +344,7 @@ SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexce
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
 {
     preparedFor = inputs;
+    clearAhead.frames = 0; // the pitch, the seam or the gains may change
 
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,

@@ -104,6 +104,26 @@ private:
     /** Up to PlayerScratch::frames frames of the block, through every stage. */
     void renderStretch (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
 
+    /** Frames from the position on that need none of the stages' edge rules: positions that
+        step without a wrap, turn or end, plain reads inside the data and outside the seam, and
+        gains along the envelope's straight segment. Kept by the stretch that found them while
+        nothing else moves the player: its block settings (prepareBlock drops it), its envelope
+        (the revision), a kill, the data's end. */
+    struct ClearAhead
+    {
+        int frames = 0;
+        unsigned int envelopeRevision = 0;
+        FrameReader reader = nullptr;
+        bool pair = false;
+    };
+    ClearAhead clearAhead;
+
+    /** After a stretch through every stage: how many frames on need none of their edge rules. */
+    void planClearAhead() noexcept;
+
+    /** A stretch of clear frames, the stages without their edge rules. */
+    void renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
+
     //--- Positions: where each frame of the stretch reads, the player's position moving on.
     struct Placed
     {
@@ -113,7 +133,7 @@ private:
     Placed placePositions (PlayerScratch& scratch, int numSamples) noexcept;
 
     /** How many frames from here the position can step by r without a wrap, turn or end to look for. */
-    int framesClearOfEdges (double r) const noexcept;
+    int framesClearOfEdges (double r, int most) const noexcept;
 
     /** Loop wrap and ping-pong turn after the position moved on from a sample read at ratio r. */
     void wrapAtLoopEdges (double r) noexcept;
@@ -142,6 +162,8 @@ private:
     /** Frames from `at` on (of a span at ratio r ending at `end`) whose gain only the envelope's
         straight segment and the fade-in move; none when the next frame needs the full rule. */
     Steady steadyFrames (const PlayerScratch& scratch, int at, int end, double r) const noexcept;
+    /** Frames [from, from + length) along the envelope's straight segment. */
+    void weighSteady (PlayerScratch& scratch, int from, int length, SegmentEnvelope::Segment segment) noexcept;
     float compressionGain (double p, double r) noexcept;
     /** The player's gain for the next frame (in the frames' units) with its envelopes and fades. */
     float nextGain (double p, double r, float unitGain) noexcept;
