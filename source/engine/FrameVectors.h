@@ -4,11 +4,11 @@
 #include <cstring>
 #include <type_traits>
 
-/** Four lanes of floats and the few steps a sampler run makes on them: read positions become
+/** Four lanes of floats and the few steps a sample player makes on them: read positions become
     indices and fractions, recorded frames become each read's pair (its value and its step to the
     next frame), and the lanes add, multiply, load and store. Chosen when compiling: SSE2 on x86-64,
     NEON on arm64, plain C++ elsewhere or when QUELLIN_SCALAR_ONLY is defined. Every lane computes
-    exactly what the scalar expressions in SampleRun.h compute, so a vector run and a per-sample
+    exactly what the scalar expressions in FrameReads.h compute, so four lanes and a single
     read give the same float. */
 #if ! defined(QUELLIN_SCALAR_ONLY) && (defined(__SSE2__) || defined(_M_X64))
 #define QUELLIN_FRAME_VECTORS_SSE2 1
@@ -89,7 +89,7 @@ inline Floats fractions (double p0, double p1, double p2, double p3, Indices& in
     vector of four pairs; the step is an exact integer difference, as (float) (b - a) is. */
 inline void pairs (const std::int16_t* data, const Indices& i, Floats& value, Floats& step) noexcept
 {
-    const auto pairAt = [data] (std::int32_t at) noexcept
+    const auto pairAt = [data] (std::int64_t at) noexcept
     {
         std::int32_t bits;
         std::memcpy (&bits, data + at, sizeof bits);
@@ -103,7 +103,7 @@ inline void pairs (const std::int16_t* data, const Indices& i, Floats& value, Fl
 
 inline void pairs (const float* data, const Indices& i, Floats& value, Floats& step) noexcept
 {
-    const auto pairAt = [data] (std::int32_t at, __m128d into, bool high) noexcept
+    const auto pairAt = [data] (std::int64_t at, __m128d into, bool high) noexcept
     {
         double bits;
         std::memcpy (&bits, data + at, sizeof bits);
@@ -153,14 +153,15 @@ inline Floats fractions (double p0, double p1, double p2, double p3, Indices& in
     const double x[4] = { p0, p1, p2, p3 };
     const auto x01 = vld1q_f64 (x), x23 = vld1q_f64 (x + 2);
     const auto i01 = vcvtq_s64_f64 (x01), i23 = vcvtq_s64_f64 (x23);
-    indices = { { vgetq_lane_s64 (i01, 0), vgetq_lane_s64 (i01, 1), vgetq_lane_s64 (i23, 0), vgetq_lane_s64 (i23, 1) } };
+    indices = { { vgetq_lane_s64 (i01, 0), vgetq_lane_s64 (i01, 1), vgetq_lane_s64 (i23, 0),
+                  vgetq_lane_s64 (i23, 1) } };
     return vcombine_f32 (vcvt_f32_f64 (vsubq_f64 (x01, vcvtq_f64_s64 (i01))),
                          vcvt_f32_f64 (vsubq_f64 (x23, vcvtq_f64_s64 (i23))));
 }
 
 inline void pairs (const std::int16_t* data, const Indices& i, Floats& value, Floats& step) noexcept
 {
-    const auto pairsAt = [data] (std::int32_t first, std::int32_t second) noexcept
+    const auto pairsAt = [data] (std::int64_t first, std::int64_t second) noexcept
     {
         std::int32_t bits[2];
         std::memcpy (bits, data + first, sizeof bits[0]);
@@ -252,3 +253,57 @@ inline Floats interpolate (Floats value, Floats fraction, Floats step) noexcept
     return add (value, mul (fraction, step));
 }
 } // namespace frameVectors
+
+#if QUELLIN_FRAME_VECTORS_SSE2 && defined(__GNUC__) && defined(__x86_64__)
+/** The same steps in AVX2, chosen at run time where the processor has it: one conversion makes
+    four positions' indices and fractions, one gather fetches a channel's four frame pairs. Built
+    for AVX2 alone (no FMA), so every product and sum rounds as the SSE2 and scalar steps do. */
+#define QUELLIN_FRAME_VECTORS_AVX2 1
+#include <immintrin.h>
+
+#define QUELLIN_AVX2_STEP __attribute__ ((target ("avx2"))) inline
+
+// GCC takes the gathers' undefined start value for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace frameVectors::avx2
+{
+/** Asked once, when the program starts. */
+bool available() noexcept;
+
+/** The fractions of the four positions at x (x - (double) i, rounded to float) and their indices. */
+QUELLIN_AVX2_STEP Floats fractions (const double* x, __m128i& indices) noexcept
+{
+    const auto p = _mm256_loadu_pd (x);
+    indices = _mm256_cvttpd_epi32 (p);
+    return _mm256_cvtpd_ps (_mm256_sub_pd (p, _mm256_cvtepi32_pd (indices)));
+}
+
+QUELLIN_AVX2_STEP void pairs (const std::int16_t* data, __m128i indices, Floats& value, Floats& step) noexcept
+{
+    const auto frames = _mm_i32gather_epi32 (reinterpret_cast<const int*> (data), indices, 2);
+    value = _mm_cvtepi32_ps (_mm_madd_epi16 (frames, _mm_set1_epi32 (1)));         // a * 1 + b * 0
+    step = _mm_cvtepi32_ps (_mm_madd_epi16 (frames, _mm_set1_epi32 (0x0001ffff))); // a * -1 + b * 1
+}
+
+/** Two channels' pairs at once, the left's in the low four lanes, the right's in the high. */
+QUELLIN_AVX2_STEP void pairsOfTwo (const std::int16_t* left, const std::int16_t* right, __m128i indices, __m256& value,
+                                   __m256& step) noexcept
+{
+    const auto frames = _mm256_inserti128_si256 (
+        _mm256_castsi128_si256 (_mm_i32gather_epi32 (reinterpret_cast<const int*> (left), indices, 2)),
+        _mm_i32gather_epi32 (reinterpret_cast<const int*> (right), indices, 2), 1);
+    value = _mm256_cvtepi32_ps (_mm256_madd_epi16 (frames, _mm256_set1_epi32 (1)));
+    step = _mm256_cvtepi32_ps (_mm256_madd_epi16 (frames, _mm256_set1_epi32 (0x0001ffff)));
+}
+
+QUELLIN_AVX2_STEP void pairs (const float* data, __m128i indices, Floats& value, Floats& step) noexcept
+{
+    const auto frames = _mm256_castpd_ps (_mm256_i32gather_pd (reinterpret_cast<const double*> (data), indices, 4));
+    const auto split = _mm256_permutevar8x32_ps (frames, _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7));
+    value = _mm256_castps256_ps128 (split);
+    step = _mm_sub_ps (_mm256_extractf128_ps (split, 1), value);
+}
+} // namespace frameVectors::avx2
+#pragma GCC diagnostic pop
+#endif

@@ -63,6 +63,9 @@ public:
 
     VoicePoint* getPointVoice (int index) const noexcept { return router.getVoice (index); }
 
+    /** The level of each channel pair of many-channel recordings (see ChannelPairGains). */
+    ChannelPairGains& getChannelPairGains() noexcept { return channelPairs; }
+
     juce::uint32 getRenderedMillis() const noexcept override;
     juce::AudioPlayHead* getPlayHead() const override { return playHeadSource ? playHeadSource() : nullptr; }
     bool mayWaitForData() const noexcept override { return offline.load (std::memory_order_relaxed); }

@@ -200,7 +200,6 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note, note);
     preparedFor = {}; // the first block derives its settings afresh
-    carried.frames = 0;
 
     // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
     // and never reach the attack.
@@ -242,12 +241,19 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
 
 float SamplerSoundPlayer::readSample (const void* channelData, double p, double r) const noexcept
 {
-    return sampleWidth == SampleWidth::int16 ? readSampleOf (static_cast<const std::int16_t*> (channelData), p, r)
-                                             : readSampleOf (static_cast<const float*> (channelData), p, r);
+    // Scaling the units by a power of two is exact: the float of a read of the scaled values.
+    const auto units = readUnits (channelData, p, r);
+    return sampleWidth == SampleWidth::int16 ? units * int16Scale : units;
+}
+
+float SamplerSoundPlayer::readUnits (const void* channelData, double p, double r) const noexcept
+{
+    return sampleWidth == SampleWidth::int16 ? readUnitsOf (static_cast<const std::int16_t*> (channelData), p, r)
+                                             : readUnitsOf (static_cast<const float*> (channelData), p, r);
 }
 
 template <typename Sample>
-float SamplerSoundPlayer::readSampleOf (const Sample* channelData, double p, double r) const noexcept
+float SamplerSoundPlayer::readUnitsOf (const Sample* channelData, double p, double r) const noexcept
 {
     const double lo = regionStart, hi = regionEnd - 1;
 
@@ -257,33 +263,35 @@ float SamplerSoundPlayer::readSampleOf (const Sample* channelData, double p, dou
         const int i = (int) x;
         const int j = juce::jmin (i + 1, regionEnd - 1);
         const auto f = (float) (x - i);
-        const auto a = sampleValue (channelData, i);
-        return a + f * (sampleValue (channelData, j) - a);
+        const auto a = (float) channelData[i];
+        return a + f * ((float) channelData[j] - a);
     };
 
     const auto value = interpolate (p);
-
-    if (loopMode == LoopMode::loopOff)
+    const auto seam = seamAt (p, r);
+    if (seam == SeamBlend::none)
         return value;
-
-    juce::ignoreUnused (r);
 
     // Weights stay within 0..1: reads outside the crossfade (the compression look-ahead past the
     // loop end, a position beyond a seam) take one side instead of extrapolating the blend.
     const double g = crossfadeFrames;
-    const auto seam = r > 0.0 && p > loopEndPosition - g     ? SeamBlend::ahead
-                      : r < 0.0 && p < loopStartPosition + g ? SeamBlend::behind
-                                                             : SeamBlend::none;
-    if (seam == SeamBlend::none)
-        return value;
-
     const auto partner = seamPartnerFor (seam);
     const double d = partner.distance (seam, p);
     const auto w = SeamPartner::weight (seam, p, d, partner.edge, g, juce::jmax (g, 1.0));
     return interpolate (partner.partner (d)) * w + value * (1.0f - w);
 }
 
-float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
+SeamBlend SamplerSoundPlayer::seamAt (double p, double r) const noexcept
+{
+    if (loopMode == LoopMode::loopOff)
+        return SeamBlend::none;
+    const double g = crossfadeFrames;
+    return r > 0.0 && p > loopEndPosition - g     ? SeamBlend::ahead
+           : r < 0.0 && p < loopStartPosition + g ? SeamBlend::behind
+                                                  : SeamBlend::none;
+}
+
+float SamplerSoundPlayer::compressionFactor (float amount, double p, double r) noexcept
 {
     const void* first = data->frames.getChannel (0);
     const int window = juce::jmax (1, (int) (followerWindowSeconds * outputRate()));
@@ -292,12 +300,12 @@ float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
     {
         levelFollower = 0.0f;
         for (int i = 0; i < window; ++i)
-            levelFollower += (std::abs (readSample (first, position + i * r, r)) - levelFollower) / (float) window;
+            levelFollower += (std::abs (readSample (first, p + i * r, r)) - levelFollower) / (float) window;
         followerPrimed = true;
     }
     else
     {
-        const auto ahead = std::abs (readSample (first, position + window * r, r));
+        const auto ahead = std::abs (readSample (first, p + window * r, r));
         levelFollower += (ahead - levelFollower) / (float) window;
     }
 
@@ -309,138 +317,6 @@ float SamplerSoundPlayer::compressionFactor (float amount, double r) noexcept
 
     return h > 1.0f ? 1.0f + (juce::jmin (h, maxCompressionRatio) - 1.0f) * amount
                     : 1.0f - (1.0f - juce::jmax (h, 1.0f / maxCompressionRatio)) * amount;
-}
-
-void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int)
-{
-    if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
-        return;
-
-    const auto& source = data->frames;
-    const Channels io { source.getChannel (0), source.getNumChannels() > 1 ? source.getChannel (1) : nullptr,
-                        buffer.getWritePointer (0, bufferStart),
-                        buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr };
-
-    // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
-        prepareBlock (inputs);
-
-    // A streamed note plays what has been read and keeps time, silent, through the rest.
-    const int playable = stream != nullptr ? streamedSamples (numSamples) : numSamples;
-
-    // Most blocks of a sounding note end inside the run the last one began.
-    const int carriedFrames = continueCarriedRun (io, playable);
-    if (carriedFrames < playable && ! isFinished)
-        renderPlanned (io, carriedFrames, playable);
-
-    if (playable < numSamples && ! isFinished && stream != nullptr)
-        passSilently (numSamples - playable);
-}
-
-void SamplerSoundPlayer::passSilently (int numSamples) noexcept
-{
-    // Everything moves as if the frames were heard (position, loop turns, envelopes, gains, the
-    // end), so the note goes on from where the music is and ends when it would have.
-    carried.frames = 0;
-    for (int i = 0; i < numSamples && ! isFinished; ++i)
-    {
-        const double r = pitchRatio;
-        compressAmount.getNextValue();
-        nextGain (position, r);
-        position += r;
-        wrapAtLoopEdges (r);
-        finishIfEnded();
-    }
-
-    // It comes back in with the note's own short fade: never louder than it would have been.
-    fadeIn = 0.0f;
-    followerPrimed = false;
-}
-
-int SamplerSoundPlayer::streamedSamples (int numSamples) noexcept
-{
-    // Sequentially consistent: the first look after counting in must not come before it.
-    int ready = stream->ready.load (std::memory_order_seq_cst) - streamOffset;
-    if (ready >= regionEnd)
-        return numSamples;
-
-    // The furthest frame the block can read: a forward note its positions and the level
-    // follower's look-ahead, a backward one nothing past where it is.
-    const double speed = std::abs (pitchRatio);
-    const bool following = compressible
-                           && (compressAmount.getCurrentValue() > 0.0f || compressAmount.getTargetValue() > 0.0f);
-    const double window = following ? followerWindowSeconds * outputRate() : 0.0;
-    double furthest = pitchRatio > 0.0 ? position + speed * (numSamples + window) + 3.0 : position + 3.0;
-    if (loopMode != LoopMode::loopOff)
-    {
-        // A read inside the seam's blend (the follower's too) also reads its partner, which for a
-        // ping-pong loop lies past the loop's end by as much as the blend is long. Within a block
-        // a ping-pong note may turn at either end: its loop, the blend past the end and the
-        // follower beyond it must all be there.
-        const double loopEnd = loopEndPosition;
-        const double loopReach = loopEnd + crossfadeFrames + speed * (window + 1.0) + 3.0;
-        if (pitchRatio > 0.0 && furthest > loopEnd - crossfadeFrames)
-            furthest = juce::jmax (furthest, loopEnd + crossfadeFrames + 3.0);
-        furthest = pitchRatio > 0.0 ? juce::jmin (furthest, loopReach) : juce::jmax (furthest, loopReach);
-    }
-    // No read goes past the region's last frame.
-    furthest = juce::jmin (furthest, (double) regionEnd);
-
-    // A quarter of a second ahead at the note's speed keeps the disk ahead of it (the disk
-    // thread then reads a run beyond that), and wastes little when the note ends.
-    const double readAhead = pitchRatio > 0.0 ? speed * outputRate() * 0.25 : 0.0;
-    stream->need (streamOffset + (int) juce::jmin ((double) regionEnd, furthest + readAhead));
-
-    // Rendering offline, nothing is live: the block waits for the disk instead of going silent.
-    for (int waited = 0; furthest > (double) ready && waited < 10000 && voice->context.mayWaitForData()
-                         && ! stream->ended.load (std::memory_order_acquire);
-         ++waited)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        ready = stream->ready.load (std::memory_order_acquire) - streamOffset;
-    }
-
-    if (stream->ended.load (std::memory_order_acquire))
-    {
-        // Nothing more will come (the file ended or failed): the note ends where its data does.
-        ready = stream->ready.load (std::memory_order_acquire) - streamOffset;
-        if (ready < regionEnd)
-        {
-            regionEnd = juce::jmax (regionStart, ready);
-            carried.frames = 0;
-            if (regionEnd - regionStart < 2 || position + 2.0 > (double) regionEnd)
-                finish();
-        }
-        return isFinished ? 0 : numSamples;
-    }
-
-    if (furthest <= (double) ready)
-        return numSamples;
-
-    int playable = 0;
-    if (pitchRatio > 0.0 && speed > 0.0)
-        playable = (int) juce::jlimit (0.0, (double) numSamples,
-                                       std::floor (((double) ready - 3.0 - position) / speed - window));
-
-    stream->lateFrames->fetch_add (numSamples - playable, std::memory_order_relaxed);
-    return playable;
-}
-
-void SamplerSoundPlayer::renderPlanned (const Channels& io, int from, int numSamples) noexcept
-{
-    for (int i = from; i < numSamples && ! isFinished;)
-    {
-        if (const auto plan = planRun (numSamples - i); plan.length > 0)
-        {
-            renderRun (io, i, plan);
-            i += plan.length;
-        }
-        else
-        {
-            renderOneSample (io, i);
-            ++i;
-        }
-    }
 }
 
 SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexcept
@@ -468,7 +344,7 @@ SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexce
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
 {
     preparedFor = inputs;
-    carried.frames = 0; // the gain, pitch or seam may change
+    clearAhead.frames = 0; // the pitch, the seam or the gains may change
 
     pitchRatio = getBentPitchRatio();
     // The seam's crossfade is a stretch of the recording: source frames, never longer than the loop,
@@ -480,108 +356,6 @@ void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
     compressible = inputs.trigger == (int) SoundLayer::noteOn;
 }
 
-void SamplerSoundPlayer::renderOneSample (const Channels& io, int offset) noexcept
-{
-    const double r = pitchRatio;
-    const double p = position;
-
-    auto [l, rr] = readFrame (io, p, r);
-    const auto k = compressionGain (r);
-    l *= k;
-    rr *= k;
-
-    const auto gain = nextGain (p, r);
-    l *= gain * velocityGainLeft;
-    rr *= gain * velocityGainRight;
-
-    if (io.outRight != nullptr)
-    {
-        io.outLeft[offset] += l;
-        io.outRight[offset] += rr;
-    }
-    else
-    {
-        io.outLeft[offset] += (l + rr) * 0.5f;
-    }
-
-    position += r;
-    wrapAtLoopEdges (r);
-    finishIfEnded();
-}
-
-std::pair<float, float> SamplerSoundPlayer::readFrame (const Channels& io, double p, double r) const noexcept
-{
-    const auto l = readSample (io.left, p, r);
-    return { l, io.right != nullptr ? readSample (io.right, p, r) : l };
-}
-
-float SamplerSoundPlayer::compressionGain (double r) noexcept
-{
-    const auto amount = juce::jlimit (0.0f, 1.0f, compressAmount.getNextValue());
-    return amount > 0.0f && compressible ? compressionFactor (amount, r) : 1.0f;
-}
-
-float SamplerSoundPlayer::nextGain (double p, double r) noexcept
-{
-    fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
-
-    if (loopMode == LoopMode::loopOff)
-        fadeOut = juce::jmin (fadeOut, endFade (p, r));
-
-    const auto level = nextEnvelopeLevel() * fadeIn * fadeOut;
-    const auto g = smoothedGain.getCurrentValue();
-    smoothedGain.getNextValue();
-    return g * level;
-}
-
-void SamplerSoundPlayer::wrapAtLoopEdges (double r) noexcept
-{
-    if (loopMode == LoopMode::loopOff)
-    {
-        directionFlipped = false;
-        return;
-    }
-
-    const bool pingPong = loopMode == LoopMode::loopPingPong;
-    const bool reversed = reverseType != ReverseType::off;
-
-    if (r > 0.0 && position > loopEndPosition)
-    {
-        const double over = position - loopEndPosition;
-        if (pingPong)
-        {
-            position -= 2.0 * over;
-            directionFlipped = ! reversed;
-            pitchRatio = getBentPitchRatio();
-        }
-        else
-        {
-            position = loopStartPosition + over;
-        }
-    }
-
-    if (pitchRatio < 0.0 && position < loopStartPosition)
-    {
-        const double under = loopStartPosition - position;
-        if (pingPong)
-        {
-            position += 2.0 * under;
-            directionFlipped = reversed;
-            pitchRatio = getBentPitchRatio();
-        }
-        else
-        {
-            position = loopEndPosition - under;
-        }
-    }
-}
-
-void SamplerSoundPlayer::finishIfEnded() noexcept
-{
-    if (position + 1.0 > (double) regionEnd || position < startPosition || governingEnvelopeEnded())
-        finish();
-}
-
 float SamplerSoundPlayer::endFade (double p, double r) const noexcept
 {
     // Output samples left before the last frame the sound reads, at the current speed.
@@ -590,169 +364,7 @@ float SamplerSoundPlayer::endFade (double p, double r) const noexcept
     return (float) juce::jlimit (0.0, 1.0, (samplesLeft - endSilenceSamples) / (endFadeSamples - endSilenceSamples));
 }
 
-SamplerSoundPlayer::RunPlan SamplerSoundPlayer::planRun (int remaining) const noexcept
-{
-    constexpr RunPlan none { 0, SeamBlend::none, {}, 0 };
-
-    // Shorter stretches are not worth setting up (and a caller's short blocks keep to the
-    // per-sample path, which tests compare runs against).
-    if (isKilling || fadeOut < 1.0f || smoothedGain.isSmoothing() || remaining < 8)
-        return none;
-
-    if (compressible && (compressAmount.isSmoothing() || compressAmount.getCurrentValue() > 0.0f))
-        return none;
-
-    const auto envelopeSegment = envelope.currentSegment();
-    if (envelopeSegment.length < 1)
-        return none;
-
-    const double r = pitchRatio;
-    const double end = regionEnd;
-    const bool looping = loopMode != LoopMode::loopOff;
-    const double g = crossfadeFrames;
-
-    // Both frames of every interpolated read must exist, as the full path guarantees by clamping.
-    if (! (position >= (double) regionStart && position <= end - 2.0))
-        return none;
-
-    // Every read position of the run must stay inside these bounds: no end fade, no wrap, and
-    // either wholly outside the seam's crossfade or wholly inside it.
-    auto seam = SeamBlend::none;
-    double room;
-    if (r > 0.0)
-    {
-        auto limit = end - 2.0;
-        if (! looping)
-            limit = juce::jmin (limit, end - 1.0 - endFadeSamples * r);
-        else if (g > 0.0 && position > (double) loopEndPosition - g)
-        {
-            seam = SeamBlend::ahead;
-            limit = juce::jmin (limit, (double) loopEndPosition);
-        }
-        else
-        {
-            limit = juce::jmin (limit, (double) loopEndPosition - g);
-        }
-        room = (limit - position) / r;
-    }
-    else if (r < 0.0)
-    {
-        auto limit = juce::jmax ((double) startPosition, (double) regionStart) + 1.0;
-        if (! looping)
-            limit = juce::jmax (limit, (double) startPosition - endFadeSamples * r);
-        else if (g > 0.0 && position < (double) loopStartPosition + g)
-        {
-            seam = SeamBlend::behind;
-            limit = juce::jmax (limit, (double) loopStartPosition);
-        }
-        else
-        {
-            limit = juce::jmax (limit, (double) loopStartPosition + g);
-        }
-        room = (position - limit) / -r;
-    }
-    else
-    {
-        return none;
-    }
-
-    if (! (room >= 2.0))
-        return none;
-
-    const int stretch = (int) juce::jmin (room - 1.0, (double) envelopeSegment.length);
-    const int length = juce::jmin (remaining, stretch);
-    if (seam != SeamBlend::none && ! seamPartnersInside (seam, length))
-        return none;
-
-    return { length, seam, envelopeSegment, stretch };
-}
-
 SeamPartner SamplerSoundPlayer::seamPartnerFor (SeamBlend seam) const noexcept
 {
     return SeamPartner::of (seam, loopStartPosition, loopEndPosition, loopMode == LoopMode::loopPingPong);
-}
-
-bool SamplerSoundPlayer::seamPartnersInside (SeamBlend seam, int length) const noexcept
-{
-    const double first = position, last = position + length * pitchRatio;
-
-    // The partner moves linearly with the position: its two ends bound every read between.
-    const auto seamPartner = seamPartnerFor (seam);
-    const auto partner = [&] (double p) { return seamPartner.partner (seamPartner.distance (seam, p)); };
-
-    const double a = partner (first), b = partner (last);
-    return juce::jmin (a, b) >= (double) regionStart && juce::jmax (a, b) <= (double) regionEnd - 2.0;
-}
-
-void SamplerSoundPlayer::renderRun (const Channels& io, int offset, RunPlan plan) noexcept
-{
-    SampleRun run;
-    run.left = io.left;
-    run.right = io.right;
-    run.outLeft = io.outLeft + offset;
-    run.outRight = io.outRight != nullptr ? io.outRight + offset : nullptr;
-    run.position = position;
-    run.ratio = pitchRatio;
-    run.gain = smoothedGain.getCurrentValue();
-    run.velocityLeft = velocityGainLeft;
-    run.velocityRight = velocityGainRight;
-    run.level = plan.envelopeSegment.level;
-    run.levelStep = plan.envelopeSegment.increment;
-    run.fadeIn = fadeIn;
-    run.blendFrames = crossfadeFrames;
-    run.blendSpan = juce::jmax (crossfadeFrames, 1.0);
-
-    if (plan.seam != SeamBlend::none)
-        run.seamPartner = seamPartnerFor (plan.seam);
-
-    const bool stereoOutput = io.outRight != nullptr;
-    const auto renderer = sampleRunRenderer (sampleWidth, io.right != nullptr, stereoOutput, fadeIn < 1.0f, plan.seam);
-    renderer (run, plan.length);
-
-    const double r = pitchRatio;
-    position = run.position;
-    fadeIn = run.fadeIn;
-    envelope.continueFrom (run.level, plan.length);
-    wrapAtLoopEdges (r);
-    finishIfEnded();
-
-    // A seam run's partners were checked for this run's reads only.
-    if (plan.seam == SeamBlend::none && ! isFinished && plan.stretch > plan.length)
-        carried = { plan.stretch - plan.length, envelope.getRevision(), run, renderer, stereoOutput, fadeIn < 1.0f };
-}
-
-int SamplerSoundPlayer::continueCarriedRun (const Channels& io, int numSamples) noexcept
-{
-    const int planned = std::exchange (carried.frames, 0);
-    const int frames = juce::jmin (planned, numSamples);
-
-    // Short blocks keep to the per-sample path, as planned runs do.
-    if (frames < 8 || isKilling || envelope.getRevision() != carried.envelopeRevision
-        || (io.outRight != nullptr) != carried.stereoOutput)
-        return 0;
-
-    auto& run = carried.run;
-    if (carried.fadingIn && ! (run.fadeIn < 1.0f))
-    {
-        carried.renderer = sampleRunRenderer (sampleWidth, io.right != nullptr, carried.stereoOutput, false,
-                                              SeamBlend::none);
-        carried.fadingIn = false;
-    }
-    run.outLeft = io.outLeft;
-    run.outRight = io.outRight;
-    carried.renderer (run, frames);
-
-    position = run.position;
-    fadeIn = run.fadeIn;
-    envelope.continueFrom (run.level, frames);
-    carried.frames = planned - frames;
-    carried.envelopeRevision = envelope.getRevision();
-
-    // The plan's end: where a wrap or the end of the sound may come next.
-    if (carried.frames == 0)
-    {
-        wrapAtLoopEdges (pitchRatio);
-        finishIfEnded();
-    }
-    return frames;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
-#include "SampleRun.h"
+#include "FrameReads.h"
+#include "PlayerScratch.h"
 #include "SoundPlayer.h"
 #include "model/SamplerSoundPoint.h"
 
 /** Plays a sampler point's recorded data for one voice: repitched with linear interpolation,
     optional loop (plain or ping-pong, crossfaded at the seam), optional reversed playback with a
-    lead, voice compression toward the sample's RMS level, end fades, gains and envelopes. */
+    lead, voice compression toward the sample's RMS level, end fades, gains and envelopes. Every
+    channel pair of the recording plays to left and right (a lone last channel to both).
+
+    A block renders in stages over stretches of the voice's scratch: the read positions (loop
+    wraps, ping-pong turns, reversal), from them how far a streamed note can play, the frames
+    interpolated at them, each frame's gain (compression, envelopes, fades), then the mix. */
 class SamplerSoundPlayer : public SoundPlayer
 {
 public:
@@ -21,8 +27,8 @@ public:
     double getPitchRatio (double noteValue, int key) const;
     double getBentPitchRatio() const;
     double getStartPosition (double ratio);
-    /** One read of a channel of the player's data, as the per-sample path makes it: clamped to
-        the region, blended across the loop's seam. */
+    /** One read of a channel of the player's data, as the compression's level follower makes
+        it: clamped to the region, blended across the loop's seam. */
     float readSample (const void* channelData, double position, double ratio) const noexcept;
 
     juce::AudioPlayHead* playHead = nullptr;
@@ -83,85 +89,102 @@ public:
 
 private:
     float targetGain() const noexcept;
-    float compressionFactor (float amount, double ratio) noexcept;
+    float compressionFactor (float amount, double p, double ratio) noexcept;
     double outputRate() const noexcept;
 
     /** The end fade's level at read position p moving by r per output sample (loops off). */
     float endFade (double p, double r) const noexcept;
     void captureRegion() noexcept;
 
-    /** The source's channels (right null when mono) and the block's outputs (right null when mono). */
-    struct Channels
-    {
-        const void* left; // of the data's width
-        const void* right;
-        float* outLeft;
-        float* outRight;
-    };
-
-    /** A stretch that renders like the per-sample path with none of its branches taken, or length 0. */
-    struct RunPlan
-    {
-        int length;
-        SeamBlend seam;
-        SegmentEnvelope::Segment envelopeSegment;
-        int stretch; // frames the plan holds for, of which the run takes `length`
-    };
-
-    /** A run the last block ended inside of. While nothing but this player's own rendering has
-        moved its state (the block settings, the envelope, a kill), the next block goes on with
-        it instead of planning afresh: a small host block then costs little more per frame. */
-    struct CarriedRun
-    {
-        int frames = 0; // of the planned stretch, still to render
-        unsigned int envelopeRevision = 0;
-        SampleRun run;
-        SampleRunRenderer renderer = nullptr;
-        bool stereoOutput = false; // the renderer's output layout
-        bool fadingIn = false;     // the renderer's fade-in, dropped once the fade is done
-    };
-
-    /** Renders up to `numSamples` frames of the carried run; returns how many it rendered. */
-    int continueCarriedRun (const Channels& io, int numSamples) noexcept;
-
     PreparedFor currentInputs() const noexcept;
 
     /** When the block's inputs changed: the bent pitch, the seam's crossfade length and the gains' targets. */
     void prepareBlock (const PreparedFor& inputs) noexcept;
 
-    /** The block from `from` on in planned runs, or sample by sample where no run fits. Kept out
-        of renderNextBlock, whose carried run is most blocks' whole work. */
-    [[gnu::noinline]] void renderPlanned (const Channels& io, int from, int numSamples) noexcept;
+    /** Up to PlayerScratch::frames frames of the block, through every stage. */
+    void renderStretch (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
 
-    RunPlan planRun (int remaining) const noexcept;
+    /** Frames from the position on that need none of the stages' edge rules: positions that
+        step without a wrap, turn or end, plain reads inside the data and outside the seam, and
+        gains along the envelope's straight segment. Kept by the stretch that found them while
+        nothing else moves the player: its block settings (prepareBlock drops it), its envelope
+        (the revision), a kill, the data's end. */
+    struct ClearAhead
+    {
+        int frames = 0;
+        unsigned int envelopeRevision = 0;
+        FrameReader reader = nullptr;
+        bool pair = false;
+    };
+    ClearAhead clearAhead;
 
-    /** True when every seam partner read of a run of `length` from here has both its frames. */
-    bool seamPartnersInside (SeamBlend seam, int length) const noexcept;
-    SeamPartner seamPartnerFor (SeamBlend seam) const noexcept;
+    /** After a stretch through every stage: how many frames on need none of their edge rules. */
+    void planClearAhead() noexcept;
 
-    void renderRun (const Channels& io, int offset, RunPlan plan) noexcept;
+    /** A stretch of clear frames, the stages without their edge rules. */
+    void renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
 
-    //--- The per-sample path: reading, gain, then position.
-    template <typename Sample>
-    float readSampleOf (const Sample* channelData, double position, double ratio) const noexcept;
-    void renderOneSample (const Channels& io, int offset) noexcept;
-    std::pair<float, float> readFrame (const Channels& io, double p, double r) const noexcept;
-    float compressionGain (double r) noexcept;
-    float nextGain (double p, double r) noexcept;
+    //--- Positions: where each frame of the stretch reads, the player's position moving on.
+    struct Placed
+    {
+        int frames;      // placed; fewer than asked when the sound leaves its data
+        bool leavesData; // the position left the data after the last of them
+    };
+    Placed placePositions (PlayerScratch& scratch, int numSamples) noexcept;
 
-    /** Loop wrap and ping-pong turn after the position moved on from a sample read at ratio r;
-        both paths call it. */
+    /** How many frames from here the position can step by r without a wrap, turn or end to look for. */
+    int framesClearOfEdges (double r, int most) const noexcept;
+
+    /** Loop wrap and ping-pong turn after the position moved on from a sample read at ratio r. */
     void wrapAtLoopEdges (double r) noexcept;
 
-    /** How many of the block's samples a streamed player can render from frames already read
+    //--- Frames: the recording's channels, pair by pair, read at the positions into the scratch.
+    void readFrames (PlayerScratch& scratch, int count) noexcept;
+    void readPair (PlayerScratch& scratch, const FrameSource& pair, const PlayerScratch::Span& span, int count,
+                   float* left, float* right) const noexcept;
+    void readStretch (const PlayerScratch& scratch, FrameSource pair, SeamBlend seam, int first, int count, double r,
+                      float* left, float* right) const noexcept;
+    template <typename Sample>
+    float readUnitsOf (const Sample* channelData, double position, double ratio) const noexcept;
+    float readUnits (const void* channelData, double position, double ratio) const noexcept;
+    SeamBlend seamAt (double p, double r) const noexcept;
+    SeamPartner seamPartnerFor (SeamBlend seam) const noexcept;
+
+    //--- Gains: compression, envelopes, fades and the player's gain, applied to the frames read.
+    /** Leaves the voice's output for the frames in the scratch; returns how many frames sound:
+        fewer than `count` when the envelope ended the note. */
+    int weighFrames (PlayerScratch& scratch, int count) noexcept;
+    struct Steady
+    {
+        int length = 0;
+        SegmentEnvelope::Segment segment {};
+    };
+    /** Frames from `at` on (of a span at ratio r ending at `end`) whose gain only the envelope's
+        straight segment and the fade-in move; none when the next frame needs the full rule. */
+    Steady steadyFrames (const PlayerScratch& scratch, int at, int end, double r) const noexcept;
+    /** Frames [from, from + length) along the envelope's straight segment. */
+    void weighSteady (PlayerScratch& scratch, int from, int length, SegmentEnvelope::Segment segment) noexcept;
+    float compressionGain (double p, double r) noexcept;
+    /** The player's gain for the next frame (in the frames' units) with its envelopes and fades. */
+    float nextGain (double p, double r, float unitGain) noexcept;
+
+    //--- The mix.
+    static void mixInto (const PlayerScratch& scratch, float* outLeft, float* outRight, int count) noexcept;
+
+    //--- Streaming.
+    /** A stream that ended short of the region ends the region there. */
+    void settleEndedStream() noexcept;
+
+    /** How many of the placed frames a streamed player can render from frames already read
         (asking the disk for what comes next); the rest it counts late. */
-    int streamedSamples (int numSamples) noexcept;
+    int streamedFrames (const PlayerScratch& scratch, Placed& placed) noexcept;
 
-    /** Frames whose data was late: played silent, the note moving on through them as if heard. */
-    void passSilently (int numSamples) noexcept;
+    /** The furthest frame a read for a frame at p moving by r may touch, the level follower's
+        look-ahead and a seam partner's included. */
+    double furthestRead (double p, double r, double window) const noexcept;
 
-    /** Ends the player once the position left the data or the governing envelope ran out. */
-    void finishIfEnded() noexcept;
+    /** Frames [from, to) whose data was late: played silent, the note moving on through them as if heard. */
+    void passSilently (const PlayerScratch& scratch, int from, int to) noexcept;
 
     SampleData::Ptr data;          // kept for the player's life, so the frames outlive every read
     SliceStream* stream = nullptr; // the data's stream when it plays from disk
@@ -173,5 +196,4 @@ private:
     bool followerPrimed = false;
     double crossfadeFrames = 0.0; // per block: source rate x crossfade seconds, at most the loop
     bool compressible = false;    // per block: only note-on sounds follow the compression setting
-    CarriedRun carried;
 };

@@ -42,9 +42,13 @@ Shares measure (const std::vector<SamplerSoundPoint::Ptr>& points)
             count = juce::jmin (count, stream->head);
         count = juce::jmin (count, (int) (measuredSeconds * juce::jmax (1, point->sourceSampleRate.get())));
 
-        const double l = power (frames, 0, count);
-        left[(size_t) root] += l;
-        right[(size_t) root] += channels > 1 ? power (frames, 1, count) : l;
+        // Each channel pair to left and right, a lone last channel to both, as the player plays them.
+        for (int c = 0; c < channels; c += 2)
+        {
+            const double l = power (frames, c, count);
+            left[(size_t) root] += l;
+            right[(size_t) root] += c + 1 < channels ? power (frames, c + 1, count) : l;
+        }
     }
 
     std::array<int, 128> below {}, above {}; // the nearest recorded key at or beyond each, -1 for none

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlayerScratch.h"
+
 #include <juce_core/juce_core.h>
 
 class InstrumentSettings;
@@ -36,6 +38,13 @@ public:
 
     /** The host's play head while rendering, or null. */
     virtual juce::AudioPlayHead* getPlayHead() const = 0;
+
+    /** How loud each channel pair of a many-channel recording plays; all 1 until an editor
+        mixes them. */
+    ChannelPairGains channelPairs;
+
+    /** Where the players stage their blocks, one player after another (audio thread). */
+    PlayerScratch playerScratch;
 
 protected:
     ~VoiceContext() = default;

@@ -2,7 +2,7 @@
 
 #include "model/SampleFrames.h"
 
-/** Where a run of a looping voice blends in the recording across the seam: nowhere, ahead of
+/** Where a stretch of reads of a looping voice blends in the recording across the seam: nowhere, ahead of
     the loop's end (moving forward) or past the loop's start (moving backward). */
 enum class SeamBlend
 {
@@ -40,36 +40,29 @@ struct SeamPartner
     }
 };
 
-/** One stretch of a sampler voice over which only the read position, the envelope's straight
-    segment, the note's fade-in and a seam blend change: everything else is fixed for the run,
-    so the loop has no branch that cannot change inside it. The caller guarantees every read
-    (and every seam partner's read) has both its frames in the data. */
-struct SampleRun
+/** What a stretch of reads takes from the recording: one channel or a pair, and for reads
+    inside a loop's seam where their partners lie and how the blend weighs them. */
+struct FrameSource
 {
     const void* left = nullptr;  // frames of the source's width
-    const void* right = nullptr; // unused for a mono source
-    float* outLeft = nullptr;
-    float* outRight = nullptr; // unused for mono output
-
-    double position = 0.0, ratio = 0.0; // source frames, and frames per output sample
-    float gain = 0.0f;                  // the voice's gain, not smoothing during the run
-    float velocityLeft = 1.0f, velocityRight = 1.0f;
-    float level = 0.0f, levelStep = 0.0f; // envelope: the last value, and its change per sample
-    float fadeIn = 1.0f;
-
-    // Seam blend, as the per-sample path weighs it.
+    const void* right = nullptr; // null for a lone channel
     SeamPartner seamPartner;
     double blendFrames = 0.0, blendSpan = 1.0;
 };
 
-/** Renders `count` samples of a run, adding into its outputs from their first sample, and
-    leaves position, level and fade-in where the per-sample path would have left them. */
-using SampleRunRenderer = void (*) (SampleRun& run, int count) noexcept;
+/** Interpolated reads at `count` positions into `outLeft` (and `outRight` for a pair), in the
+    frames' own units: 16-bit frames as their integers, whose scale the caller takes into its
+    gain (scaling by a power of two commutes with every rounding on the way). The caller
+    guarantees every read, and every seam partner's, has both its frames in the data. */
+using FrameReader = void (*) (const FrameSource& source, const double* positions, int count, float* outLeft,
+                              float* outRight) noexcept;
 
-/** The renderer for one kind of run. One that fades in renders exactly as one that does not once
-    the fade has reached 1, so a run may keep it. */
-SampleRunRenderer sampleRunRenderer (SampleWidth width, bool stereoSource, bool stereoOutput, bool fadingIn,
-                                     SeamBlend seam) noexcept;
+/** The reader for one kind of stretch: AVX2 where the processor has it (unless not allowed,
+    for tests of the others), else the build's own vector steps (SSE2, NEON or scalar). */
+FrameReader frameReader (SampleWidth width, bool pair, SeamBlend seam, bool allowAvx2 = true) noexcept;
+
+/** Which steps frameReader picks on this processor, for the benchmarks' reports. */
+const char* frameReaderKind() noexcept;
 
 /** One linearly interpolated read at x (0 <= x, both frames inside the data). A 16-bit source
     interpolates its integers and scales the result: the same float, bit for bit, as
