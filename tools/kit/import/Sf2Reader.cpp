@@ -8,6 +8,7 @@
 
 #include <SF.h>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -541,20 +542,81 @@ private:
     std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, std::pair<int, double>> index;
 };
 
-/** One instrument zone as a region, with its recording; false when it adds none (no sample,
-    the right half of a pair read with its left, or ranges the two zones do not share). */
-bool readZone (const Zone& z, RecordingTable& recordings, Region& r, juce::StringArray& ignored)
+/** The release the players run where the key and velocity played set it: what the zone's
+    modulators add to its time in timecents (a piano's low keys and loud notes may ring on
+    longer), up to the format's longest, 8000 timecents. */
+double releaseSecondsAt (const Zone& z, const Sf2ZoneModulators& modulators, int key, int velocity)
 {
+    const double cents = sf2ModulatedAmount (modulators, sf2::RELEASE_VOL_ENV, velocity, key);
+    return juce::jmin (std::pow (2.0, 8000.0 / 1200.0), z.ir->GetEG1Release (z.pr) * std::pow (2.0, cents / 1200.0));
+}
+
+/** The zone's region as regions that each play one release: a key wide where the modulators'
+    release follows the key, in velocity runs whose releases lie within a twelfth of an octave
+    of time (each playing the release of its run's middle). A zone whose release no modulator
+    moves stays one region. So that no file makes regions without end, a zone makes at most 4096
+    (its runs widened till it does), and once the preset has 100000 each further zone makes one. */
+void addByRelease (const Zone& z, const Sf2ZoneModulators& modulators, const Region& r, std::vector<Region>& out)
+{
+    constexpr size_t mostParts = 4096, mostRegions = 100000;
+    const auto cents = [&] (int key, int velocity)
+    { return sf2ModulatedAmount (modulators, sf2::RELEASE_VOL_ENV, velocity, key); };
+    const bool split = out.size() < mostRegions;
+
+    bool byKey = false;
+    for (int velocity = r.loVel; velocity <= r.hiVel && split && ! byKey; ++velocity)
+        byKey = std::abs (cents (r.loKey, velocity) - cents (r.hiKey, velocity)) > 1.0;
+
+    // Each part's keys and velocities, runs of `runCents` at most (none when not split).
+    const auto parts = [&] (double runCents)
+    {
+        std::vector<std::array<int, 4>> ranges;
+        for (int lo = r.loKey; lo <= r.hiKey; lo = byKey ? lo + 1 : r.hiKey + 1)
+        {
+            const int hi = byKey ? lo : r.hiKey, key = (lo + hi) / 2;
+            for (int first = r.loVel; first <= r.hiVel;)
+            {
+                int last = split ? first : r.hiVel;
+                while (last < r.hiVel && std::abs (cents (key, last + 1) - cents (key, first)) <= runCents)
+                    ++last;
+                ranges.push_back ({ lo, hi, first, last });
+                first = last + 1;
+            }
+        }
+        return ranges;
+    };
+    auto ranges = parts (100.0);
+    for (double runCents = 200.0; ranges.size() > mostParts; runCents *= 2.0)
+        ranges = parts (runCents);
+
+    for (const auto& [lo, hi, first, last] : ranges)
+    {
+        Region part = r;
+        part.loKey = lo;
+        part.hiKey = hi;
+        part.loVel = first;
+        part.hiVel = last;
+        part.releaseSeconds = releaseFalling96DbIn (
+            releaseSecondsAt (z, modulators, (lo + hi) / 2, (first + last) / 2));
+        out.push_back (std::move (part));
+    }
+}
+
+/** One instrument zone as regions, with its recording; none when it adds none (no sample, the
+    right half of a pair read with its left, or ranges the two zones do not share). */
+void readZone (const Zone& z, RecordingTable& recordings, std::vector<Region>& out, juce::StringArray& ignored)
+{
+    Region r;
     auto* sample = z.ir->GetSample();
     if (sample == nullptr)
-        return false;
+        return;
 
     // A right channel whose left partner plays the same zone is read with it.
     const auto [partner, partnerZone] = stereoPartner (z, sample);
     if (partner != nullptr && isRight (sample))
-        return false;
+        return;
     if (! readRanges (z, r))
-        return false;
+        return;
 
     const int pan = panOf (z, z.instrumentZone), partnerPan = partner != nullptr ? panOf (z, partnerZone) : 0;
     const auto [recording, placementDb] = recordings.find (sample, partner, pan, partnerPan);
@@ -569,7 +631,7 @@ bool readZone (const Zone& z, RecordingTable& recordings, Region& r, juce::Strin
     r.velocityDb = sf2VelocityDb (modulators, (r.loKey + r.hiKey) / 2);
     readFilter (z, modulators, r, ignored);
     noteMissingCounterparts (z, ignored);
-    return true;
+    addByRelease (z, modulators, r, out);
 }
 
 bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -593,9 +655,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             for (int ii = 0; ii < instrument->GetRegionCount(); ++ii)
             {
                 const Zone zone { file, preset, pi, pr, instrument, ii, instrument->GetRegion (ii) };
-                Region r;
-                if (readZone (zone, recordings, r, ignored))
-                    out.regions.push_back (r);
+                readZone (zone, recordings, out.regions, ignored);
             }
         }
         if (progress)
