@@ -542,46 +542,93 @@ private:
     std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, std::pair<int, double>> index;
 };
 
-/** The release the players run where the key and velocity played set it: what the zone's
-    modulators add to its time in timecents (a piano's low keys and loud notes may ring on
-    longer), up to the format's longest, 8000 timecents. */
-double releaseSecondsAt (const Zone& z, const Sf2ZoneModulators& modulators, int key, int velocity)
-{
-    const double cents = sf2ModulatedAmount (modulators, sf2::RELEASE_VOL_ENV, velocity, key);
-    return juce::jmin (std::pow (2.0, 8000.0 / 1200.0), z.ir->GetEG1Release (z.pr) * std::pow (2.0, cents / 1200.0));
-}
-
-/** The zone's region as regions that each play one release: a key wide where the modulators'
-    release follows the key, in velocity runs whose releases lie within a twelfth of an octave
-    of time (each playing the release of its run's middle). A zone whose release no modulator
-    moves stays one region. So that no file makes regions without end, a zone makes at most 4096
-    (its runs widened till it does), and once the preset has 100000 each further zone makes one. */
+/** The zone's region as regions that each play one release: runs of keys and, in each, runs of
+    velocities over which the modulators' release moves by 100 cents at most, each region playing
+    the middle of its own. A zone whose release no modulator moves stays one region. So that no
+    file makes regions without end, a zone makes at most 4096 (its runs widened till it does), and
+    once the preset has 100000 each further zone makes one. */
 void addByRelease (const Zone& z, const Sf2ZoneModulators& modulators, const Region& r, std::vector<Region>& out)
 {
     constexpr size_t mostParts = 4096, mostRegions = 100000;
-    const auto cents = [&] (int key, int velocity)
-    { return sf2ModulatedAmount (modulators, sf2::RELEASE_VOL_ENV, velocity, key); };
-    const bool split = out.size() < mostRegions;
+    const double seconds = z.ir->GetEG1Release (z.pr);
+    // The players' release for the modulators' cents, up to the format's longest, 8000 timecents.
+    const auto releaseFor = [seconds] (double cents)
+    {
+        return releaseFalling96DbIn (
+            juce::jmin (std::pow (2.0, 8000.0 / 1200.0), seconds * std::pow (2.0, cents / 1200.0)));
+    };
 
-    bool byKey = false;
-    for (int velocity = r.loVel; velocity <= r.hiVel && split && ! byKey; ++velocity)
-        byKey = std::abs (cents (r.loKey, velocity) - cents (r.hiKey, velocity)) > 1.0;
+    const auto toRelease = [] (const std::vector<Sf2Modulator>& list)
+    {
+        return std::any_of (list.begin(), list.end(),
+                            [] (const Sf2Modulator& m) { return m.destination == sf2::RELEASE_VOL_ENV; });
+    };
+    if (! toRelease (modulators.instrumentGlobal) && ! toRelease (modulators.instrumentZone)
+        && ! toRelease (modulators.presetGlobal) && ! toRelease (modulators.presetZone))
+    {
+        out.push_back (r);
+        return;
+    }
+    if (out.size() >= mostRegions)
+    {
+        Region whole = r;
+        whole.releaseSeconds = releaseFor (
+            sf2ModulatedAmount (modulators, sf2::RELEASE_VOL_ENV, (r.loVel + r.hiVel) / 2, (r.loKey + r.hiKey) / 2));
+        out.push_back (std::move (whole));
+        return;
+    }
 
-    // Each part's keys and velocities, runs of `runCents` at most (none when not split).
+    const int velocities = r.hiVel - r.loVel + 1;
+    std::vector<double> cents ((size_t) ((r.hiKey - r.loKey + 1) * velocities));
+    for (int key = r.loKey; key <= r.hiKey; ++key)
+        for (int velocity = r.loVel; velocity <= r.hiVel; ++velocity)
+            cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)] = sf2ModulatedAmount (
+                modulators, sf2::RELEASE_VOL_ENV, velocity, key);
+
+    // The lowest and highest cents over keys lo..hi and velocities first..last.
+    const auto span = [&] (int lo, int hi, int first, int last)
+    {
+        std::pair<double, double> range { 1.0e300, -1.0e300 };
+        for (int key = lo; key <= hi; ++key)
+            for (int velocity = first; velocity <= last; ++velocity)
+            {
+                const double c = cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)];
+                range = { juce::jmin (range.first, c), juce::jmax (range.second, c) };
+            }
+        return range;
+    };
+    const auto within = [&] (int lo, int hi, int first, int last, double runCents)
+    {
+        const auto [least, most] = span (lo, hi, first, last);
+        return most - least <= runCents;
+    };
+
+    // Each part's keys and velocities: keys whose releases at any one velocity lie within half a
+    // run, then velocities whose releases over those keys lie within a run.
     const auto parts = [&] (double runCents)
     {
         std::vector<std::array<int, 4>> ranges;
-        for (int lo = r.loKey; lo <= r.hiKey; lo = byKey ? lo + 1 : r.hiKey + 1)
+        for (int lo = r.loKey; lo <= r.hiKey;)
         {
-            const int hi = byKey ? lo : r.hiKey, key = (lo + hi) / 2;
+            int hi = lo;
+            const auto keyFits = [&] (int next)
+            {
+                for (int velocity = r.loVel; velocity <= r.hiVel; ++velocity)
+                    if (! within (lo, next, velocity, velocity, runCents / 2.0))
+                        return false;
+                return true;
+            };
+            while (hi < r.hiKey && keyFits (hi + 1))
+                ++hi;
             for (int first = r.loVel; first <= r.hiVel;)
             {
-                int last = split ? first : r.hiVel;
-                while (last < r.hiVel && std::abs (cents (key, last + 1) - cents (key, first)) <= runCents)
+                int last = first;
+                while (last < r.hiVel && within (lo, hi, first, last + 1, runCents))
                     ++last;
                 ranges.push_back ({ lo, hi, first, last });
                 first = last + 1;
             }
+            lo = hi + 1;
         }
         return ranges;
     };
@@ -591,13 +638,13 @@ void addByRelease (const Zone& z, const Sf2ZoneModulators& modulators, const Reg
 
     for (const auto& [lo, hi, first, last] : ranges)
     {
+        const auto [least, most] = span (lo, hi, first, last);
         Region part = r;
         part.loKey = lo;
         part.hiKey = hi;
         part.loVel = first;
         part.hiVel = last;
-        part.releaseSeconds = releaseFalling96DbIn (
-            releaseSecondsAt (z, modulators, (lo + hi) / 2, (first + last) / 2));
+        part.releaseSeconds = releaseFor ((least + most) / 2.0);
         out.push_back (std::move (part));
     }
 }
