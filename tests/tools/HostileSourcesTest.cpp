@@ -411,6 +411,24 @@ std::vector<HostileCase> cases()
                                                    { bytes.replace (bytes.find ("phdr"), 4, "phDr"); });
                       },
                       1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
+    list.push_back (
+        { "sf2: 200 zones' releases moved by every key and velocity",
+          [] (const juce::File& f)
+          {
+              sf2test::Sample sample;
+              sample.name = "s";
+              sample.frames.assign (1000, 0.25f);
+              sf2test::Preset preset;
+              preset.name = "Piano";
+              sf2test::Zone zone { 0, 0, 127, 0, 127, 0 };
+              // Key (bipolar) times velocity (concave), 32767 cents on the release.
+              zone.modulators = { { 0x0203, 38, 32767, 0x0402 } };
+              preset.zones.assign (200, zone);
+              const auto file = f.getChildFile ("piano.sf2");
+              EXPECT_TRUE (sf2test::write (file, { sample }, { preset }));
+              return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };
+          },
+          1, "sampler points are too many" });
     list.push_back ({ "sf3: a sample's stream is not Ogg Vorbis",
                       [] (const juce::File& f)
                       {

@@ -258,6 +258,42 @@ TEST_F (ImportLikeTheSource, ALoopPlayedTwoOctavesDownDecaysInTimeAsItsSourceEnv
         EXPECT_NEAR (levelAt (t) - start, -96.0 / 20.0 * (t - 0.25), 1.5) << "at " << t << " s";
 }
 
+TEST_F (ImportLikeTheSource, ReleaseModulatorsLengthenTheReleaseByKeyAndVelocityAsThePlayersDo)
+{
+    // A piano's way (MuseScore's grand): a release of 0.5 s that a modulator lengthens by up to
+    // two octaves of time, the more the lower the key and the louder the note.
+    auto s = sampleOf ("looped", sine (147.0, 0.5f, rate / 2), 60);
+    s.loopStart = 10000, s.loopEnd = 10300;
+    sf2test::Preset preset;
+    preset.name = "Releases";
+    sf2test::Zone z { 0, 0, 127, 0, 127, 0 };
+    z.loop = true;
+    z.generators = { { 38, -1200 } };
+    z.modulators = { { 0x0103, 38, 2400, 2 } }; // key, linear, falling, times the velocity: to the release
+    preset.zones = { z };
+    const auto result = import ({ s }, preset);
+    probe::Player player (result.mappingFile);
+
+    struct Case
+    {
+        int key, velocity;
+    };
+    for (const auto c : { Case { 36, 127 }, Case { 36, 40 }, Case { 84, 127 }, Case { 84, 20 } })
+    {
+        // The release falls 96 dB in its time, in timecents the generator's and the modulator's
+        // (FluidSynth 2.3 renders these four falling 72, 143, 120 and 178 dB a second).
+        const double cents = -1200.0 + 2400.0 * (1.0 - c.key / 127.0) * (c.velocity / 127.0);
+        const double fallDbPerSecond = 96.0 / std::pow (2.0, cents / 1200.0);
+        const auto out = probe::perform (player,
+                                         { { 0.0, juce::MidiMessage::noteOn (1, c.key, (juce::uint8) c.velocity) },
+                                           { 0.5, juce::MidiMessage::noteOff (1, c.key) } },
+                                         1.0);
+        const double fell = probe::levelDb (out, rate, 0.55, 0.6) - probe::levelDb (out, rate, 0.75, 0.8);
+        EXPECT_NEAR (fell / 0.2, fallDbPerSecond, 0.06 * fallDbPerSecond)
+            << "key " << c.key << ", velocity " << c.velocity;
+    }
+}
+
 TEST_F (ImportLikeTheSource, CheckJudgesReachByTheSourcesOwnKeyRanges)
 {
     // One recording stretched over five octaves is what its source asks for.

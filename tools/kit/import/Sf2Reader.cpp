@@ -8,6 +8,7 @@
 
 #include <SF.h>
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -541,20 +542,128 @@ private:
     std::map<std::tuple<sf2::Sample*, sf2::Sample*, int, int>, std::pair<int, double>> index;
 };
 
-/** One instrument zone as a region, with its recording; false when it adds none (no sample,
-    the right half of a pair read with its left, or ranges the two zones do not share). */
-bool readZone (const Zone& z, RecordingTable& recordings, Region& r, juce::StringArray& ignored)
+/** The zone's region as regions that each play one release: runs of keys and, in each, runs of
+    velocities over which the modulators' release moves by 100 cents at most, each region playing
+    the middle of its own. A zone whose release no modulator moves stays one region. So that no
+    file makes regions without end, a zone makes at most 4096 (its runs widened till it does), and
+    once the preset has 100000 each further zone makes one. */
+void addByRelease (const Zone& z, const Sf2ZoneModulators& modulators, const Region& r, std::vector<Region>& out)
 {
+    constexpr size_t mostParts = 4096, mostRegions = 100000;
+    const double seconds = z.ir->GetEG1Release (z.pr);
+    // The players' release for the modulators' cents, up to the format's longest, 8000 timecents.
+    const auto releaseFor = [seconds] (double cents)
+    {
+        return releaseFalling96DbIn (
+            juce::jmin (std::pow (2.0, 8000.0 / 1200.0), seconds * std::pow (2.0, cents / 1200.0)));
+    };
+
+    const auto toRelease = [] (const std::vector<Sf2Modulator>& list)
+    {
+        return std::any_of (list.begin(), list.end(),
+                            [] (const Sf2Modulator& m) { return m.destination == sf2::RELEASE_VOL_ENV; });
+    };
+    if (! toRelease (modulators.instrumentGlobal) && ! toRelease (modulators.instrumentZone)
+        && ! toRelease (modulators.presetGlobal) && ! toRelease (modulators.presetZone))
+    {
+        out.push_back (r);
+        return;
+    }
+    if (out.size() >= mostRegions)
+    {
+        Region whole = r;
+        whole.releaseSeconds = releaseFor (
+            sf2ModulatedAmount (modulators, sf2::RELEASE_VOL_ENV, (r.loVel + r.hiVel) / 2, (r.loKey + r.hiKey) / 2));
+        out.push_back (std::move (whole));
+        return;
+    }
+
+    const int velocities = r.hiVel - r.loVel + 1;
+    std::vector<double> cents ((size_t) ((r.hiKey - r.loKey + 1) * velocities));
+    for (int key = r.loKey; key <= r.hiKey; ++key)
+        for (int velocity = r.loVel; velocity <= r.hiVel; ++velocity)
+            cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)] = sf2ModulatedAmount (
+                modulators, sf2::RELEASE_VOL_ENV, velocity, key);
+
+    // The lowest and highest cents over keys lo..hi and velocities first..last.
+    const auto span = [&] (int lo, int hi, int first, int last)
+    {
+        std::pair<double, double> range { 1.0e300, -1.0e300 };
+        for (int key = lo; key <= hi; ++key)
+            for (int velocity = first; velocity <= last; ++velocity)
+            {
+                const double c = cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)];
+                range = { juce::jmin (range.first, c), juce::jmax (range.second, c) };
+            }
+        return range;
+    };
+    const auto within = [&] (int lo, int hi, int first, int last, double runCents)
+    {
+        const auto [least, most] = span (lo, hi, first, last);
+        return most - least <= runCents;
+    };
+
+    // Each part's keys and velocities: keys whose releases at any one velocity lie within half a
+    // run, then velocities whose releases over those keys lie within a run.
+    const auto parts = [&] (double runCents)
+    {
+        std::vector<std::array<int, 4>> ranges;
+        for (int lo = r.loKey; lo <= r.hiKey;)
+        {
+            int hi = lo;
+            const auto keyFits = [&] (int next)
+            {
+                for (int velocity = r.loVel; velocity <= r.hiVel; ++velocity)
+                    if (! within (lo, next, velocity, velocity, runCents / 2.0))
+                        return false;
+                return true;
+            };
+            while (hi < r.hiKey && keyFits (hi + 1))
+                ++hi;
+            for (int first = r.loVel; first <= r.hiVel;)
+            {
+                int last = first;
+                while (last < r.hiVel && within (lo, hi, first, last + 1, runCents))
+                    ++last;
+                ranges.push_back ({ lo, hi, first, last });
+                first = last + 1;
+            }
+            lo = hi + 1;
+        }
+        return ranges;
+    };
+    auto ranges = parts (100.0);
+    for (double runCents = 200.0; ranges.size() > mostParts; runCents *= 2.0)
+        ranges = parts (runCents);
+
+    for (const auto& [lo, hi, first, last] : ranges)
+    {
+        const auto [least, most] = span (lo, hi, first, last);
+        Region part = r;
+        part.loKey = lo;
+        part.hiKey = hi;
+        part.loVel = first;
+        part.hiVel = last;
+        part.releaseSeconds = releaseFor ((least + most) / 2.0);
+        out.push_back (std::move (part));
+    }
+}
+
+/** One instrument zone as regions, with its recording; none when it adds none (no sample, the
+    right half of a pair read with its left, or ranges the two zones do not share). */
+void readZone (const Zone& z, RecordingTable& recordings, std::vector<Region>& out, juce::StringArray& ignored)
+{
+    Region r;
     auto* sample = z.ir->GetSample();
     if (sample == nullptr)
-        return false;
+        return;
 
     // A right channel whose left partner plays the same zone is read with it.
     const auto [partner, partnerZone] = stereoPartner (z, sample);
     if (partner != nullptr && isRight (sample))
-        return false;
+        return;
     if (! readRanges (z, r))
-        return false;
+        return;
 
     const int pan = panOf (z, z.instrumentZone), partnerPan = partner != nullptr ? panOf (z, partnerZone) : 0;
     const auto [recording, placementDb] = recordings.find (sample, partner, pan, partnerPan);
@@ -569,7 +678,7 @@ bool readZone (const Zone& z, RecordingTable& recordings, Region& r, juce::Strin
     r.velocityDb = sf2VelocityDb (modulators, (r.loKey + r.hiKey) / 2);
     readFilter (z, modulators, r, ignored);
     noteMissingCounterparts (z, ignored);
-    return true;
+    addByRelease (z, modulators, r, out);
 }
 
 bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrument& out, juce::String& error,
@@ -593,9 +702,7 @@ bool readSf2Preset (Sf2File& file, const ImportOptions& options, SourceInstrumen
             for (int ii = 0; ii < instrument->GetRegionCount(); ++ii)
             {
                 const Zone zone { file, preset, pi, pr, instrument, ii, instrument->GetRegion (ii) };
-                Region r;
-                if (readZone (zone, recordings, r, ignored))
-                    out.regions.push_back (r);
+                readZone (zone, recordings, out.regions, ignored);
             }
         }
         if (progress)
