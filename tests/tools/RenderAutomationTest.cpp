@@ -1,5 +1,5 @@
 // quellin-render --automate: a parameter moved during an offline render, at the frame its time
-// names, as a host's automation would move it.
+// names, as a host's automation would move it; and --param, the value it starts from.
 #include "KitProcess.h"
 #include "support/Rendering.h"
 #include "support/SampleFixtures.h"
@@ -111,5 +111,37 @@ TEST (RenderAutomation, BadAutomationsAreRefusedWithAMessage)
         EXPECT_TRUE (outcome.err.contains (c.message)) << c.argument << ": " << outcome.err;
         EXPECT_FALSE ((set.dir / "out.wav").exists()) << c.argument;
     }
+}
+
+TEST (RenderParameters, ValuesThatAreNoNumberOrOutOfRangeAreRefusedWithAMessage)
+{
+    struct Case
+    {
+        const char* argument;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "outputvol=quiet", "--param outputvol=quiet: the value must be a number" },
+        { "outputvol=", "the value must be a number" },
+        { "outputvol=nan", "the value must be a number" },
+        { "outputvol=inf", "the value must be a number" },
+        { "sampleoffset=1e30", "--param: sampleoffset takes 0 to 3, not 1e+30" },
+        { "polyphony=-99999999999", "polyphony takes 16 to 256, not" },
+        { "velocitycurve=0", "velocitycurve takes 0.25 to 4, not 0" },
+    };
+
+    RenderSet set;
+    for (const auto& c : cases)
+    {
+        kitprocess::Outcome outcome;
+        set.render ({ "--param", c.argument }, outcome);
+        EXPECT_EQ (outcome.exitCode, 2) << c.argument << ": " << outcome.err;
+        EXPECT_TRUE (outcome.err.contains (c.message)) << c.argument << ": " << outcome.err;
+        EXPECT_FALSE ((set.dir / "out.wav").exists()) << c.argument;
+    }
+
+    kitprocess::Outcome outcome;
+    set.render ({ "--param", "outputvol=-6" }, outcome);
+    EXPECT_EQ (outcome.exitCode, 0) << outcome.err;
 }
 } // namespace
