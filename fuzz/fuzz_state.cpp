@@ -29,6 +29,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // never sees the loader thread half-way through an allocation.
     instance->synth.waitForLoader (2000);
 
+    // Whatever the state held, every parameter reads within its range and a chord renders finite.
+    for (auto* parameter : instance->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            const auto& range = ranged->getNormalisableRange();
+            const auto value = ranged->convertFrom0to1 (ranged->getValue());
+            if (! (value >= range.start && value <= range.end))
+                __builtin_trap();
+        }
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (const int note : { 45, 57, 69 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 127), 0);
+    instance->processBlock (buffer, midi);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (channel, i)))
+                __builtin_trap();
+    instance->synth.allNotesOff (0, false);
+
     juce::MemoryBlock saved;
     instance->getStateInformation (saved);
     return 0;

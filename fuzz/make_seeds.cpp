@@ -85,6 +85,21 @@ void stateSeeds (const juce::File& out, const juce::File& samples)
     }
     save();
 
+    // Every setting at once at a value no instrument saves: the rule for each is the restore's.
+    juce::MemoryBlock last;
+    processor.getStateInformation (last);
+    const auto base = Sampler1AudioProcessor::readStateBlob (last.getData(), (int) last.getSize());
+    for (const auto* absurd : { "1e30", "-1e30", "nan", "-inf", "99999999999999999999", "abc", "" })
+    {
+        juce::XmlElement state (*base);
+        for (int i = 0; i < state.getNumAttributes(); ++i)
+            if (state.getAttributeName (i) != Ids::loadedmapping.toString())
+                state.setAttribute (state.getAttributeName (i), absurd);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (state, block);
+        write (seeds, "state-absurd-" + juce::String (++n), block.getData(), block.getSize());
+    }
+
     write (regressions, "processing-instruction", hostile::stateBlob ("<settings><?x?>b</settings>"));
     write (regressions, "invalid-utf8", hostile::stateBlob ("<settings a=\"\xf0\x9f\"/>"));
     write (regressions, "deep-nesting", hostile::stateBlob (nested ("settings", 100000, true)));

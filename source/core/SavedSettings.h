@@ -35,7 +35,8 @@ struct SavedSettings
     static SavedSettings defaults (const juce::AudioProcessorValueTreeState& parameters);
 
     /** Reads the keys the instrument knows from a "settings" element and drops the rest. A
-        parameter that is missing, or not a finite number, takes its default. */
+        parameter that is missing, or not a finite number (text that starts with none, empty, NaN,
+        an infinity), takes its default; a finite number beyond its range, the nearer end. */
     static SavedSettings fromXml (const juce::XmlElement& element, const juce::AudioProcessorValueTreeState& parameters);
 
     /** The "settings" element as the instrument has always saved it: every parameter, then

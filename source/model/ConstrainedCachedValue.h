@@ -3,8 +3,11 @@
 #include "CachedStorage.h"
 #include "FiniteNumber.h"
 #include "JuceHeaders.h"
+#include "ValueConverters.h"
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 /** A typed copy of one tree property, refreshed on every change of the property, which the
     audio thread may read while the message thread changes the property (a scalar copy is a
@@ -127,10 +130,37 @@ private:
     {
         if (targetTree.isValid())
             if (const auto* property = targetTree.getPropertyPointer (targetProperty))
-                return constrain (juce::VariantConverter<T>::fromVar (*property));
+                return constrain (fromVar (*property));
 
         return defaultValue;
     }
+
+    /** A number read into an int, an int code or a float is limited to what the type holds
+        before it becomes one (the plain conversion is undefined beyond it), and one that is not
+        finite is the default. Text and numbers within reach convert as they always have. */
+    T fromVar (const juce::var& v) const
+    {
+        if constexpr (std::is_same_v<T, int> || std::is_floating_point_v<T> || isIntCode)
+        {
+            if (v.isDouble() || v.isInt64())
+            {
+                const auto number = (double) v;
+                if (! std::isfinite (number))
+                    return defaultValue;
+
+                if constexpr (std::is_floating_point_v<T>)
+                    return (T) juce::jlimit ((double) std::numeric_limits<T>::lowest(),
+                                             (double) std::numeric_limits<T>::max(), number);
+                else
+                    return juce::VariantConverter<T>::fromVar (
+                        (int) juce::jlimit (-2147483648.0, 2147483647.0, number));
+            }
+        }
+
+        return juce::VariantConverter<T>::fromVar (v);
+    }
+
+    static constexpr bool isIntCode = std::is_base_of_v<IntCodeConverter<T>, juce::VariantConverter<T>>;
 
     Constrainer constrainer;
     juce::ValueTree targetTree;

@@ -4,14 +4,14 @@ InstrumentSettings::InstrumentSettings()
 {
     name.referTo (preset, Ids::name, nullptr, "init");
     monolithPath.referTo (preset, Ids::monolithpath, nullptr, {});
-
-    noteSearchMode.referTo (settings, Ids::notesearchmode, nullptr, NoteSearchMode::preferAbove);
-    useGlobalADSR.referTo (settings, Ids::useGlobalADSR, nullptr, false);
-    forwardCompressVoices.referTo (settings, Ids::forwardcompressvoices, nullptr, 0.0f);
-    reverseCompressVoices.referTo (settings, Ids::reversecompressvoices, nullptr, 0.0f);
 }
 
 InstrumentSettings::~InstrumentSettings() = default;
+
+NoteSearchMode InstrumentSettings::knownSearchMode (NoteSearchMode mode) noexcept
+{
+    return mode == NoteSearchMode::preferAbove || mode == NoteSearchMode::preferBelow ? mode : NoteSearchMode::nearest;
+}
 
 void InstrumentSettings::loadFrom (const juce::ValueTree& source)
 {

@@ -18,8 +18,8 @@ public:
     void loadFrom (const juce::ValueTree& source);
 
     /** The global envelope of the "settings" node: attack, decay and release in seconds, and
-        the sustain level from decibels (-100 dB or below is silence, absent reads 0 dB). Reads
-        the cached copies, so the audio thread may call it. */
+        the sustain level from decibels (within the parameter's -60..0 dB, absent reads 0 dB).
+        Reads the cached copies, so the audio thread may call it. */
     juce::ADSR::Parameters getGlobalADSR() const noexcept;
 
     juce::ValueTree preset { Ids::preset };
@@ -28,11 +28,16 @@ public:
     juce::CachedValue<juce::String> name;
     juce::CachedValue<juce::String> monolithPath;
 
-    // Settings that are no parameter: written by the processor, or only restored.
-    AtomicCachedValue<NoteSearchMode> noteSearchMode;
-    AtomicCachedValue<bool> useGlobalADSR;
-    AtomicCachedValue<float> forwardCompressVoices;
-    AtomicCachedValue<float> reverseCompressVoices;
+    // Settings that are no parameter: written by the processor, or only restored. A search code
+    // other than 0 and 1 reads as nearest, which it has always meant; the compression copies keep
+    // their amounts' range.
+    AtomicCachedValue<NoteSearchMode> noteSearchMode { settings, Ids::notesearchmode, nullptr,
+                                                       NoteSearchMode::preferAbove, knownSearchMode };
+    AtomicCachedValue<bool> useGlobalADSR { settings, Ids::useGlobalADSR, nullptr, false };
+    AtomicCachedValue<float> forwardCompressVoices { settings, Ids::forwardcompressvoices, nullptr, 0.0f,
+                                                     parameterInfo (Ids::forwardcompressamount).constrainer<float>() };
+    AtomicCachedValue<float> reverseCompressVoices { settings, Ids::reversecompressvoices, nullptr, 0.0f,
+                                                     parameterInfo (Ids::reversecompressamount).constrainer<float>() };
 
     // The parameters' settings, each bound to its property with the parameter's default.
     AtomicCachedValue<int> toneShift { settings, parameterInfo (Ids::toneshift) };
@@ -67,6 +72,9 @@ public:
 
     /** Linear gain of a level in decibels; -100 dB or below is silence. */
     static float decibelsToGain (float dB) noexcept;
+
+    /** A note-search code as the layers read it: other codes than 0 and 1 mean nearest. */
+    static NoteSearchMode knownSearchMode (NoteSearchMode mode) noexcept;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (InstrumentSettings)

@@ -2,6 +2,7 @@
 
 #include "Identifiers.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -43,8 +44,9 @@ struct ParameterInfo
     float absentValue = std::numeric_limits<float>::quiet_NaN();
 
     /** What a cached setting bound to the parameter needs (see ConstrainedCachedValue): its
-        property, and the parameter's default while the property is absent. The range is left to
-        the host's side; a setting reads a property beyond it as it stands. */
+        property, the parameter's default while the property is absent, and the parameter's range
+        for a property that is present, so that whatever wrote the settings node (a tool, a copied
+        tree) the engine reads a value the host could have set: beyond the range, the nearer end. */
     const juce::Identifier& property() const noexcept { return id; }
 
     template <typename T>
@@ -60,7 +62,11 @@ struct ParameterInfo
     template <typename T>
     std::function<T (T)> constrainer() const
     {
-        return {};
+        if constexpr (std::is_enum_v<T>)
+            return [low = (int) start, high = (int) end] (T v)
+            { return static_cast<T> (std::clamp (static_cast<int> (v), low, high)); };
+        else
+            return [low = (T) start, high = (T) end] (T v) { return std::clamp (v, low, high); };
     }
 };
 

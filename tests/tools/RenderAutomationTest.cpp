@@ -1,5 +1,5 @@
 // quellin-render --automate: a parameter moved during an offline render, at the frame its time
-// names, as a host's automation would move it.
+// names, as a host's automation would move it; and --param, the value it starts from.
 #include "KitProcess.h"
 #include "support/Rendering.h"
 #include "support/SampleFixtures.h"
@@ -80,36 +80,62 @@ TEST (RenderAutomation, MovesTheParameterAtTheFrameItsTimeNames)
     EXPECT_NEAR (level (1.4), 0.0, 0.01);
 }
 
-TEST (RenderAutomation, BadAutomationsAreRefusedWithAMessage)
+/** An argument of an option and what the refusal of it says. */
+struct Refusal
 {
-    struct Case
-    {
-        const char* argument;
-        const char* message;
-    };
-    const Case cases[] = {
-        { "0.3:outputvol", "--automate wants SECONDS:ID=VALUE" },
-        { "outputvol=-6", "--automate wants SECONDS:ID=VALUE" },
-        { "0.3:=-6", "--automate wants SECONDS:ID=VALUE" },
-        { "soon:outputvol=-6", "the time must be a number of seconds" },
-        { "-1:outputvol=-6", "the time must be a number of seconds" },
-        { "nan:outputvol=-6", "the time must be a number of seconds" },
-        { "0.3:outputvol=quiet", "the value must be a number" },
-        { "0.3:outputvol=-6dB", "the value must be a number" },
-        { "0.3:nosuch=1", "no parameter with the ID nosuch" },
-        { "0.3:outputvol=40", "outputvol takes -60 to 20, not 40" },
-        { "0.3:polyphony=4", "polyphony takes 16 to 256, not 4" },
-        { "60:outputvol=-6", "past the end of the render" },
-    };
+    const char* argument;
+    const char* message;
+};
 
-    RenderSet set;
+/** Each argument, given to the option, exits 2 with its message and renders nothing. */
+void expectRefused (RenderSet& set, const char* option, std::initializer_list<Refusal> cases)
+{
     for (const auto& c : cases)
     {
         kitprocess::Outcome outcome;
-        set.render ({ "--automate", c.argument }, outcome);
+        set.render ({ option, c.argument }, outcome);
         EXPECT_EQ (outcome.exitCode, 2) << c.argument << ": " << outcome.err;
         EXPECT_TRUE (outcome.err.contains (c.message)) << c.argument << ": " << outcome.err;
         EXPECT_FALSE ((set.dir / "out.wav").exists()) << c.argument;
     }
+}
+
+TEST (RenderAutomation, BadAutomationsAreRefusedWithAMessage)
+{
+    RenderSet set;
+    expectRefused (set, "--automate",
+                   {
+                       { "0.3:outputvol", "--automate wants SECONDS:ID=VALUE" },
+                       { "outputvol=-6", "--automate wants SECONDS:ID=VALUE" },
+                       { "0.3:=-6", "--automate wants SECONDS:ID=VALUE" },
+                       { "soon:outputvol=-6", "the time must be a number of seconds" },
+                       { "-1:outputvol=-6", "the time must be a number of seconds" },
+                       { "nan:outputvol=-6", "the time must be a number of seconds" },
+                       { "0.3:outputvol=quiet", "the value must be a number" },
+                       { "0.3:outputvol=-6dB", "the value must be a number" },
+                       { "0.3:nosuch=1", "no parameter with the ID nosuch" },
+                       { "0.3:outputvol=40", "outputvol takes -60 to 20, not 40" },
+                       { "0.3:polyphony=4", "polyphony takes 16 to 256, not 4" },
+                       { "60:outputvol=-6", "past the end of the render" },
+                   });
+}
+
+TEST (RenderParameters, ValuesThatAreNoNumberOrOutOfRangeAreRefusedWithAMessage)
+{
+    RenderSet set;
+    expectRefused (set, "--param",
+                   {
+                       { "outputvol=quiet", "--param outputvol=quiet: the value must be a number" },
+                       { "outputvol=", "the value must be a number" },
+                       { "outputvol=nan", "the value must be a number" },
+                       { "outputvol=inf", "the value must be a number" },
+                       { "sampleoffset=1e30", "--param: sampleoffset takes 0 to 3, not 1e+30" },
+                       { "polyphony=-99999999999", "polyphony takes 16 to 256, not" },
+                       { "velocitycurve=0", "velocitycurve takes 0.25 to 4, not 0" },
+                   });
+
+    kitprocess::Outcome outcome;
+    set.render ({ "--param", "outputvol=-6" }, outcome);
+    EXPECT_EQ (outcome.exitCode, 0) << outcome.err;
 }
 } // namespace

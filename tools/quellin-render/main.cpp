@@ -1,8 +1,8 @@
 // quellin-render: renders a standard MIDI file through the instrument, offline, like a host.
 #include "CommandLine.h"
-#include "plugin/Sampler1AudioProcessor.h"
-#include "platform/RegularFile.h"
 #include "model/UntrustedXml.h"
+#include "platform/RegularFile.h"
+#include "plugin/Sampler1AudioProcessor.h"
 
 #include <chrono>
 #include <cstdio>
@@ -135,8 +135,15 @@ bool parse (const juce::StringArray& args, Options& o, juce::String& error)
                 return false;
         }
         else if (arg == "--param" && value.containsChar ('='))
-            o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false),
-                                  value.fromFirstOccurrenceOf ("=", false, false).getFloatValue() });
+        {
+            const auto number = strictNumber (value.fromFirstOccurrenceOf ("=", false, false));
+            if (! number.has_value())
+            {
+                error = "--param " + value + ": the value must be a number";
+                return false;
+            }
+            o.params.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(), (float) *number });
+        }
         else
         {
             error = "unexpected argument: " + arg;
@@ -200,6 +207,15 @@ juce::MidiMessageSequence readPerformance (const juce::File& file, juce::String&
     return all;
 }
 
+/** Why the parameter cannot take the value (in its own units), or empty. */
+juce::String rangeProblem (const juce::RangedAudioParameter& parameter, const juce::String& id, float value)
+{
+    const auto& range = parameter.getNormalisableRange();
+    if (value >= range.start && value <= range.end)
+        return {};
+    return id + " takes " + juce::String::formatted ("%g to %g, not %g", range.start, range.end, value);
+}
+
 /** Restores the saved state, then sets the parameters given on the command line. */
 juce::String configure (Sampler1AudioProcessor& processor, const Options& options, int& exitCode)
 {
@@ -224,6 +240,11 @@ juce::String configure (Sampler1AudioProcessor& processor, const Options& option
             exitCode = 2;
             return "no parameter with the ID " + id;
         }
+        if (const auto problem = rangeProblem (*parameter, id, value); problem.isNotEmpty())
+        {
+            exitCode = 2;
+            return "--param: " + problem;
+        }
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -241,10 +262,8 @@ juce::String placeAutomations (Sampler1AudioProcessor& processor, std::vector<Au
         if (parameter == nullptr)
             return "--automate: no parameter with the ID " + a.id;
 
-        const auto& range = parameter->getNormalisableRange();
-        if (a.value < range.start || a.value > range.end)
-            return "--automate: " + a.id + " takes "
-                   + juce::String::formatted ("%g to %g, not %g", range.start, range.end, a.value);
+        if (const auto problem = rangeProblem (*parameter, a.id, a.value); problem.isNotEmpty())
+            return "--automate: " + problem;
 
         a.frame = (juce::int64) std::floor (a.seconds * rate);
         if (a.frame >= totalFrames)
