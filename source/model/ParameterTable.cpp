@@ -9,13 +9,14 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
     using E = ParameterEffect;
     using K = ParameterKind;
     constexpr std::array<const char*, 12> none {};
+    constexpr float asHost = std::numeric_limits<float>::quiet_NaN(); // absent: the host's default
 
     // A row a parameter.
     // clang-format off
     static const std::array<ParameterInfo, numParameters> table { {
         { Ids::attack, "Attack", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.0f, none, E::none },
         { Ids::decay, "Decay", K::continuous, 0.002f, 5.0f, 0.0f, 0.3f, 0.4f, none, E::none, 0.0f },
-        { Ids::sustain, "Sustain", K::continuous, -60.0f, 0.0f, 0.0f, 2.5f, 0.0f, none, E::none },
+        { Ids::sustain, "Sustain", K::continuous, -60.0f, 0.0f, 0.0f, 2.5f, 0.0f, none, E::none, asHost, -100.0f },
         { Ids::release, "Release", K::continuous, 0.001f, 10.0f, 0.0f, 0.15f, 0.1f, none, E::none, 0.0f },
         { Ids::velsens, "Velocity Sensitivity", K::continuous, 0.0f, 1.0f, 0.01f, 1.0f, 1.0f, none, E::none },
         { Ids::toneshift, "Tone Shift", K::stepped, -24.0f, 24.0f, 1.0f, 1.0f, 0.0f, none, E::none },
@@ -23,7 +24,7 @@ const std::array<ParameterInfo, numParameters>& parameterTable()
         { Ids::pedalvol, "Pedal Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
         { Ids::noisevol, "Noise Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
         { Ids::notevol, "Note Volume", K::continuous, -60.0f, 20.0f, 0.0f, 2.0f, 0.0f, none, E::layerVolume },
-        { Ids::outputvol, "Output Volume", K::continuous, -60.0f, 20.0f, 0.01f, 1.0f, 0.0f, none, E::none },
+        { Ids::outputvol, "Output Volume", K::continuous, -60.0f, 20.0f, 0.01f, 1.0f, 0.0f, none, E::none, asHost, -100.0f },
         { Ids::detunecents, "Detune", K::stepped, -1200.0f, 1200.0f, 1.0f, 1.0f, 0.0f, none, E::none },
         { Ids::reversesamplers, "Reverse", K::choice, 0.0f, 4.0f, 1.0f, 1.0f, 0.0f,
           { "off", "time", "note", "dotted", "triplet" }, E::voiceCompression },

@@ -43,6 +43,11 @@ struct ParameterInfo
         a bare synthesizer and a node a state emptied keep their meaning. */
     float absentValue = std::numeric_limits<float>::quiet_NaN();
 
+    /** The lowest value the engine's setting reads, where it reaches below the host's range (NaN:
+        the range's start). The levels in decibels read down to -100, at and below which they
+        silence, as the settings node has always been read. */
+    float engineLowest = std::numeric_limits<float>::quiet_NaN();
+
     /** What a cached setting bound to the parameter needs (see ConstrainedCachedValue): its
         property, the parameter's default while the property is absent, and the parameter's range
         for a property that is present, so that whatever wrote the settings node (a tool, a copied
@@ -66,7 +71,8 @@ struct ParameterInfo
             return [low = (int) start, high = (int) end] (T v)
             { return static_cast<T> (std::clamp (static_cast<int> (v), low, high)); };
         else
-            return [low = (T) start, high = (T) end] (T v) { return std::clamp (v, low, high); };
+            return [low = (T) (std::isnan (engineLowest) ? start : engineLowest), high = (T) end] (T v)
+            { return std::clamp (v, low, high); };
     }
 };
 

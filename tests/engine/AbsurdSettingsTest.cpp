@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
@@ -55,7 +56,8 @@ std::vector<std::pair<const char*, juce::var>> absurdValues()
              { "empty text", "" } };
 }
 
-/** Every copy the engine reads lies in its parameter's range, or is the value it reads absent. */
+/** Every copy the engine reads lies in its parameter's range (a level in decibels down to -100,
+    where it silences), or is the value it reads absent. */
 void expectLegalCopies (const InstrumentSettings& s, const std::string& when)
 {
     for (const auto& info : parameterTable())
@@ -63,7 +65,8 @@ void expectLegalCopies (const InstrumentSettings& s, const std::string& when)
         {
             const double value = copy->second (s);
             const bool absent = ! s.settings.hasProperty (info.id);
-            const bool legal = value >= info.start && value <= info.end;
+            const double lowest = std::isnan (info.engineLowest) ? info.start : info.engineLowest;
+            const bool legal = value >= lowest && value <= info.end;
             EXPECT_TRUE (legal || (absent && value == info.fallbackAs<double>()))
                 << info.id.toString() << " reads " << value << when;
         }

@@ -306,7 +306,7 @@ TEST (BlockSplitting, EventsCloserThan32SamplesShareTheEarlierSplit)
     EXPECT_EQ (peak (apart, 42, 470), 0.0f);
 }
 
-TEST (OutputLevel, RampsOver2000SamplesAndStopsAtTheParametersLowest)
+TEST (OutputLevel, RampsOver2000SamplesAndSilencesAtMinus100)
 {
     Instrument inst { layer ("n", "Note On", { sine (69, 100) }) };
     const auto before = inst.play ({ { 0, noteOn (69, 127) } }, 4800);
@@ -318,8 +318,8 @@ TEST (OutputLevel, RampsOver2000SamplesAndStopsAtTheParametersLowest)
     EXPECT_NEAR (peak (ramp, 2100, 2700), full * 0.1f, full * 0.005f);
 
     inst.synth.settings.settings.setProperty (Ids::outputvol, -100.0, nullptr);
-    const auto quietest = inst.play ({}, 4800);
-    EXPECT_NEAR (peak (quietest, 2000, 2800), full * 0.001f, full * 0.0001f) << "below the range: -60 dB";
+    const auto silent = inst.play ({}, 4800);
+    EXPECT_EQ (peak (silent, 2000, 2800), 0.0f);
 }
 
 TEST (SampleRateChange, StopsEveryNote)

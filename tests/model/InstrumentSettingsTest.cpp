@@ -66,7 +66,7 @@ TEST (InstrumentSettings, GlobalEnvelopeFollowsTheSettingsNode)
     EXPECT_NEAR (env.sustain, 0.501f, 0.001f);
 
     s.settings.setProperty (Ids::sustain, -100.0, nullptr);
-    EXPECT_NEAR (s.getGlobalADSR().sustain, 0.001f, 1e-6f) << "below the parameter's range: its lowest, -60 dB";
+    EXPECT_FLOAT_EQ (s.getGlobalADSR().sustain, 0.0f);
 
     juce::ValueTree restored (Ids::settings);
     restored.setProperty (Ids::attack, "nan", nullptr);
