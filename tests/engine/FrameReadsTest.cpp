@@ -22,16 +22,17 @@ template <typename Sample>
 void expectPlainReads (SampleWidth width, const char* what)
 {
     juce::Random random (7);
-    std::vector<Sample> left (1000), right (1000);
+    std::vector<Sample> left (3000), right (3000);
     for (size_t i = 0; i < left.size(); ++i)
     {
         left[i] = (Sample) (random.nextInt ({ -32768, 32768 }) / (std::is_integral_v<Sample> ? 1.0f : 32768.0f));
         right[i] = (Sample) (random.nextInt ({ -32768, 32768 }) / (std::is_integral_v<Sample> ? 1.0f : 32768.0f));
     }
 
-    // 103 reads (not a multiple of four) moving by an uneven ratio through a seam's blend.
+    // 103 reads (not a multiple of four) moving by an uneven ratio through a seam's blend, far
+    // enough inside the data that every partner read the reference makes is inside it too.
     std::vector<double> positions;
-    for (double p = 640.3; positions.size() < 103; p += 1.37)
+    for (double p = 1640.3; positions.size() < 103; p += 1.37)
         positions.push_back (p);
 
     for (const auto seam : { SeamBlend::none, SeamBlend::ahead, SeamBlend::behind })
@@ -41,7 +42,7 @@ void expectPlainReads (SampleWidth width, const char* what)
                 FrameSource source;
                 source.left = left.data();
                 source.right = pair ? right.data() : nullptr;
-                source.seamPartner = SeamPartner::of (seam, 200.0, 800.0, false);
+                source.seamPartner = SeamPartner::of (seam, 1200.0, 1800.0, false);
                 source.blendFrames = 180.0;
                 source.blendSpan = 180.0;
 

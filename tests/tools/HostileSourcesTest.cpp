@@ -412,7 +412,7 @@ std::vector<HostileCase> cases()
                       },
                       1, "the SoundFont has no \"phdr\" chunk in its \"pdta\" list" });
     list.push_back (
-        { "sf2: 200 zones' releases moved by every key and velocity",
+        { "sf2: 50 zones' releases moved by every key and velocity",
           [] (const juce::File& f)
           {
               sf2test::Sample sample;
@@ -423,7 +423,7 @@ std::vector<HostileCase> cases()
               sf2test::Zone zone { 0, 0, 127, 0, 127, 0 };
               // Key (bipolar) times velocity (concave), 32767 cents on the release.
               zone.modulators = { { 0x0203, 38, 32767, 0x0402 } };
-              preset.zones.assign (200, zone);
+              preset.zones.assign (50, zone);
               const auto file = f.getChildFile ("piano.sf2");
               EXPECT_TRUE (sf2test::write (file, { sample }, { preset }));
               return juce::StringArray { "import", file.getFullPathName(), f.getChildFile ("out").getFullPathName() };

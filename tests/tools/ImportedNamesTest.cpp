@@ -215,8 +215,9 @@ TEST_P (MappingSize, FitsWhatTheInstrumentReadsOrIsRefusedBeforeAnythingIsWritte
     writeWav (folder / "a.wav");
     writeText (folder / "piano.sfz", c.sfz());
     const auto out = folder / "out";
+    // The deadline only guards against a hang: a sanitizer build takes half a minute here.
     const auto outcome = kitprocess::run (
-        { "import", (folder / "piano.sfz").getFullPathName(), out.getFullPathName() });
+        { "import", (folder / "piano.sfz").getFullPathName(), out.getFullPathName() }, 300.0);
 
     // A set that is written may still hold what check reports (3): one-key regions leave the keys
     // above the last to its recording. Only the size is judged here.
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P (
           "piano.sfz: the mapping would be 17.2 MB, more than the instrument reads (16.0 MB)" },
         // Refused while the mapping is built, long before it is all there.
         { "300 regions overlapping over 28 keys", [] { return overlapping (300); }, 1,
-          "piano.sfz: the mapping would be about 136.6 MB, more than the instrument reads (16.0 MB)" },
+          "more than the instrument reads (16.0 MB): its 319346 sampler points are too many" },
     }),
     [] (const auto& info) { return testName (info.param.what); });
 

@@ -169,10 +169,14 @@ void addFilter (const FilterShape& f, Properties& props)
     props.push_back ({ Ids::filterType, (int) f.type });
     props.push_back ({ Ids::filterCutoff, f.cutoffHz });
     const std::pair<const juce::Identifier&, float> optional[] = {
-        { Ids::filterResonance, f.resonanceDb },       { Ids::filterKeyTrack, f.keyTrackCents },
-        { Ids::filterVelocityTrack, f.velocityTrackCents }, { Ids::filterEnvelopeDepth, f.depthCents },
-        { Ids::filterEnvelopeDelay, f.delay },         { Ids::filterEnvelopeAttack, f.attack },
-        { Ids::filterEnvelopeHold, f.hold },           { Ids::filterEnvelopeDecay, f.decay },
+        { Ids::filterResonance, f.resonanceDb },
+        { Ids::filterKeyTrack, f.keyTrackCents },
+        { Ids::filterVelocityTrack, f.velocityTrackCents },
+        { Ids::filterEnvelopeDepth, f.depthCents },
+        { Ids::filterEnvelopeDelay, f.delay },
+        { Ids::filterEnvelopeAttack, f.attack },
+        { Ids::filterEnvelopeHold, f.hold },
+        { Ids::filterEnvelopeDecay, f.decay },
         { Ids::filterEnvelopeRelease, f.release },
     };
     for (const auto& [id, value] : optional)
@@ -560,7 +564,7 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
     }
 
     // Overlapping regions can ask for far more sampler points than the instrument reads: the
-    // building stops once the text of those built so far is past what it reads.
+    // building stops once the text of those built so far is past what it reads, or clearly will be.
     size_t textBytes = 0, samplersBuilt = 0;
     std::vector<juce::ValueTree> layers;
     for (const auto& plan : plans)
@@ -573,9 +577,13 @@ bool buildSet (SourceInstrument& source, MonolithWriter& monolith, BuiltSet& res
                                        { p.note, p.velocity, pedal ? 127 : p.velocity }, scale));
             samplersBuilt += plan.map.sounds[(size_t) p.sound].size();
             textBytes += mappingTextBytes (nodes.back());
-            if (textBytes > UntrustedXml::mappingLimits.maxBytes)
+            // Past the first few hundred the points' text is a fair measure of the rest: a set
+            // that would clearly overrun is refused then, not after megabytes of text.
+            const auto expected = (double) textBytes / (double) samplersBuilt * (double) samplers;
+            const bool clearlyTooLarge = samplersBuilt >= 512
+                                         && expected > 1.25 * (double) UntrustedXml::mappingLimits.maxBytes;
+            if (textBytes > UntrustedXml::mappingLimits.maxBytes || clearlyTooLarge)
             {
-                const auto expected = (double) textBytes / (double) samplersBuilt * (double) samplers;
                 error = mappingTooLarge ((size_t) expected, true) + ": its " + juce::String ((juce::int64) samplers)
                         + " sampler points are too many";
                 return false;

@@ -105,4 +105,16 @@ double sf2ModulatedAmount (const Sf2ZoneModulators& modulators, uint16_t destina
 {
     return amountOn (effective (modulators), destination, std::max (1, velocity), key);
 }
+
+std::vector<double> sf2ModulatedAmounts (const Sf2ZoneModulators& modulators, uint16_t destination, int loKey,
+                                         int hiKey, int loVel, int hiVel)
+{
+    const auto all = effective (modulators);
+    std::vector<double> amounts;
+    amounts.reserve ((size_t) std::max (0, (hiKey - loKey + 1) * (hiVel - loVel + 1)));
+    for (int key = loKey; key <= hiKey; ++key)
+        for (int velocity = loVel; velocity <= hiVel; ++velocity)
+            amounts.push_back (amountOn (all, destination, std::max (1, velocity), key));
+    return amounts;
+}
 } // namespace kit::import

@@ -31,4 +31,9 @@ std::vector<float> sf2VelocityDb (const Sf2ZoneModulators& modulators, int key);
     units (cents for the filter's cutoff and the modulation envelope's reach, centibels for its
     resonance). */
 double sf2ModulatedAmount (const Sf2ZoneModulators& modulators, uint16_t destination, int velocity, int key);
+
+/** The same for every key loKey..hiKey and velocity loVel..hiVel, key by key, the velocities of a
+    key side by side: the modulators are gathered once, not once a cell. */
+std::vector<double> sf2ModulatedAmounts (const Sf2ZoneModulators& modulators, uint16_t destination, int loKey,
+                                         int hiKey, int loVel, int hiVel);
 } // namespace kit::import

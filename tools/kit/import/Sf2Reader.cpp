@@ -545,11 +545,11 @@ private:
 /** The zone's region as regions that each play one release: runs of keys and, in each, runs of
     velocities over which the modulators' release moves by 100 cents at most, each region playing
     the middle of its own. A zone whose release no modulator moves stays one region. So that no
-    file makes regions without end, a zone makes at most 4096 (its runs widened till it does), and
-    once the preset has 100000 each further zone makes one. */
+    file makes regions without end, a zone makes at most 1024 (its runs widened till it does), and
+    once the preset has 20000 (a mapping of some 10 MB) each further zone makes one. */
 void addByRelease (const Zone& z, const Sf2ZoneModulators& modulators, const Region& r, std::vector<Region>& out)
 {
-    constexpr size_t mostParts = 4096, mostRegions = 100000;
+    constexpr size_t mostParts = 1024, mostRegions = 20000;
     const double seconds = z.ir->GetEG1Release (z.pr);
     // The players' release for the modulators' cents, up to the format's longest, 8000 timecents.
     const auto releaseFor = [seconds] (double cents)
@@ -579,58 +579,71 @@ void addByRelease (const Zone& z, const Sf2ZoneModulators& modulators, const Reg
     }
 
     const int velocities = r.hiVel - r.loVel + 1;
-    std::vector<double> cents ((size_t) ((r.hiKey - r.loKey + 1) * velocities));
-    for (int key = r.loKey; key <= r.hiKey; ++key)
-        for (int velocity = r.loVel; velocity <= r.hiVel; ++velocity)
-            cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)] = sf2ModulatedAmount (
-                modulators, sf2::RELEASE_VOL_ENV, velocity, key);
+    const auto cents = sf2ModulatedAmounts (modulators, sf2::RELEASE_VOL_ENV, r.loKey, r.hiKey, r.loVel, r.hiVel);
 
-    // The lowest and highest cents over keys lo..hi and velocities first..last.
-    const auto span = [&] (int lo, int hi, int first, int last)
-    {
-        std::pair<double, double> range { 1.0e300, -1.0e300 };
-        for (int key = lo; key <= hi; ++key)
-            for (int velocity = first; velocity <= last; ++velocity)
-            {
-                const double c = cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)];
-                range = { juce::jmin (range.first, c), juce::jmax (range.second, c) };
-            }
-        return range;
-    };
-    const auto within = [&] (int lo, int hi, int first, int last, double runCents)
-    {
-        const auto [least, most] = span (lo, hi, first, last);
-        return most - least <= runCents;
+    const auto centsAt = [&] (int key, int velocity)
+    { return cents[(size_t) ((key - r.loKey) * velocities + velocity - r.loVel)]; };
+    using Span = std::pair<double, double>; // the lowest and highest cents
+    const auto joined = [] (Span a, Span b) {
+        return Span { juce::jmin (a.first, b.first), juce::jmax (a.second, b.second) };
     };
 
     // Each part's keys and velocities: keys whose releases at any one velocity lie within half a
-    // run, then velocities whose releases over those keys lie within a run.
+    // run, then velocities whose releases over those keys lie within a run. Each velocity's span
+    // over the run's keys grows key by key, so a zone costs its keys times its velocities.
+    std::vector<Span> spans ((size_t) velocities);
     const auto parts = [&] (double runCents)
     {
         std::vector<std::array<int, 4>> ranges;
         for (int lo = r.loKey; lo <= r.hiKey;)
         {
+            for (int v = r.loVel; v <= r.hiVel; ++v)
+                spans[(size_t) (v - r.loVel)] = { centsAt (lo, v), centsAt (lo, v) };
             int hi = lo;
             const auto keyFits = [&] (int next)
             {
-                for (int velocity = r.loVel; velocity <= r.hiVel; ++velocity)
-                    if (! within (lo, next, velocity, velocity, runCents / 2.0))
+                for (int v = r.loVel; v <= r.hiVel; ++v)
+                {
+                    const auto [least, most] = joined (spans[(size_t) (v - r.loVel)],
+                                                       { centsAt (next, v), centsAt (next, v) });
+                    if (most - least > runCents / 2.0)
                         return false;
+                }
                 return true;
             };
             while (hi < r.hiKey && keyFits (hi + 1))
+            {
                 ++hi;
+                for (int v = r.loVel; v <= r.hiVel; ++v)
+                    spans[(size_t) (v - r.loVel)] = joined (spans[(size_t) (v - r.loVel)],
+                                                            { centsAt (hi, v), centsAt (hi, v) });
+            }
             for (int first = r.loVel; first <= r.hiVel;)
             {
                 int last = first;
-                while (last < r.hiVel && within (lo, hi, first, last + 1, runCents))
-                    ++last;
+                auto span = spans[(size_t) (first - r.loVel)];
+                for (; last < r.hiVel; ++last)
+                {
+                    const auto wider = joined (span, spans[(size_t) (last + 1 - r.loVel)]);
+                    if (wider.second - wider.first > runCents)
+                        break;
+                    span = wider;
+                }
                 ranges.push_back ({ lo, hi, first, last });
                 first = last + 1;
             }
             lo = hi + 1;
         }
         return ranges;
+    };
+    // The lowest and highest cents over keys lo..hi and velocities first..last.
+    const auto span = [&] (int lo, int hi, int first, int last)
+    {
+        Span range { 1.0e300, -1.0e300 };
+        for (int key = lo; key <= hi; ++key)
+            for (int velocity = first; velocity <= last; ++velocity)
+                range = joined (range, { centsAt (key, velocity), centsAt (key, velocity) });
+        return range;
     };
     auto ranges = parts (100.0);
     for (double runCents = 200.0; ranges.size() > mostParts; runCents *= 2.0)
