@@ -2,6 +2,7 @@
 #include "support/ConfigSandbox.h"
 #include "support/DlsWriter.h"
 #include "tools/ImportProbe.h"
+#include "tools/KitProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,32 @@ TEST (ImportDls, WaveFormatsItCannotReadAreRefusedByName)
         juce::String error;
         EXPECT_FALSE (kit::import::importSet (file, folder / "out", {}, result, error));
         EXPECT_TRUE (error.contains (c.named)) << error;
+    }
+}
+
+TEST (ImportDls, AnInstrumentNumberBeyondTheFileIsRefusedNeverWrapped)
+{
+    TempFolder folder;
+    const auto file = folder / "one.dls";
+    ASSERT_TRUE (dlstest::writeOneToneDls (file, fullScaleSine (1, 1, 16)));
+    struct Case
+    {
+        const char* instrument;
+        int exitCode;
+        const char* says;
+    };
+    // 4294967296 and 2147483648 once wrapped to instrument 0 and imported it without a word.
+    const Case cases[] = { { "1", 1, "no instrument 1" },
+                           { "2147483648", 2, "no file holds that many instruments" },
+                           { "4294967296", 2, "no file holds that many instruments" } };
+    for (const auto& c : cases)
+    {
+        const auto out = folder / (juce::String ("out") + c.instrument);
+        const auto outcome = kitprocess::run (
+            { "import", file.getFullPathName(), out.getFullPathName(), "--instrument", c.instrument });
+        EXPECT_EQ (outcome.exitCode, c.exitCode) << c.instrument << outcome.err;
+        EXPECT_TRUE (outcome.err.contains (c.says)) << c.instrument << outcome.err;
+        EXPECT_FALSE (out.exists()) << c.instrument;
     }
 }
 } // namespace

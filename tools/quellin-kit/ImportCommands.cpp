@@ -46,7 +46,12 @@ int import (const juce::StringArray& args, Usage usage)
         else if (a == "--preset" && hasValue)
             options.preset = args[++i];
         else if (a == "--instrument" && hasValue && args[i + 1].containsOnly ("0123456789") && args[i + 1].isNotEmpty())
+        {
+            // Nine digits at most, so that the number never wraps into another instrument's.
+            if (args[i + 1].length() > 9)
+                return usage ("--instrument " + args[i + 1] + ": no file holds that many instruments");
             options.instrument = args[++i].getIntValue();
+        }
         else if (a == "--pattern" && hasValue)
             options.pattern = args[++i];
         else if (a == "--force")
