@@ -99,7 +99,7 @@ void SamplerSoundPlayer::renderClear (PlayerScratch& scratch, float* outLeft, fl
         std::copy (scratch.left, scratch.left + numSamples, scratch.right);
 
     // Gains: the envelope's straight segment, which may be its last.
-    weighSteady (scratch, 0, numSamples, envelope.currentSegment());
+    weighSteady (scratch, 0, numSamples, { envelope.currentLevel(), clearAhead.envelopeIncrement, numSamples });
     if (governingEnvelopeEnded())
         finish();
 
@@ -152,12 +152,13 @@ void SamplerSoundPlayer::planClearAhead() noexcept
     }
     const double steps = (room - 1.0e-3 - std::abs (position) * 1.0e-12) / speed - 2.0;
     const int reads = steps >= 1.0 ? (int) juce::jmin (steps, 1.0e6) : 0;
-    const int frames = juce::jmin (reads, framesClearOfEdges (r, 1 << 20), envelope.currentSegment().length);
+    const auto segment = envelope.currentSegment();
+    const int frames = juce::jmin (reads, framesClearOfEdges (r, 1 << 20), segment.length);
     if (frames < 1)
         return;
 
-    clearAhead = { frames, envelope.getRevision(), frameReader (sampleWidth, channels > 1, SeamBlend::none),
-                   channels > 1 };
+    clearAhead = { frames, envelope.getRevision(), segment.increment,
+                   frameReader (sampleWidth, channels > 1, SeamBlend::none), channels > 1 };
 }
 
 //==============================================================================

@@ -322,22 +322,17 @@ float SamplerSoundPlayer::compressionFactor (float amount, double p, double r) n
 SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexcept
 {
     // Read every block by every player: one look at each value, no calls it can do without.
-    const auto& settings = voice->context.getSettings();
     const auto* layer = samplerPoint.layer;
     return { voice->getPitchWheel(),
              directionFlipped,
              samplerPoint.shouldRepitch.get(),
              (int) (layer != nullptr ? layer->trigger.get() : SoundLayer::noteOn),
              outputRate(),
-             voice->context.getTuning().serial,
-             settings.detuneCents.get(),
-             settings.pitchBendRange.get(),
+             voice->context.blockInputsSerial,
              samplerPoint.detuneCents.get(),
              samplerPoint.rootMidiNote.get(),
              samplerPoint.sourceSampleRate.get(),
              targetGain(),
-             reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
-                                             : settings.forwardCompressVoices.get(),
              samplerPoint.loopCrossfadeSeconds.get() };
 }
 
@@ -352,7 +347,8 @@ void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
     crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
                                     (double) inputs.sourceRate * inputs.crossfadeSeconds);
     smoothedGain.setTargetValue (inputs.gain);
-    compressAmount.setTargetValue (inputs.compress);
+    const auto& shared = voice->context.blockInputs;
+    compressAmount.setTargetValue (reverseType != ReverseType::off ? shared.reverseCompress : shared.forwardCompress);
     compressible = inputs.trigger == (int) SoundLayer::noteOn;
 }
 

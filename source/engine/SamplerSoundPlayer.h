@@ -41,8 +41,10 @@ public:
                    lastSemitonePower = 1.0; // getPitchRatio's last power of two
 
     /** What prepareBlock derives the block settings from: the voice's wheel and direction, the
-        output rate, the tuning and the model values themselves, so the same inputs give the same
-        settings and a change anywhere else (another point, another voice) keeps the carried run. */
+        output rate, what the synthesizer's state gives every player (the serial of its block
+        inputs: the tuning, Detune, bend range, compressions) and the model values themselves, so
+        the same inputs give the same settings and a change anywhere else (another point, another
+        voice) keeps the carried run. */
     struct PreparedFor
     {
         int wheel = -1;
@@ -50,15 +52,14 @@ public:
         bool repitch = false;
         int trigger = -1;
         double outputRate = 0.0;
-        std::uint32_t tuning = 0; // the tuning table's serial: a retuned key retunes its sounding note
-        int detune = 0, bendRange = 0, pointDetune = 0, root = 0, sourceRate = 0;
-        float gain = 0.0f, compress = 0.0f, crossfadeSeconds = 0.0f;
+        std::uint32_t shared = 0; // VoiceContext::blockInputsSerial: a retuned key retunes its sounding note
+        int pointDetune = 0, root = 0, sourceRate = 0;
+        float gain = 0.0f, crossfadeSeconds = 0.0f;
         bool operator== (const PreparedFor& o) const noexcept
         {
             return wheel == o.wheel && flipped == o.flipped && repitch == o.repitch && trigger == o.trigger
-                   && outputRate == o.outputRate && tuning == o.tuning && detune == o.detune && bendRange == o.bendRange
-                   && pointDetune == o.pointDetune && root == o.root && sourceRate == o.sourceRate && gain == o.gain
-                   && compress == o.compress && crossfadeSeconds == o.crossfadeSeconds;
+                   && outputRate == o.outputRate && shared == o.shared && pointDetune == o.pointDetune && root == o.root
+                   && sourceRate == o.sourceRate && gain == o.gain && crossfadeSeconds == o.crossfadeSeconds;
         }
     };
     PreparedFor preparedFor;
@@ -113,6 +114,7 @@ private:
     {
         int frames = 0;
         unsigned int envelopeRevision = 0;
+        float envelopeIncrement = 0.0f; // the segment's, which holds while the revision does
         FrameReader reader = nullptr;
         bool pair = false;
     };
