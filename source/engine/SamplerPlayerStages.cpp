@@ -98,12 +98,22 @@ void SamplerSoundPlayer::renderClear (PlayerScratch& scratch, float* outLeft, fl
     if (! clearAhead.pair)
         std::copy (scratch.left, scratch.left + numSamples, scratch.right);
 
-    // Gains: the envelope's straight segment, which may be its last.
-    weighSteady (scratch, 0, numSamples, { envelope.currentLevel(), clearAhead.envelopeIncrement, numSamples });
-    if (governingEnvelopeEnded())
-        finish();
-
-    mixInto (scratch, outLeft, outRight, numSamples);
+    // Gains: the envelope's straight segment, which may be its last; with two outputs the
+    // weighed frames go straight into the mix.
+    const SegmentEnvelope::Segment segment { envelope.currentLevel(), clearAhead.envelopeIncrement, numSamples };
+    if (outRight != nullptr)
+    {
+        weighSteadyInto (scratch, numSamples, segment, outLeft, outRight);
+        if (governingEnvelopeEnded())
+            finish();
+    }
+    else
+    {
+        weighSteady (scratch, 0, numSamples, segment);
+        if (governingEnvelopeEnded())
+            finish();
+        mixInto (scratch, outLeft, outRight, numSamples);
+    }
     clearAhead.frames -= numSamples;
     clearAhead.envelopeRevision = envelope.getRevision();
 }
@@ -449,6 +459,47 @@ void SamplerSoundPlayer::weighSteady (PlayerScratch& scratch, int from, int leng
         const float w = g * level;
         left[k] *= w * velocityLeft;
         right[k] *= w * velocityRight;
+    }
+    envelope.continueFrom (level, length);
+}
+
+void SamplerSoundPlayer::weighSteadyInto (const PlayerScratch& scratch, int length, SegmentEnvelope::Segment segment,
+                                          float* outLeft, float* outRight) noexcept
+{
+    // weighSteady then mixInto, frame by frame the same sums, without storing the weighed frames.
+    namespace fv = frameVectors;
+    const float unitGain = sampleWidth == SampleWidth::int16 ? int16Scale : 1.0f;
+    const float* const left = scratch.left;
+    const float* const right = scratch.right;
+    const float velocityLeft = velocityGainLeft, velocityRight = velocityGainRight;
+    const float g = smoothedGain.getCurrentValue() * unitGain, step = segment.increment;
+    float level = segment.level;
+    int k = 0;
+    for (; k < length && fadeIn < 1.0f; ++k)
+    {
+        fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
+        level += step;
+        const float w = g * (level * fadeIn);
+        outLeft[k] += left[k] * (w * velocityLeft);
+        outRight[k] += right[k] * (w * velocityRight);
+    }
+
+    const auto unit = fv::broadcast (g), toLeft = fv::broadcast (velocityLeft), toRight = fv::broadcast (velocityRight);
+    for (; k + 4 <= length; k += 4)
+    {
+        const float l0 = level + step, l1 = l0 + step, l2 = l1 + step, l3 = l2 + step;
+        level = l3;
+        const auto w = fv::mul (unit, fv::lanes (l0, l1, l2, l3));
+        fv::store (outLeft + k, fv::add (fv::load (outLeft + k), fv::mul (fv::load (left + k), fv::mul (w, toLeft))));
+        fv::store (outRight + k,
+                   fv::add (fv::load (outRight + k), fv::mul (fv::load (right + k), fv::mul (w, toRight))));
+    }
+    for (; k < length; ++k)
+    {
+        level += step;
+        const float w = g * level;
+        outLeft[k] += left[k] * (w * velocityLeft);
+        outRight[k] += right[k] * (w * velocityRight);
     }
     envelope.continueFrom (level, length);
 }

@@ -166,6 +166,9 @@ private:
     Steady steadyFrames (const PlayerScratch& scratch, int at, int end, double r) const noexcept;
     /** Frames [from, from + length) along the envelope's straight segment. */
     void weighSteady (PlayerScratch& scratch, int from, int length, SegmentEnvelope::Segment segment) noexcept;
+    /** The first `length` frames along the segment, added to both outputs as they are weighed. */
+    void weighSteadyInto (const PlayerScratch& scratch, int length, SegmentEnvelope::Segment segment, float* outLeft,
+                          float* outRight) noexcept;
     float compressionGain (double p, double r) noexcept;
     /** The player's gain for the next frame (in the frames' units) with its envelopes and fades. */
     float nextGain (double p, double r, float unitGain) noexcept;
