@@ -13,8 +13,12 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
         return;
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
-        prepareBlock (inputs);
+    if (const auto stamp = currentStamp(); ! (stamp == preparedStamp))
+    {
+        preparedStamp = stamp;
+        if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
+            prepareBlock (inputs);
+    }
 
     float* const outLeft = buffer.getWritePointer (0, bufferStart);
     float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;

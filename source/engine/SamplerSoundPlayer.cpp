@@ -200,6 +200,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note, note);
     preparedFor = {}; // the first block derives its settings afresh
+    preparedStamp = {};
 
     // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
     // and never reach the attack.
@@ -334,6 +335,19 @@ SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexce
              samplerPoint.sourceSampleRate.get(),
              targetGain(),
              samplerPoint.loopCrossfadeSeconds.get() };
+}
+
+SamplerSoundPlayer::InputsStamp SamplerSoundPlayer::currentStamp() const noexcept
+{
+    // The counters first: the values read after them are at least as new.
+    const auto* layer = samplerPoint.layer;
+    return { voice->getPitchWheel(),
+             directionFlipped,
+             voice->getSampleRate(),
+             voice->context.blockInputsSerial,
+             samplerPoint.changes.load (std::memory_order_acquire),
+             layer != nullptr ? layer->changes.load (std::memory_order_acquire) : 0u,
+             layer };
 }
 
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept

@@ -63,6 +63,24 @@ public:
         }
     };
     PreparedFor preparedFor;
+
+    /** What moves whenever an input of PreparedFor may have: the voice's wheel, direction and
+        rate, the synthesizer's block inputs, the point's and its layer's change counters. While
+        it holds, a block skips reading the inputs one by one. */
+    struct InputsStamp
+    {
+        int wheel = -1;
+        bool flipped = false;
+        double outputRate = 0.0;
+        std::uint32_t shared = 0, point = 0, layerChanges = 0;
+        const SoundLayer* layer = nullptr;
+        bool operator== (const InputsStamp& o) const noexcept
+        {
+            return wheel == o.wheel && flipped == o.flipped && outputRate == o.outputRate && shared == o.shared
+                   && point == o.point && layerChanges == o.layerChanges && layer == o.layer;
+        }
+    };
+    InputsStamp preparedStamp;
     int noteNumber = 0;
     double position = 0.0;
     float velocityGainLeft = 1.0f;
@@ -98,6 +116,7 @@ private:
     void captureRegion() noexcept;
 
     PreparedFor currentInputs() const noexcept;
+    InputsStamp currentStamp() const noexcept;
 
     /** When the block's inputs changed: the bent pitch, the seam's crossfade length and the gains' targets. */
     void prepareBlock (const PreparedFor& inputs) noexcept;

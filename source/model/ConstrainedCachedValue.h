@@ -4,6 +4,8 @@
 #include "FiniteNumber.h"
 #include "JuceHeaders.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 /** A typed copy of one tree property, refreshed on every change of the property, which the
@@ -56,7 +58,7 @@ public:
         targetProperty = property;
         undoManager = um;
         defaultValue = defaultToUse;
-        cachedValue.store (readProperty());
+        storeCached (readProperty());
         targetTree.addListener (this);
     }
 
@@ -76,14 +78,19 @@ public:
         if (v == cachedValue.load() && ! isUsingDefault())
             return;
 
-        cachedValue.store (v);
+        storeCached (v);
         targetTree.setProperty (targetProperty, juce::VariantConverter<T>::toVar (v), um);
     }
 
     /** Replaces the copy (constrained) without touching the tree: for a thread that does not own
         the tree, or a node that is display-only. The owner may write the property later with
         setValue (get()). */
-    void setCachedValueOnly (const T& value) { cachedValue.store (constrain (value)); }
+    void setCachedValueOnly (const T& value) { storeCached (constrain (value)); }
+
+    /** Counts every change of the copy in `counter`, after the copy changed: one number an
+        owner gives for several values, which a reader on another thread checks instead of each
+        (seeing it move, it sees the values that moved it). The counter outlives the value. */
+    void countChangesIn (std::atomic<std::uint32_t>& counter) noexcept { changes = &counter; }
 
     /** Replaces the default (constrained); the cached copy is not refreshed. */
     void setDefault (const T& value) { defaultValue = constrain (value); }
@@ -98,7 +105,7 @@ public:
     }
 
     bool isUsingDefault() const { return ! targetTree.isValid() || ! targetTree.hasProperty (targetProperty); }
-    void forceUpdateOfCachedValue() { cachedValue.store (readProperty()); }
+    void forceUpdateOfCachedValue() { storeCached (readProperty()); }
 
     T getDefault() const { return defaultValue; }
     juce::ValueTree& getValueTree() noexcept { return targetTree; }
@@ -117,6 +124,13 @@ public:
     }
 
 private:
+    void storeCached (const T& v)
+    {
+        cachedValue.store (v);
+        if (changes != nullptr)
+            changes->fetch_add (1, std::memory_order_release);
+    }
+
     T constrain (const T& value) const
     {
         const T usable = usableOr (value, defaultValue);
@@ -138,6 +152,7 @@ private:
     juce::UndoManager* undoManager = nullptr;
     T defaultValue {};
     CachedStorage<T> cachedValue;
+    std::atomic<std::uint32_t>* changes = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ConstrainedCachedValue)
 };
