@@ -7,6 +7,19 @@
 #include <algorithm>
 #include <cmath>
 
+SamplerSoundPlayer::InputsStamp SamplerSoundPlayer::currentStamp() const noexcept
+{
+    // The counters first: the values read after them are at least as new.
+    const auto* layer = samplerPoint.layer;
+    return { voice->getPitchWheel(),
+             directionFlipped,
+             voice->getSampleRate(),
+             voice->context.blockInputsSerial,
+             samplerPoint.changes.load (std::memory_order_acquire),
+             layer != nullptr ? layer->changes.load (std::memory_order_acquire) : 0u,
+             layer };
+}
+
 void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int)
 {
     if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
@@ -94,12 +107,8 @@ void SamplerSoundPlayer::renderClear (PlayerScratch& scratch, float* outLeft, fl
     position = p;
 
     // Frames: plain reads, every one inside the data and outside the seam.
-    const auto& source = data->frames;
-    FrameSource pair;
-    pair.left = source.getChannel (0);
-    pair.right = clearAhead.pair ? source.getChannel (1) : nullptr;
-    clearAhead.reader (pair, at, numSamples, scratch.left, scratch.right);
-    if (! clearAhead.pair)
+    clearAhead.reader (clearAhead.source, at, numSamples, scratch.left, scratch.right);
+    if (clearAhead.source.right == nullptr)
         std::copy (scratch.left, scratch.left + numSamples, scratch.right);
 
     // Gains: the envelope's straight segment, which may be its last; with two outputs the
@@ -171,8 +180,11 @@ void SamplerSoundPlayer::planClearAhead() noexcept
     if (frames < 1)
         return;
 
+    FrameSource source;
+    source.left = data->frames.getChannel (0);
+    source.right = channels > 1 ? data->frames.getChannel (1) : nullptr;
     clearAhead = { frames, envelope.getRevision(), segment.increment,
-                   frameReader (sampleWidth, channels > 1, SeamBlend::none), channels > 1 };
+                   frameReader (sampleWidth, channels > 1, SeamBlend::none), source };
 }
 
 //==============================================================================

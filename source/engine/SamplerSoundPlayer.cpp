@@ -337,19 +337,6 @@ SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexce
              samplerPoint.loopCrossfadeSeconds.get() };
 }
 
-SamplerSoundPlayer::InputsStamp SamplerSoundPlayer::currentStamp() const noexcept
-{
-    // The counters first: the values read after them are at least as new.
-    const auto* layer = samplerPoint.layer;
-    return { voice->getPitchWheel(),
-             directionFlipped,
-             voice->getSampleRate(),
-             voice->context.blockInputsSerial,
-             samplerPoint.changes.load (std::memory_order_acquire),
-             layer != nullptr ? layer->changes.load (std::memory_order_acquire) : 0u,
-             layer };
-}
-
 void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
 {
     preparedFor = inputs;

@@ -135,7 +135,7 @@ private:
         unsigned int envelopeRevision = 0;
         float envelopeIncrement = 0.0f; // the segment's, which holds while the revision does
         FrameReader reader = nullptr;
-        bool pair = false;
+        FrameSource source; // the first channel pair, or a lone channel
     };
     ClearAhead clearAhead;
 
@@ -143,7 +143,7 @@ private:
     void planClearAhead() noexcept;
 
     /** A stretch of clear frames, the stages without their edge rules. */
-    void renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
+    forcedinline void renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
 
     //--- Positions: where each frame of the stretch reads, the player's position moving on.
     struct Placed
@@ -186,8 +186,8 @@ private:
     /** Frames [from, from + length) along the envelope's straight segment. */
     void weighSteady (PlayerScratch& scratch, int from, int length, SegmentEnvelope::Segment segment) noexcept;
     /** The first `length` frames along the segment, added to both outputs as they are weighed. */
-    void weighSteadyInto (const PlayerScratch& scratch, int length, SegmentEnvelope::Segment segment, float* outLeft,
-                          float* outRight) noexcept;
+    forcedinline void weighSteadyInto (const PlayerScratch& scratch, int length, SegmentEnvelope::Segment segment,
+                                       float* outLeft, float* outRight) noexcept;
     float compressionGain (double p, double r) noexcept;
     /** The player's gain for the next frame (in the frames' units) with its envelopes and fades. */
     float nextGain (double p, double r, float unitGain) noexcept;
