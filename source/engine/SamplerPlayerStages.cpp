@@ -36,6 +36,11 @@ void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int 
     float* const outLeft = buffer.getWritePointer (0, bufferStart);
     float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
     auto& scratch = voice->context.playerScratch;
+    if (numSamples > 0 && numSamples <= PlayerScratch::frames)
+    {
+        renderStretch (scratch, outLeft, outRight, numSamples); // a host block is mostly one stretch
+        return;
+    }
     for (int done = 0; done < numSamples && ! isFinished; done += PlayerScratch::frames)
         renderStretch (scratch, outLeft + done, outRight != nullptr ? outRight + done : nullptr,
                        juce::jmin (PlayerScratch::frames, numSamples - done));
