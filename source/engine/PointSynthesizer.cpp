@@ -103,7 +103,7 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
 
     if (rendering)
     {
-        tuning.acquire();
+        takeBlockInputs (tuning.acquire());
         router.letSurplusVoicesGo();
         output.replaySkipped ([this] (const juce::MidiMessage& m) { handleMidiEvent (m); });
         processBlock (outputAudio, inputMidi, startSample, numSamples);
@@ -118,6 +118,17 @@ void PointSynthesizer::renderNextBlock (juce::AudioBuffer<float>& outputAudio, c
     }
 
     output.applyLevel (outputAudio, startSample, numSamples);
+}
+
+void PointSynthesizer::takeBlockInputs (const TuningTable& table) noexcept
+{
+    const BlockInputs now { table.serial, settings.detuneCents.get(), settings.pitchBendRange.get(),
+                            settings.forwardCompressVoices.get(), settings.reverseCompressVoices.get() };
+    if (now == blockInputs)
+        return;
+    blockInputs = now;
+    if (++blockInputsSerial == 0)
+        blockInputsSerial = 1;
 }
 
 void PointSynthesizer::renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples)

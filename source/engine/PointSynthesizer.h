@@ -171,6 +171,9 @@ private:
     const TuningTable& getTuning() const noexcept override { return tuning.current(); }
     ReleaseQueue& getReleases() noexcept override { return releases; }
 
+    /** Once a block, before any voice renders: what its players' settings read of ours. */
+    void takeBlockInputs (const TuningTable& table) noexcept;
+
     /** Rebuilds the voices, holding the render lock. */
     void createVoices();
 

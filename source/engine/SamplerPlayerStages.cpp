@@ -7,18 +7,40 @@
 #include <algorithm>
 #include <cmath>
 
+SamplerSoundPlayer::InputsStamp SamplerSoundPlayer::currentStamp() const noexcept
+{
+    // The counters first: the values read after them are at least as new.
+    const auto* layer = samplerPoint.layer;
+    return { voice->getPitchWheel(),
+             directionFlipped,
+             voice->getSampleRate(),
+             voice->context.blockInputsSerial,
+             samplerPoint.changes.load (std::memory_order_acquire),
+             layer != nullptr ? layer->changes.load (std::memory_order_acquire) : 0u,
+             layer };
+}
+
 void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int)
 {
     if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
         return;
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
-        prepareBlock (inputs);
+    if (const auto stamp = currentStamp(); ! (stamp == preparedStamp))
+    {
+        preparedStamp = stamp;
+        if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
+            prepareBlock (inputs);
+    }
 
     float* const outLeft = buffer.getWritePointer (0, bufferStart);
     float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
     auto& scratch = voice->context.playerScratch;
+    if (numSamples > 0 && numSamples <= PlayerScratch::frames)
+    {
+        renderStretch (scratch, outLeft, outRight, numSamples); // a host block is mostly one stretch
+        return;
+    }
     for (int done = 0; done < numSamples && ! isFinished; done += PlayerScratch::frames)
         renderStretch (scratch, outLeft + done, outRight != nullptr ? outRight + done : nullptr,
                        juce::jmin (PlayerScratch::frames, numSamples - done));
@@ -90,20 +112,26 @@ void SamplerSoundPlayer::renderClear (PlayerScratch& scratch, float* outLeft, fl
     position = p;
 
     // Frames: plain reads, every one inside the data and outside the seam.
-    const auto& source = data->frames;
-    FrameSource pair;
-    pair.left = source.getChannel (0);
-    pair.right = clearAhead.pair ? source.getChannel (1) : nullptr;
-    clearAhead.reader (pair, at, numSamples, scratch.left, scratch.right);
-    if (! clearAhead.pair)
+    clearAhead.reader (clearAhead.source, at, numSamples, scratch.left, scratch.right);
+    if (clearAhead.source.right == nullptr)
         std::copy (scratch.left, scratch.left + numSamples, scratch.right);
 
-    // Gains: the envelope's straight segment, which may be its last.
-    weighSteady (scratch, 0, numSamples, envelope.currentSegment());
-    if (governingEnvelopeEnded())
-        finish();
-
-    mixInto (scratch, outLeft, outRight, numSamples);
+    // Gains: the envelope's straight segment, which may be its last; with two outputs the
+    // weighed frames go straight into the mix.
+    const SegmentEnvelope::Segment segment { envelope.currentLevel(), clearAhead.envelopeIncrement, numSamples };
+    if (outRight != nullptr)
+    {
+        weighSteadyInto (scratch, numSamples, segment, outLeft, outRight);
+        if (governingEnvelopeEnded())
+            finish();
+    }
+    else
+    {
+        weighSteady (scratch, 0, numSamples, segment);
+        if (governingEnvelopeEnded())
+            finish();
+        mixInto (scratch, outLeft, outRight, numSamples);
+    }
     clearAhead.frames -= numSamples;
     clearAhead.envelopeRevision = envelope.getRevision();
 }
@@ -152,12 +180,16 @@ void SamplerSoundPlayer::planClearAhead() noexcept
     }
     const double steps = (room - 1.0e-3 - std::abs (position) * 1.0e-12) / speed - 2.0;
     const int reads = steps >= 1.0 ? (int) juce::jmin (steps, 1.0e6) : 0;
-    const int frames = juce::jmin (reads, framesClearOfEdges (r, 1 << 20), envelope.currentSegment().length);
+    const auto segment = envelope.currentSegment();
+    const int frames = juce::jmin (reads, framesClearOfEdges (r, 1 << 20), segment.length);
     if (frames < 1)
         return;
 
-    clearAhead = { frames, envelope.getRevision(), frameReader (sampleWidth, channels > 1, SeamBlend::none),
-                   channels > 1 };
+    FrameSource source;
+    source.left = data->frames.getChannel (0);
+    source.right = channels > 1 ? data->frames.getChannel (1) : nullptr;
+    clearAhead = { frames, envelope.getRevision(), segment.increment,
+                   frameReader (sampleWidth, channels > 1, SeamBlend::none), source };
 }
 
 //==============================================================================
@@ -448,6 +480,47 @@ void SamplerSoundPlayer::weighSteady (PlayerScratch& scratch, int from, int leng
         const float w = g * level;
         left[k] *= w * velocityLeft;
         right[k] *= w * velocityRight;
+    }
+    envelope.continueFrom (level, length);
+}
+
+void SamplerSoundPlayer::weighSteadyInto (const PlayerScratch& scratch, int length, SegmentEnvelope::Segment segment,
+                                          float* outLeft, float* outRight) noexcept
+{
+    // weighSteady then mixInto, frame by frame the same sums, without storing the weighed frames.
+    namespace fv = frameVectors;
+    const float unitGain = sampleWidth == SampleWidth::int16 ? int16Scale : 1.0f;
+    const float* const left = scratch.left;
+    const float* const right = scratch.right;
+    const float velocityLeft = velocityGainLeft, velocityRight = velocityGainRight;
+    const float g = smoothedGain.getCurrentValue() * unitGain, step = segment.increment;
+    float level = segment.level;
+    int k = 0;
+    for (; k < length && fadeIn < 1.0f; ++k)
+    {
+        fadeIn = fadeIn < 0.999f ? 1.0f - (1.0f - fadeIn) * 0.99f : 1.0f;
+        level += step;
+        const float w = g * (level * fadeIn);
+        outLeft[k] += left[k] * (w * velocityLeft);
+        outRight[k] += right[k] * (w * velocityRight);
+    }
+
+    const auto unit = fv::broadcast (g), toLeft = fv::broadcast (velocityLeft), toRight = fv::broadcast (velocityRight);
+    for (; k + 4 <= length; k += 4)
+    {
+        const float l0 = level + step, l1 = l0 + step, l2 = l1 + step, l3 = l2 + step;
+        level = l3;
+        const auto w = fv::mul (unit, fv::lanes (l0, l1, l2, l3));
+        fv::store (outLeft + k, fv::add (fv::load (outLeft + k), fv::mul (fv::load (left + k), fv::mul (w, toLeft))));
+        fv::store (outRight + k,
+                   fv::add (fv::load (outRight + k), fv::mul (fv::load (right + k), fv::mul (w, toRight))));
+    }
+    for (; k < length; ++k)
+    {
+        level += step;
+        const float w = g * level;
+        outLeft[k] += left[k] * (w * velocityLeft);
+        outRight[k] += right[k] * (w * velocityRight);
     }
     envelope.continueFrom (level, length);
 }

@@ -200,6 +200,7 @@ void SamplerSoundPlayer::startPlayback (int note, float velocity)
     reverseType = settings.reverseSamplers.get();
     pitchRatio = getPitchRatio (note, note);
     preparedFor = {}; // the first block derives its settings afresh
+    preparedStamp = {};
 
     // A reversed note plays from its lead back to its start once: a loop would keep it in the tail
     // and never reach the attack.
@@ -322,22 +323,17 @@ float SamplerSoundPlayer::compressionFactor (float amount, double p, double r) n
 SamplerSoundPlayer::PreparedFor SamplerSoundPlayer::currentInputs() const noexcept
 {
     // Read every block by every player: one look at each value, no calls it can do without.
-    const auto& settings = voice->context.getSettings();
     const auto* layer = samplerPoint.layer;
     return { voice->getPitchWheel(),
              directionFlipped,
              samplerPoint.shouldRepitch.get(),
              (int) (layer != nullptr ? layer->trigger.get() : SoundLayer::noteOn),
              outputRate(),
-             voice->context.getTuning().serial,
-             settings.detuneCents.get(),
-             settings.pitchBendRange.get(),
+             voice->context.blockInputsSerial,
              samplerPoint.detuneCents.get(),
              samplerPoint.rootMidiNote.get(),
              samplerPoint.sourceSampleRate.get(),
              targetGain(),
-             reverseType != ReverseType::off ? settings.reverseCompressVoices.get()
-                                             : settings.forwardCompressVoices.get(),
              samplerPoint.loopCrossfadeSeconds.get() };
 }
 
@@ -352,7 +348,8 @@ void SamplerSoundPlayer::prepareBlock (const PreparedFor& inputs) noexcept
     crossfadeFrames = juce::jlimit (0.0, juce::jmax (0.0, (double) loopEndPosition - loopStartPosition),
                                     (double) inputs.sourceRate * inputs.crossfadeSeconds);
     smoothedGain.setTargetValue (inputs.gain);
-    compressAmount.setTargetValue (inputs.compress);
+    const auto& shared = voice->context.blockInputs;
+    compressAmount.setTargetValue (reverseType != ReverseType::off ? shared.reverseCompress : shared.forwardCompress);
     compressible = inputs.trigger == (int) SoundLayer::noteOn;
 }
 

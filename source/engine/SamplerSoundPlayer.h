@@ -41,8 +41,10 @@ public:
                    lastSemitonePower = 1.0; // getPitchRatio's last power of two
 
     /** What prepareBlock derives the block settings from: the voice's wheel and direction, the
-        output rate, the tuning and the model values themselves, so the same inputs give the same
-        settings and a change anywhere else (another point, another voice) keeps the carried run. */
+        output rate, what the synthesizer's state gives every player (the serial of its block
+        inputs: the tuning, Detune, bend range, compressions) and the model values themselves, so
+        the same inputs give the same settings and a change anywhere else (another point, another
+        voice) keeps the carried run. */
     struct PreparedFor
     {
         int wheel = -1;
@@ -50,18 +52,35 @@ public:
         bool repitch = false;
         int trigger = -1;
         double outputRate = 0.0;
-        std::uint32_t tuning = 0; // the tuning table's serial: a retuned key retunes its sounding note
-        int detune = 0, bendRange = 0, pointDetune = 0, root = 0, sourceRate = 0;
-        float gain = 0.0f, compress = 0.0f, crossfadeSeconds = 0.0f;
+        std::uint32_t shared = 0; // VoiceContext::blockInputsSerial: a retuned key retunes its sounding note
+        int pointDetune = 0, root = 0, sourceRate = 0;
+        float gain = 0.0f, crossfadeSeconds = 0.0f;
         bool operator== (const PreparedFor& o) const noexcept
         {
             return wheel == o.wheel && flipped == o.flipped && repitch == o.repitch && trigger == o.trigger
-                   && outputRate == o.outputRate && tuning == o.tuning && detune == o.detune && bendRange == o.bendRange
-                   && pointDetune == o.pointDetune && root == o.root && sourceRate == o.sourceRate && gain == o.gain
-                   && compress == o.compress && crossfadeSeconds == o.crossfadeSeconds;
+                   && outputRate == o.outputRate && shared == o.shared && pointDetune == o.pointDetune && root == o.root
+                   && sourceRate == o.sourceRate && gain == o.gain && crossfadeSeconds == o.crossfadeSeconds;
         }
     };
     PreparedFor preparedFor;
+
+    /** What moves whenever an input of PreparedFor may have: the voice's wheel, direction and
+        rate, the synthesizer's block inputs, the point's and its layer's change counters. While
+        it holds, a block skips reading the inputs one by one. */
+    struct InputsStamp
+    {
+        int wheel = -1;
+        bool flipped = false;
+        double outputRate = 0.0;
+        std::uint32_t shared = 0, point = 0, layerChanges = 0;
+        const SoundLayer* layer = nullptr;
+        bool operator== (const InputsStamp& o) const noexcept
+        {
+            return wheel == o.wheel && flipped == o.flipped && outputRate == o.outputRate && shared == o.shared
+                   && point == o.point && layerChanges == o.layerChanges && layer == o.layer;
+        }
+    };
+    InputsStamp preparedStamp;
     int noteNumber = 0;
     double position = 0.0;
     float velocityGainLeft = 1.0f;
@@ -97,6 +116,7 @@ private:
     void captureRegion() noexcept;
 
     PreparedFor currentInputs() const noexcept;
+    InputsStamp currentStamp() const noexcept;
 
     /** When the block's inputs changed: the bent pitch, the seam's crossfade length and the gains' targets. */
     void prepareBlock (const PreparedFor& inputs) noexcept;
@@ -113,8 +133,9 @@ private:
     {
         int frames = 0;
         unsigned int envelopeRevision = 0;
+        float envelopeIncrement = 0.0f; // the segment's, which holds while the revision does
         FrameReader reader = nullptr;
-        bool pair = false;
+        FrameSource source; // the first channel pair, or a lone channel
     };
     ClearAhead clearAhead;
 
@@ -122,7 +143,7 @@ private:
     void planClearAhead() noexcept;
 
     /** A stretch of clear frames, the stages without their edge rules. */
-    void renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
+    forcedinline void renderClear (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
 
     //--- Positions: where each frame of the stretch reads, the player's position moving on.
     struct Placed
@@ -164,6 +185,9 @@ private:
     Steady steadyFrames (const PlayerScratch& scratch, int at, int end, double r) const noexcept;
     /** Frames [from, from + length) along the envelope's straight segment. */
     void weighSteady (PlayerScratch& scratch, int from, int length, SegmentEnvelope::Segment segment) noexcept;
+    /** The first `length` frames along the segment, added to both outputs as they are weighed. */
+    forcedinline void weighSteadyInto (const PlayerScratch& scratch, int length, SegmentEnvelope::Segment segment,
+                                       float* outLeft, float* outRight) noexcept;
     float compressionGain (double p, double r) noexcept;
     /** The player's gain for the next frame (in the frames' units) with its envelopes and fades. */
     float nextGain (double p, double r, float unitGain) noexcept;

@@ -55,6 +55,9 @@ public:
 
     Segment currentSegment() const noexcept;
 
+    /** The level the last sample reached (a segment's `level`). */
+    float currentLevel() const noexcept { return envelopeVal; }
+
     /** Changes with every call that moves the envelope, except continueFrom: a renderer that
         finds it unchanged knows its segment still holds. */
     unsigned int getRevision() const noexcept { return revision; }

@@ -147,8 +147,3 @@ float SoundPlayer::nextEnvelopeLevel() noexcept
 
     return level;
 }
-
-bool SoundPlayer::governingEnvelopeEnded() const noexcept
-{
-    return isKilling ? ! killEnvelope.isActive() : (isStarted && ! envelope.isActive());
-}

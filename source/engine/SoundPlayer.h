@@ -84,7 +84,10 @@ protected:
     float nextEnvelopeLevel() noexcept;
 
     /** True once the envelope that governs the player is idle. */
-    bool governingEnvelopeEnded() const noexcept;
+    bool governingEnvelopeEnded() const noexcept
+    {
+        return isKilling ? ! killEnvelope.isActive() : (isStarted && ! envelope.isActive());
+    }
 
     double envelopeSampleRate() const noexcept;
 };

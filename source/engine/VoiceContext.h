@@ -46,6 +46,24 @@ public:
     /** Where the players stage their blocks, one player after another (audio thread). */
     PlayerScratch playerScratch;
 
+    /** What every sample player's block settings read of the synthesizer's own state (the tuning
+        table's serial, the settings' Detune, bend range and voice compressions), taken once a
+        block before any voice renders (audio thread). Its serial moves whenever any of them did,
+        so a player checks one number for all of them. */
+    struct BlockInputs
+    {
+        std::uint32_t tuning = 0;
+        int detune = 0, bendRange = 0;
+        float forwardCompress = 0.0f, reverseCompress = 0.0f;
+        bool operator== (const BlockInputs& o) const noexcept
+        {
+            return tuning == o.tuning && detune == o.detune && bendRange == o.bendRange
+                   && forwardCompress == o.forwardCompress && reverseCompress == o.reverseCompress;
+        }
+    };
+    BlockInputs blockInputs;
+    std::uint32_t blockInputsSerial = 1; // never 0: a player's own 0 means it has none yet
+
 protected:
     ~VoiceContext() = default;
 };

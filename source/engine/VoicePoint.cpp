@@ -212,7 +212,16 @@ bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStar
         if (which != Sounds::all && isNoteSound (*player) != (which == Sounds::notes))
             continue;
 
-        if (player->filter.isOn() && player->isStarted && buffer.getNumChannels() > 0)
+        // A player that has not started, or has ended, renders nothing: no call for it.
+        if (player->isFinished)
+        {
+            anyFinished = true;
+            continue;
+        }
+        if (! player->isStarted)
+            continue;
+
+        if (player->filter.isOn() && buffer.getNumChannels() > 0)
             renderFiltered (*player, buffer, bufferStart, numSamples);
         else
             player->renderNextBlock (buffer, bufferStart, numSamples, pitchWheelPosition);
@@ -221,8 +230,7 @@ bool VoicePoint::renderPlayers (juce::AudioBuffer<float>& buffer, int bufferStar
     return anyFinished;
 }
 
-void VoicePoint::renderFiltered (SoundPlayer& player, juce::AudioBuffer<float>& buffer, int bufferStart,
-                                 int numSamples)
+void VoicePoint::renderFiltered (SoundPlayer& player, juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples)
 {
     // The player renders alone into the scratch (as it would into the output: one channel or
     // two), its filter runs over it, and it is added.

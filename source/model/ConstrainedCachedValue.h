@@ -5,7 +5,9 @@
 #include "JuceHeaders.h"
 #include "ValueConverters.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -59,7 +61,7 @@ public:
         targetProperty = property;
         undoManager = um;
         defaultValue = defaultToUse;
-        cachedValue.store (readProperty());
+        storeCached (readProperty());
         targetTree.addListener (this);
     }
 
@@ -79,14 +81,19 @@ public:
         if (v == cachedValue.load() && ! isUsingDefault())
             return;
 
-        cachedValue.store (v);
+        storeCached (v);
         targetTree.setProperty (targetProperty, juce::VariantConverter<T>::toVar (v), um);
     }
 
     /** Replaces the copy (constrained) without touching the tree: for a thread that does not own
         the tree, or a node that is display-only. The owner may write the property later with
         setValue (get()). */
-    void setCachedValueOnly (const T& value) { cachedValue.store (constrain (value)); }
+    void setCachedValueOnly (const T& value) { storeCached (constrain (value)); }
+
+    /** Counts every change of the copy in `counter`, after the copy changed: one number an
+        owner gives for several values, which a reader on another thread checks instead of each
+        (seeing it move, it sees the values that moved it). The counter outlives the value. */
+    void countChangesIn (std::atomic<std::uint32_t>& counter) noexcept { changes = &counter; }
 
     /** Replaces the default (constrained); the cached copy is not refreshed. */
     void setDefault (const T& value) { defaultValue = constrain (value); }
@@ -101,7 +108,7 @@ public:
     }
 
     bool isUsingDefault() const { return ! targetTree.isValid() || ! targetTree.hasProperty (targetProperty); }
-    void forceUpdateOfCachedValue() { cachedValue.store (readProperty()); }
+    void forceUpdateOfCachedValue() { storeCached (readProperty()); }
 
     T getDefault() const { return defaultValue; }
     juce::ValueTree& getValueTree() noexcept { return targetTree; }
@@ -120,6 +127,13 @@ public:
     }
 
 private:
+    void storeCached (const T& v)
+    {
+        cachedValue.store (v);
+        if (changes != nullptr)
+            changes->fetch_add (1, std::memory_order_release);
+    }
+
     T constrain (const T& value) const
     {
         const T usable = usableOr (value, defaultValue);
@@ -168,6 +182,7 @@ private:
     juce::UndoManager* undoManager = nullptr;
     T defaultValue {};
     CachedStorage<T> cachedValue;
+    std::atomic<std::uint32_t>* changes = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (ConstrainedCachedValue)
 };

@@ -23,6 +23,9 @@ SamplerSoundPoint::SamplerSoundPoint (SoundLayer* owningLayer, juce::ValueTree s
       ownLoop (soundNode, Ids::ownLoop, nullptr, false),
       storedRmsLevel (soundNode, MappingNumbers::storedRmsLevel)
 {
+    sourceSampleRate.countChangesIn (changes);
+    rootMidiNote.countChangesIn (changes);
+    loopCrossfadeSeconds.countChangesIn (changes);
     installLoopConstraints();
 }
 

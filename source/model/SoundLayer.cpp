@@ -27,7 +27,7 @@ var VariantConverter<SoundLayer::LayerTrigger>::toVar (const SoundLayer::LayerTr
 
 const juce::StringArray& SoundLayer::getTriggerTexts()
 {
-    static const juce::StringArray texts { "Note On", "Note On (1)", "Note Off", "Note Off (No Sustain)",
+    static const juce::StringArray texts { "Note On",    "Note On (1)", "Note Off", "Note Off (No Sustain)",
                                            "Sustain On", "Sustain Off", "None" };
     return texts;
 }
@@ -37,6 +37,8 @@ SoundLayer::SoundLayer (const InstrumentSettings* settings, juce::ValueTree laye
       instrumentSettings (settings),
       gain (state, MappingNumbers::layerGain)
 {
+    trigger.countChangesIn (changes);
+    gain.countChangesIn (changes);
     bindProperties();
     rebuildFromTree();
 }
@@ -46,6 +48,8 @@ SoundLayer::SoundLayer (const InstrumentSettings* settings, const juce::String& 
       instrumentSettings (settings),
       gain (state, MappingNumbers::layerGain)
 {
+    trigger.countChangesIn (changes);
+    gain.countChangesIn (changes);
     bindProperties();
 
     auto& rng = juce::Random::getSystemRandom();
@@ -116,6 +120,7 @@ void SoundLayer::setColour (juce::Colour newColour)
 void SoundLayer::setLevel (float newLevel)
 {
     levelFactor.store (newLevel, std::memory_order_relaxed);
+    changes.fetch_add (1, std::memory_order_release);
 
     for (auto* p : points)
         if (auto* multi = dynamic_cast<MultiPoint*> (p))
@@ -134,7 +139,8 @@ SoundPoint::Ptr SoundLayer::findPoint (int channel, int note, float velocity) co
         return nullptr;
 
     const int vel = (int) std::roundf (velocity * 127.0f);
-    const auto mode = instrumentSettings != nullptr ? instrumentSettings->noteSearchMode.get() : NoteSearchMode::preferAbove;
+    const auto mode = instrumentSettings != nullptr ? instrumentSettings->noteSearchMode.get()
+                                                    : NoteSearchMode::preferAbove;
 
     const int found = NoteSearch::find (
         points.size(), note, vel, mode,

@@ -52,6 +52,10 @@ public:
     AtomicCachedValue<LayerTrigger> trigger;
     ConstrainedCachedValue<float> gain;
     std::atomic<float> levelFactor { 1.0f };
+
+    /** Moves after every change of the trigger, the gain or the level: what a player's block
+        settings read of the layer, checked once a block instead of each. */
+    std::atomic<std::uint32_t> changes { 0 };
     juce::CachedValue<juce::Colour> colour;
 
 protected:

@@ -24,6 +24,9 @@ SoundPoint::SoundPoint (SoundLayer* owningLayer, juce::ValueTree soundNode)
       ownEnvelope (soundNode, Ids::ownEnvelope, nullptr, false),
       hold (soundNode, MappingNumbers::hold)
 {
+    shouldRepitch.countChangesIn (changes);
+    detuneCents.countChangesIn (changes);
+    gain.countChangesIn (changes);
 }
 
 SoundPoint::~SoundPoint() = default;
@@ -54,6 +57,7 @@ void SoundPoint::setLayer (SoundLayer* newLayer)
         sounds.appendChild (state, nullptr);
 
     layer = newLayer;
+    changes.fetch_add (1, std::memory_order_release);
 }
 
 SoundPoint::Ptr createSoundPoint (SoundLayer* layer, juce::ValueTree soundNode)

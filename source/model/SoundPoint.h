@@ -67,6 +67,11 @@ public:
     ConstrainedCachedValue<bool> ownEnvelope;
     ConstrainedCachedValue<float> hold;
 
+    /** Moves after every change of the values a player's block settings read of the point (its
+        repitch, Detune, gain, root, rate and crossfade) and of its layer: the audio thread checks
+        it once a block instead of each of them. */
+    std::atomic<std::uint32_t> changes { 0 };
+
     JUCE_DECLARE_NON_COPYABLE (SoundPoint)
 };
 

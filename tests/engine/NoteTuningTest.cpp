@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 using namespace fixtures;
@@ -14,7 +16,8 @@ TEST (NoteTuning, ToneShiftSearchesWithTheShiftedNoteAndTunesToThePlayedOne)
     TempFolder dir;
     PointSynthesizer synth;
     synth.setCurrentPlaybackSampleRate (rate);
-    loadAndWait (synth, writeSingleLayerSet (dir.get(), "two", { sineWave (220, 1.0, rate), sineWave (500, 1.0, rate) }, { 60, 62 }, rate));
+    loadAndWait (synth, writeSingleLayerSet (dir.get(), "two", { sineWave (220, 1.0, rate), sineWave (500, 1.0, rate) },
+                                             { 60, 62 }, rate));
     synth.settings.settings.setProperty (Ids::toneshift, 2, nullptr);
 
     const auto out = render (synth, { { 0, noteOn (62) } }, 9600);
@@ -34,8 +37,40 @@ TEST (NoteTuning, PointAndInstrumentDetuneAddUp)
         SamplerRig rig (sineWave (220, 1.0, rate), rate, rate, 60, { { Ids::detuneCents, c.pointCents } });
         rig.setting (Ids::detunecents, c.instrumentCents);
         const auto out = rig.play ({ { 0, noteOn (60) } }, 9600);
-        EXPECT_NEAR (measureFrequency (out, 0, 1000, 8000, rate), 220.0 * std::pow (2.0, (c.pointCents + c.instrumentCents) / 1200.0), 0.3)
+        EXPECT_NEAR (measureFrequency (out, 0, 1000, 8000, rate),
+                     220.0 * std::pow (2.0, (c.pointCents + c.instrumentCents) / 1200.0), 0.3)
             << c.pointCents << " + " << c.instrumentCents << " cents";
+    }
+}
+
+TEST (NoteTuning, EveryPitchInputRetunesASoundingNote)
+{
+    // 220 Hz recorded at 60 and played at 60; each change moves the sounding note at once.
+    struct Case
+    {
+        const char* what;
+        std::function<void (SamplerRig&)> change;
+        double hz;
+    };
+    const auto point = [] (SamplerRig& rig) -> juce::ValueTree& { return rig.synth.layers[0]->points[0]->state; };
+    const double semitone = std::pow (2.0, 1.0 / 12.0);
+    const Case cases[] = {
+        { "point detune", [&] (SamplerRig& rig) { point (rig).setProperty (Ids::detuneCents, 100, nullptr); },
+          220.0 * semitone },
+        { "root", [&] (SamplerRig& rig) { point (rig).setProperty (Ids::rootMidiNote, 48, nullptr); }, 440.0 },
+        { "source rate", [&] (SamplerRig& rig) { point (rig).setProperty (Ids::sourceSampleRate, 2 * rate, nullptr); },
+          440.0 },
+        { "instrument detune", [] (SamplerRig& rig) { rig.setting (Ids::detunecents, -100); }, 220.0 / semitone },
+    };
+
+    for (const auto& c : cases)
+    {
+        SamplerRig rig (sineWave (220, 2.0, rate), rate, rate, 60);
+        ASSERT_NE (rig.start (60), nullptr) << c.what;
+        EXPECT_NEAR (measureFrequency (rig.play ({}, 9600), 0, 1000, 8000, rate), 220.0, 0.5) << c.what;
+
+        c.change (rig);
+        EXPECT_NEAR (measureFrequency (rig.play ({}, 9600), 0, 1000, 8000, rate), c.hz, 0.5) << c.what;
     }
 }
 
@@ -48,8 +83,9 @@ TEST (NoteTuning, SampleOffsetMovesTheStartAndTheLoopPoints)
 
     const auto play = [&] (double offset, SamplerSoundPlayer*& player)
     {
-        auto rig = std::make_unique<SamplerRig> (ramp, rate, rate, 60,
-                                                 kit::Properties { { Ids::loopStart, 0.5 }, { Ids::loopEnd, 1.0 }, { Ids::loopMode, 1 } });
+        auto rig = std::make_unique<SamplerRig> (
+            ramp, rate, rate, 60,
+            kit::Properties { { Ids::loopStart, 0.5 }, { Ids::loopEnd, 1.0 }, { Ids::loopMode, 1 } });
         rig->setting (Ids::sampleoffset, offset);
         player = rig->start (60);
         return rig;
