@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int i = 0; i < juce::jmin (64, names.size()); ++i)
     {
         const int index = library.find (names[i]);
-        if (index < 0 || names[i].isEmpty() || names[i].startsWithChar ('/') || names[i].contains (".."))
+        // A name may hold ".." ("Sample..wav"), never as a step of its path.
+        if (index < 0 || names[i].isEmpty() || names[i].startsWithChar ('/')
+            || juce::StringArray::fromTokens (names[i], "/", "").contains (".."))
             __builtin_trap();
         Counter counter;
         if (library.read (index, counter, error) && counter.written != library.sizeOf (index))

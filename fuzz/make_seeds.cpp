@@ -502,6 +502,9 @@ void decentSeeds (const juce::File& out)
                      { "Presets/Loud.dspreset", decentPreset ("../Samples/a.wav") },
                      { "Samples/a.wav", sample, true } }));
     save (regressions, "escape", archive ({ { "p.dspreset", decentPreset ("a.wav") }, { "../a.wav", sample } }));
+    // Two dots inside a name are no step up: the library keeps it, as the harness must.
+    save (regressions, "dots-in-a-name",
+          archive ({ { "p.dspreset", decentPreset ("Sample..a.wav") }, { "Sample..a.wav", sample, true } }));
     save (
         regressions, "bomb",
         archive ({ { "p.dspreset", decentPreset ("a.wav") }, { "a.wav", std::string (4000, '\0'), true, 3LL << 29 } }));
