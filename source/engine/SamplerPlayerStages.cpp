@@ -20,27 +20,52 @@ SamplerSoundPlayer::InputsStamp SamplerSoundPlayer::currentStamp() const noexcep
              layer };
 }
 
+// The rare paths stay out of renderNextBlock, which then needs no registers saved for them.
+#if defined(__GNUC__)
+#define QUELLIN_RARE_PATH __attribute__ ((noinline, cold))
+#else
+#define QUELLIN_RARE_PATH __declspec(noinline)
+#endif
+
+forcedinline bool SamplerSoundPlayer::stampHolds() const noexcept
+{
+    // Field by field, stopping at the first that moved: most blocks compare all and build nothing.
+    const auto* layer = samplerPoint.layer;
+    const auto& s = preparedStamp;
+    return s.wheel == voice->getPitchWheel() && s.flipped == directionFlipped && s.outputRate == voice->getSampleRate()
+           && s.shared == voice->context.blockInputsSerial
+           && s.point == samplerPoint.changes.load (std::memory_order_acquire) && s.layer == layer
+           && s.layerChanges == (layer != nullptr ? layer->changes.load (std::memory_order_acquire) : 0u);
+}
+
+QUELLIN_RARE_PATH void SamplerSoundPlayer::restamp() noexcept
+{
+    preparedStamp = currentStamp();
+    if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
+        prepareBlock (inputs);
+}
+
 void SamplerSoundPlayer::renderNextBlock (juce::AudioBuffer<float>& buffer, int bufferStart, int numSamples, int)
 {
     if (isFinished || ! isStarted || data == nullptr || buffer.getNumChannels() == 0)
         return;
 
     // Nothing it reads has changed since the last block: a small host block costs no more.
-    if (const auto stamp = currentStamp(); ! (stamp == preparedStamp))
-    {
-        preparedStamp = stamp;
-        if (const auto inputs = currentInputs(); ! (inputs == preparedFor))
-            prepareBlock (inputs);
-    }
+    if (! stampHolds())
+        restamp();
 
     float* const outLeft = buffer.getWritePointer (0, bufferStart);
     float* const outRight = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, bufferStart) : nullptr;
     auto& scratch = voice->context.playerScratch;
     if (numSamples > 0 && numSamples <= PlayerScratch::frames)
-    {
         renderStretch (scratch, outLeft, outRight, numSamples); // a host block is mostly one stretch
-        return;
-    }
+    else
+        renderStretches (scratch, outLeft, outRight, numSamples);
+}
+
+QUELLIN_RARE_PATH void SamplerSoundPlayer::renderStretches (PlayerScratch& scratch, float* outLeft, float* outRight,
+                                                            int numSamples) noexcept
+{
     for (int done = 0; done < numSamples && ! isFinished; done += PlayerScratch::frames)
         renderStretch (scratch, outLeft + done, outRight != nullptr ? outRight + done : nullptr,
                        juce::jmin (PlayerScratch::frames, numSamples - done));

@@ -117,12 +117,18 @@ private:
 
     PreparedFor currentInputs() const noexcept;
     InputsStamp currentStamp() const noexcept;
+    /** Whether the stamp still matches what it was taken from. */
+    bool stampHolds() const noexcept;
+    /** A new stamp, and the block settings again when an input they come from moved. */
+    void restamp() noexcept;
 
     /** When the block's inputs changed: the bent pitch, the seam's crossfade length and the gains' targets. */
     void prepareBlock (const PreparedFor& inputs) noexcept;
 
     /** Up to PlayerScratch::frames frames of the block, through every stage. */
     void renderStretch (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
+    /** A block longer than one stretch, stretch by stretch. */
+    void renderStretches (PlayerScratch& scratch, float* outLeft, float* outRight, int numSamples) noexcept;
 
     /** Frames from the position on that need none of the stages' edge rules: positions that
         step without a wrap, turn or end, plain reads inside the data and outside the seam, and
